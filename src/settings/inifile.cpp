@@ -1,0 +1,272 @@
+#include "settings/inifile.h"
+
+#include "settings/errors.h"
+#include "settings/utilfuncs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cctype>
+#include <climits>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
+    return s.mid(b, e - b);
+}
+
+} // namespace
+
+std::optional<int> ParseIniInteger(const QString &text)
+{
+    QString s = trimBlanks(text);
+    bool negative = false;
+    if (s.startsWith(u'-') || s.startsWith(u'+')) {
+        negative = s.startsWith(u'-');
+        s.remove(0, 1);
+    }
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s.remove(0, 1);
+    } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        s.remove(0, 2);
+    }
+    if (s.isEmpty())
+        return std::nullopt;
+    for (QChar c : s) {
+        const bool ok = base == 10 ? c.isDigit() && c.unicode() < 128 : isxdigit(c.unicode()) && c.unicode() < 128;
+        if (!ok)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong v = s.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    const qlonglong signedValue = negative ? -v : v;
+    // Hexadecimal numbers may use the full 32 bits, as colour values do.
+    if (base == 16 && !negative && v <= 0xFFFFFFFFLL)
+        return int(quint32(v));
+    if (signedValue < INT_MIN || signedValue > INT_MAX)
+        return std::nullopt;
+    return int(signedValue);
+}
+
+IniFile::IniFile(const QString &fileName)
+    : m_fileName(fileName)
+{
+    QFile file(fileName);
+    if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        qsizetype start = 0;
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n')
+                continue;
+            m_lines << parseLine(bytes.mid(start, i - start));
+            if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < n)
+            m_lines << parseLine(bytes.mid(start));
+    }
+}
+
+bool IniFile::exists() const { return QFileInfo(m_fileName).isFile(); }
+
+IniFile::Line IniFile::parseLine(const QByteArray &raw)
+{
+    Line line;
+    line.raw = raw;
+    const QString text = trimBlanks(QString::fromUtf8(raw));
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close > 0) {
+            line.isSection = true;
+            line.section = trimBlanks(text.mid(1, close - 1));
+        }
+        return line;
+    }
+    if (text.startsWith(u';'))
+        return line;
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq > 0) {
+        line.isKey = true;
+        line.key = trimBlanks(text.left(eq));
+        line.value = trimBlanks(text.mid(eq + 1));
+    }
+    return line;
+}
+
+qsizetype IniFile::findSection(const QString &section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].isSection && sameName(m_lines[i].section, section))
+            return i;
+    return -1;
+}
+
+qsizetype IniFile::sectionEnd(qsizetype header) const
+{
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && !m_lines[i].isSection)
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::findKey(const QString &section, const QString &key) const
+{
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return -1;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (m_lines[i].isKey && sameName(m_lines[i].key, key))
+            return i;
+    return -1;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const qsizetype at = findKey(section, key);
+    return (at < 0 ? def : m_lines[at].value).left(MaxValueLength);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const qsizetype at = findKey(section, key);
+    if (at < 0)
+        return def;
+    return ParseIniInteger(m_lines[at].value).value_or(def);
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    QString text = readString(section, key, FormatFloatGeneral(def));
+    const qsizetype dot = text.indexOf(u'.');
+    const QChar sep = LocaleDecimalSeparator();
+    if (dot >= 0)
+        text[dot] = sep;
+    if (const auto value = ParseDecimal(text, sep))
+        return *value;
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QByteArray raw = (key + u'=' + value).toUtf8();
+    const qsizetype at = findKey(section, key);
+    if (at >= 0) {
+        m_lines[at] = parseLine(raw);
+    } else {
+        qsizetype header = findSection(section);
+        if (header < 0) {
+            // A new section is separated from the previous one by a blank line.
+            if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
+                m_lines << parseLine(QByteArray());
+            m_lines << parseLine('[' + section.toUtf8() + ']');
+            header = m_lines.size() - 1;
+        }
+        // After the section's last key, before any trailing blank lines.
+        qsizetype insertAt = sectionEnd(header);
+        while (insertAt > header + 1 && m_lines[insertAt - 1].raw.trimmed().isEmpty())
+            --insertAt;
+        m_lines.insert(insertAt, parseLine(raw));
+    }
+    save();
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    writeString(section, key, FormatFloatGeneral(value));
+}
+
+bool IniFile::sectionExists(const QString &section) const { return findSection(section) >= 0; }
+
+bool IniFile::valueExists(const QString &section, const QString &key) const { return findKey(section, key) >= 0; }
+
+QStringList IniFile::readSection(const QString &section) const
+{
+    QStringList keys;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return keys;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (m_lines[i].isKey)
+            keys << m_lines[i].key;
+    return keys;
+}
+
+QStringList IniFile::readSectionValues(const QString &section) const
+{
+    QStringList lines;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return lines;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (m_lines[i].isKey)
+            lines << m_lines[i].key + u'=' + m_lines[i].value;
+    return lines;
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    bool changed = false;
+    for (qsizetype header = findSection(section); header >= 0; header = findSection(section)) {
+        m_lines.remove(header, sectionEnd(header) - header);
+        changed = true;
+    }
+    if (changed)
+        save();
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    const qsizetype at = findKey(section, key);
+    if (at < 0)
+        return;
+    m_lines.removeAt(at);
+    save();
+}
+
+void IniFile::save()
+{
+    QByteArray bytes;
+    for (const Line &line : m_lines) {
+        bytes += line.raw;
+        bytes += "\r\n";
+    }
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(true);
+    if (QFileInfo(m_fileName).isDir() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !file.commit())
+        throw EFileWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <QStringList>
+
+// An ini file with the semantics of the classic profile functions: section and
+// key names match without regard to case, keys may hold blanks, the first of
+// duplicate sections and keys wins, blanks around a value are dropped, lines
+// it does not understand are kept byte for byte, and the file is created by
+// the first write. Each write is saved at once; a write the system refuses
+// throws EFileWriteError("Unable to write to <file>").
+class IniFile {
+public:
+    explicit IniFile(const QString &fileName);
+
+    const QString &fileName() const { return m_fileName; }
+    bool exists() const;
+
+    QString readString(const QString &section, const QString &key, const QString &def) const;
+    // Decimal, or hexadecimal with "0x" or "$"; anything else gives def.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    // Written with "."; read with the first "." turned into the locale's
+    // separator and converted by the locale's rules. Throws EConvertError.
+    double readFloat(const QString &section, const QString &key, double def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void writeFloat(const QString &section, const QString &key, double value);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    // The key names of a section, in file order.
+    QStringList readSection(const QString &section) const;
+    // Every "key=value" line of a section, in file order.
+    QStringList readSectionValues(const QString &section) const;
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    static constexpr int MaxValueLength = 2047;
+
+private:
+    struct Line {
+        QByteArray raw;
+        QString section; // set on a section header line
+        QString key;     // set on a key line
+        QString value;
+        bool isSection = false;
+        bool isKey = false;
+    };
+
+    static Line parseLine(const QByteArray &raw);
+    qsizetype findSection(const QString &section) const;
+    qsizetype sectionEnd(qsizetype header) const;
+    qsizetype findKey(const QString &section, const QString &key) const;
+    void save();
+
+    QString m_fileName;
+    QList<Line> m_lines;
+};
+
+// Integer text as the ini reader takes it; nothing for any other text.
+std::optional<int> ParseIniInteger(const QString &text);

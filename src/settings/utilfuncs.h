@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Reads a decimal number: leading blanks, optional sign, digits with an
+// optional `separator` and fraction, optional exponent, trailing blanks.
+// Returns nothing for any other text, an empty one or blanks only.
+std::optional<double> ParseDecimal(const QString &text, QChar separator);
+
+// Replaces the first locale decimal separator by "." and reads the number;
+// any text that is not a number gives `def`.
+double ParseFloatDef(const QString &text, double def);
+
+// The locale's decimal separator (the default QLocale's).
+QChar LocaleDecimalSeparator();
+
+// General floating format with up to 15 significant digits, no trailing
+// zeros, always "." as the decimal point ("16", "0.5", "15.75").
+QString FormatFloatGeneral(double value);
+
+// The same number with the locale's decimal separator, as shown in edit boxes.
+QString FormatFloatLocale(double value);
+
+// "#" and two hexadecimal digits stand for that character; a "#" whose next
+// two characters are not hexadecimal stands, with them, for a blank.
+QString DecodeHexEscapes(const QString &text);
+
+// Deletes the file when it exists with size 0; returns whether it was deleted.
+bool DeleteFileIfEmpty(const QString &path);
+
+// A nesting busy cursor. The windows install the functions that show and
+// restore the cursor; without them only the counter moves.
+void BeginBusyCursor();
+void EndBusyCursor();
+int BusyCursorDepth();
+void SetBusyCursorHooks(std::function<void()> show, std::function<void()> restore);
+
+// Reads a text file into lines; CR LF, LF and CR all end a line. Throws
+// EFileReadError when the file cannot be opened.
+QStringList ReadTextLines(const QString &path);
+
+// Writes the lines as UTF-8, each ending with CR LF, replacing the file only
+// once the new content is completely written. Throws EFileWriteError.
+void WriteTextLines(const QString &path, const QStringList &lines);
+
+// Splits raw bytes into lines at CR LF, LF or CR (the last line may lack an end).
+QStringList SplitTextLines(const QByteArray &bytes);
