@@ -7,8 +7,9 @@ ScriptedQuestions::ScriptedQuestions() { SetQuestions(this); }
 ScriptedQuestions::~ScriptedQuestions()
 {
     SetQuestions(nullptr);
-    if (!m_allowUnexpected)
+    if (!m_allowUnexpected) {
         EXPECT_EQ(unexpected, 0) << "questions were asked that the test did not expect";
+    }
 }
 
 ScriptedQuestions &ScriptedQuestions::answerMessageBox(int result)
