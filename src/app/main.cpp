@@ -1,7 +1,40 @@
-#include <QApplication>
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/startoptions.h"
+#include "app/widgetquestions.h"
+#include "settings/apppaths.h"
+
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    KestrixApplication app(argc, argv);
+
+    const StartOptions options = ParseStartOptions(app.arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(options.error), qPrintable(StartOptionsUsage()));
+        return 2;
+    }
+
+    AppPaths::init(QCoreApplication::applicationFilePath(),
+                   QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+    WidgetQuestions questions;
+    SetQuestions(&questions);
+    InstallBusyCursor();
+
+    TFormMain formMain(options);
+    questions.setOwner(&formMain);
+    if (formMain.terminateRequested())
+        return 1;
+    app.closeOnTerminationSignals(&formMain);
+
+    // Start-up measurements end the program as soon as its window is up.
+    if (qEnvironmentVariableIsSet("KESTRIX_QUIT_WHEN_SHOWN"))
+        QObject::connect(&formMain, &TFormMain::shownAndLoaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    return app.exec();
 }

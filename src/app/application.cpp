@@ -1,0 +1,87 @@
+#include "app/application.h"
+
+#include "settings/errors.h"
+#include "settings/questions.h"
+
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: wake the event loop.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFds[0], &byte, 1);
+}
+
+} // namespace
+
+void ShowErrorMessage(const QString &message)
+{
+    ShowMessageBox(message, QStringLiteral("Kestrix"), mb::OK | mb::ICONERROR);
+}
+
+KestrixApplication::KestrixApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("kestrix"));
+    setApplicationDisplayName(QStringLiteral("Kestrix"));
+    setApplicationVersion(QStringLiteral("2.0"));
+}
+
+KestrixApplication::~KestrixApplication()
+{
+    if (m_signalNotifier) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        ::close(g_signalFds[0]);
+        ::close(g_signalFds[1]);
+        g_signalFds[0] = g_signalFds[1] = -1;
+    }
+}
+
+bool KestrixApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    } catch (const std::exception &error) {
+        ShowErrorMessage(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+void KestrixApplication::closeOnTerminationSignals(QWidget *window)
+{
+    m_closeOnSignal = window;
+    if (m_signalNotifier)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &KestrixApplication::handleSignal);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void KestrixApplication::handleSignal()
+{
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(g_signalFds[1], &byte, 1);
+    if (m_closeOnSignal)
+        m_closeOnSignal->close();
+    else
+        quit();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+// Scales a window laid out for `designDpi` to the screen's logical dpi:
+// v := (v * dpi + designDpi / 2) / designDpi for its size and size limits.
+// Child widgets follow through their layouts.
+void ScaleFormForScreen(QWidget *form, int designDpi);
+int ScaleForScreen(int value, int screenDpi, int designDpi);
+
+// Replaces the font family `oldName` by `newName` in every child of
+// `control`, recursively, when `newName` is an installed font other than `oldName`.
+void ReplaceFontName(QWidget *control, const QString &oldName, const QString &newName);
+
+// The family our windows are designed with (the desktop's default font).
+QString DesignFontName();
+
+// Centres `window` over `owner`: top = owner top + (owner height - own height) div 2.
+void CenterOver(QWidget *window, const QWidget *owner);
+
+// Windows colour value 0x00BBGGRR to QColor and back.
+QColor ColorFromRef(qint32 colorRef);
+qint32 ColorToRef(const QColor &color);

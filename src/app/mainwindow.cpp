@@ -1,0 +1,578 @@
+#include "app/mainwindow.h"
+
+#include "app/formutils.h"
+#include "app/sidebar.h"
+#include "batch/infofile.h"
+#include "settings/apppaths.h"
+#include "settings/errors.h"
+#include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "settings/questions.h"
+#include "settings/settingsfiles.h"
+#include "settings/ui/windowplacement.h"
+#include "settings/utilfuncs.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(S(name), QApplication::style()->standardIcon(fallback));
+}
+
+// Reports an error the way the application's standard error display does,
+// and lets the caller go on.
+void showError(const KError &error)
+{
+    ShowMessageBox(error.message(), S("Kestrix"), mb::OK | mb::ICONERROR);
+}
+
+} // namespace
+
+TFormMain::TFormMain(const StartOptions &options, QWidget *parent)
+    : QMainWindow(parent)
+    , m_options(options)
+{
+    setObjectName(S("FormMain"));
+    FormCreate();
+}
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+void TFormMain::FormCreate()
+{
+    // 1. The program folder, without a trailing delimiter.
+    AppDir = AppPaths::appDir();
+
+    // 3., 4. Version and title.
+    {
+        const IniFile sondrik(AppPaths::sondrikIniFile());
+        AppVersion = sondrik.readString(S("General"), S("Version"), S("2.0"));
+    }
+    setWindowTitle(S("Sondrik V") + AppVersion);
+
+    createActions();
+    createMenus();
+    createPages();
+    createStatusBar();
+    createPopupMenus();
+
+    // 7. Columns of the file list can be reordered by dragging their headers.
+    ListViewFiles->header()->setSectionsMovable(true);
+
+    // 8., 9. Defaults, then the stored settings over them.
+    SetDefaultSettings(AppDir);
+    try {
+        LoadSystemSettings();
+    } catch (const KError &error) {
+        showError(error);
+    }
+
+    // 10. The previous run's log; an unreadable log is dropped silently.
+    GlobalVars.LogLines.clear();
+    if (QFileInfo(AppPaths::logFile()).isFile()) {
+        try {
+            GlobalVars.LogLines = ReadTextLines(AppPaths::logFile());
+        } catch (const KError &) {
+            GlobalVars.LogLines.clear();
+        }
+    }
+
+    // 11. Nothing runs without the info-message file.
+    const QString infoFile = AppPaths::infoFile();
+    if (!QFileInfo(infoFile).isFile()) {
+        ShowMessageBox(S("Cannot find \"%1\".\r\n\r\nPlease re-install Kestrix and try again.").arg(infoFile),
+                       S("Error"), mb::OK | mb::ICONWARNING);
+        m_terminateRequested = true;
+        return;
+    }
+
+    // 12. Expected encoder messages and input types.
+    LoadInfoFile(infoFile);
+
+    // 13.
+    LoadUISettings();
+
+    // 15. The skin named in sondrik.ini, from the Skins folder.
+    {
+        const IniFile sondrik(AppPaths::sondrikIniFile());
+        SkinName = sondrik.readString(S("General"), S("Skin"), S("Devoir"));
+        SkinFile = JoinPath(AppPaths::skinsDir(), SkinName + S(".mskn"));
+    }
+
+    // 16. The encoder path entry of sondrik.ini is rewritten on every start.
+    try {
+        IniFile(AppPaths::sondrikIniFile()).writeString(S("System"), S("Encoder"), JoinPath(AppDir, S("lame")));
+    } catch (const KError &error) {
+        showError(error);
+    }
+
+    // 17. The side bar's background.
+    applySideBarBackground();
+
+    // 18. The designed size; with the centring on first show only a stored
+    // maximised state survives.
+    resize(719, 489);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - 719) / 2, area.y() + (area.height() - 489) / 2);
+    }
+    SeSkinPageControl1->setCurrentIndex(0);
+
+    // Re-check the action rules whenever the application is about to idle.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TFormMain::ActionListUpdate);
+    ActionListUpdate();
+
+    // The remembered list comes back once the window is up.
+    QMetaObject::invokeMethod(this, &TFormMain::WMShowAndLoad, Qt::QueuedConnection);
+}
+
+void TFormMain::applySideBarBackground()
+{
+    const SideBarBackground background = ReadSideBarBackground();
+    if (background.useColor) {
+        dxSideBar1->setGradient(ColorFromRef(background.beginColor), ColorFromRef(background.endColor));
+        if (background.beginColor == background.endColor)
+            dxSideBar1->setColor(ColorFromRef(background.beginColor));
+    } else if (!background.image.isEmpty() && QFileInfo(background.image).isFile()) {
+        try {
+            dxSideBar1->setBackgroundImage(background.image);
+        } catch (const KError &error) {
+            showError(error);
+        }
+    }
+}
+
+void TFormMain::createActions()
+{
+    struct Spec {
+        QAction **action;
+        const char *caption;
+        const char *category;
+        QKeySequence shortcut;
+        const char *hint;
+    };
+    const Spec specs[] = {
+        {&ActionAddFiles, "&Add Files", "File", QKeySequence(Qt::CTRL | Qt::Key_O), "Add audio files"},
+        {&ActionRemove, "&Remove", "Edit", QKeySequence(Qt::Key_Delete), "Remove"},
+        {&ActionClearList, "&Clear List", "Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Clear the list"},
+        {&ActionEncode, "&Encode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_E), "Starts encoding the listed files"},
+        {&ActionDecode, "&Decode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_D),
+         "Starts decoding the listed files to WAV"},
+        {&ActionOptions, "&Options", "Edit", {}, "Shows options dialog for general program settings"},
+        {&ActionLameOptions, "&LAME Options", "Edit", {}, "Shows options dialog for LAME settings"},
+        {&ActionViewLog, "Last &Log", "View", {}, ""},
+        {&ActionToolbar, "&Show Toolbar", "View", {}, ""},
+        {&ActionToolbarIcons, "&Icons", "View", {}, ""},
+        {&ActionToolbarCaptions, "&Captions", "View", {}, ""},
+        {&ActionToolbarBoth, "&Both", "View", {}, ""},
+    };
+    for (const Spec &spec : specs) {
+        auto *action = new QAction(S(spec.caption), this);
+        action->setProperty("category", S(spec.category));
+        action->setShortcut(spec.shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (*spec.hint)
+            action->setToolTip(S(spec.hint));
+        // Shortcuts work whether or not a menu shows the action.
+        addAction(action);
+        *spec.action = action;
+    }
+    ActionToolbar->setCheckable(true);
+    ActionToolbar->setChecked(true);
+    connect(ActionToolbar, &QAction::triggered, this, &TFormMain::toolbarVisibilityChanged);
+
+    m_layoutGroup = new QActionGroup(this);
+    m_layoutGroup->setExclusive(true);
+    for (QAction *a : {ActionToolbarIcons, ActionToolbarCaptions, ActionToolbarBoth}) {
+        a->setCheckable(true);
+        m_layoutGroup->addAction(a);
+    }
+    ActionToolbarIcons->setChecked(true);
+    connect(ActionToolbarIcons, &QAction::triggered, this, [this] { setToolbarLayout(1); });
+    connect(ActionToolbarCaptions, &QAction::triggered, this, [this] { setToolbarLayout(2); });
+    connect(ActionToolbarBoth, &QAction::triggered, this, [this] { setToolbarLayout(3); });
+}
+
+QList<QAction *> TFormMain::actionList() const
+{
+    return {ActionAddFiles, ActionRemove,   ActionClearList, ActionEncode,       ActionDecode,          ActionOptions,
+            ActionLameOptions, ActionViewLog, ActionToolbar, ActionToolbarIcons, ActionToolbarCaptions, ActionToolbarBoth};
+}
+
+void TFormMain::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(S("SeSkinMenuBar1"));
+    // A click on the bar outside its items opens the program options.
+    bar->installEventFilter(this);
+
+    auto addMenu = [bar](const char *title, std::initializer_list<const char *> items) {
+        QMenu *menu = bar->addMenu(S(title));
+        for (const char *item : items) {
+            if (*item)
+                menu->addAction(S(item));
+            else
+                menu->addSeparator();
+        }
+        return menu;
+    };
+    QMenu *actions = addMenu("Actions", {"Convert Wav <--> MP3 ", "Rip CD"});
+    addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
+                                  "Play Audio File", "Pause / Resume", "Stop", "", "Convert Wav to MP3 (Encode)",
+                                  "Convert Mp3 to Wav (Decode)"});
+    addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
+    addMenu("Option", {"Option"});
+    addMenu("Skins", {"Select a skin..."});
+    QMenu *help = addMenu("Help", {"Content", "Technical support", "Home page", "About "});
+    help->actions().at(0)->setShortcut(QKeySequence(Qt::Key_F1));
+
+    connect(actions->actions().at(0), &QAction::triggered, this, [this] { ShowPage(0); });
+    connect(actions->actions().at(1), &QAction::triggered, this, [this] { ShowPage(1); });
+}
+
+QAction *TFormMain::menuItem(const QString &menu, const QString &caption) const
+{
+    for (QAction *top : menuBar()->actions()) {
+        if (top->text() != menu || !top->menu())
+            continue;
+        for (QAction *item : top->menu()->actions())
+            if (item->text() == caption)
+                return item;
+    }
+    return nullptr;
+}
+
+void TFormMain::createPages()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    SeSkinSplitter1 = new QSplitter(Qt::Horizontal, central);
+    SeSkinSplitter1->setObjectName(S("SeSkinSplitter1"));
+    layout->addWidget(SeSkinSplitter1);
+
+    SeSkinPanel1 = new QWidget(SeSkinSplitter1);
+    SeSkinPanel1->setObjectName(S("SeSkinPanel1"));
+    auto *panelLayout = new QVBoxLayout(SeSkinPanel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    dxSideBar1 = new TSideBar(SeSkinPanel1);
+    dxSideBar1->setObjectName(S("dxSideBar1"));
+    panelLayout->addWidget(dxSideBar1);
+
+    SeSkinPageControl1 = new QTabWidget(SeSkinSplitter1);
+    SeSkinPageControl1->setObjectName(S("SeSkinPageControl1"));
+    TabSheetWavMP3 = new QWidget;
+    TabSheetWavMP3->setObjectName(S("TabSheetWavMP3"));
+    TabSheetCD = new QWidget;
+    TabSheetCD->setObjectName(S("TabSheetCD"));
+    SeSkinPageControl1->addTab(TabSheetWavMP3, S("Wav <-->MP3 Converter"));
+    SeSkinPageControl1->addTab(TabSheetCD, S("    CD Ripper    "));
+
+    SeSkinSplitter1->addWidget(SeSkinPanel1);
+    SeSkinSplitter1->addWidget(SeSkinPageControl1);
+    SeSkinSplitter1->setStretchFactor(1, 1);
+    SeSkinSplitter1->setSizes({137, 569});
+
+    auto *pageLayout = new QVBoxLayout(TabSheetWavMP3);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    createToolBar();
+    pageLayout->addWidget(ToolBar);
+
+    ListViewFiles = new QTreeWidget(TabSheetWavMP3);
+    ListViewFiles->setObjectName(S("ListViewFiles"));
+    ListViewFiles->setRootIsDecorated(false);
+    ListViewFiles->setUniformRowHeights(true);
+    ListViewFiles->setHeaderLabels(
+        {S("File Name"), S("File Location"), S("File Size (Byte)"), S("Time"), S("File Size")});
+    const int widths[] = {120, 160, 83, 90, 100};
+    for (int c = 0; c < 5; ++c)
+        ListViewFiles->setColumnWidth(c, widths[c]);
+    ListViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    pageLayout->addWidget(ListViewFiles);
+
+    setCentralWidget(central);
+}
+
+void TFormMain::createToolBar()
+{
+    ToolBar = new QToolBar(TabSheetWavMP3);
+    ToolBar->setObjectName(S("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFixedHeight(40);
+    ToolBar->setIconSize(QSize(24, 24));
+    // The toolbar always shows its buttons as glyphs.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ToolBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenuToolbar->popup(ToolBar->mapToGlobal(pos)); });
+
+    struct Button {
+        const char *name;
+        const char *hint;
+        const char *icon;
+        QStyle::StandardPixmap fallback;
+    };
+    const Button groups[][3] = {
+        {{"ToolButtonNew", "Create a new task", "document-new", QStyle::SP_FileIcon},
+         {"ToolButtonOpen", "Open a task", "document-open", QStyle::SP_DialogOpenButton},
+         {"ToolButtonSave", "Save the task", "document-save", QStyle::SP_DialogSaveButton}},
+        {{"ToolButtonAdd", "Add audio files", "list-add", QStyle::SP_FileDialogNewFolder},
+         {"ToolButtonRemove", "Remove", "list-remove", QStyle::SP_TrashIcon},
+         {"ToolButtonClear", "Clear the list", "edit-clear", QStyle::SP_DialogResetButton}},
+        {{"ToolButtonPlay", "Please audio files", "media-playback-start", QStyle::SP_MediaPlay},
+         {"ToolButtonPause", "Pause", "media-playback-pause", QStyle::SP_MediaPause},
+         {"ToolButtonStop", "Stop", "media-playback-stop", QStyle::SP_MediaStop}},
+        {{"ToolButtonEncode", "Convert Wav to MP3 (Encode)", "go-next", QStyle::SP_ArrowRight},
+         {"ToolButtonDecode", "Convert MP3 to Wav (Decode)", "go-previous", QStyle::SP_ArrowLeft},
+         {nullptr, nullptr, nullptr, QStyle::SP_CustomBase}},
+    };
+    bool first = true;
+    for (const auto &group : groups) {
+        if (!first)
+            ToolBar->addSeparator();
+        first = false;
+        for (const Button &b : group) {
+            if (!b.name)
+                continue;
+            QAction *action = ToolBar->addAction(themeIcon(b.icon, b.fallback), S(b.hint));
+            action->setObjectName(S(b.name));
+            action->setToolTip(S(b.hint));
+            if (QWidget *w = ToolBar->widgetForAction(action)) {
+                w->setMinimumWidth(40);
+                w->setToolTipDuration(10000);
+            }
+        }
+    }
+    // A hidden button bound to the LAME options action; the side bar and the
+    // "Option" menu press it.
+    ToolButtonOptions = new QToolButton(ToolBar);
+    ToolButtonOptions->setObjectName(S("ToolButtonOptions"));
+    ToolButtonOptions->setDefaultAction(ActionLameOptions);
+    ToolButtonOptions->hide();
+}
+
+QAction *TFormMain::toolButton(const QString &hint) const
+{
+    for (QAction *a : ToolBar->actions())
+        if (a->toolTip() == hint && !a->isSeparator())
+            return a;
+    return nullptr;
+}
+
+void TFormMain::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(S("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < 2; ++i) {
+        m_statusPanels[i] = new QLabel(bar);
+        m_statusPanels[i]->setFrameShape(QFrame::Panel);
+        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
+    }
+    m_statusPanels[0]->setFixedWidth(200);
+    bar->addWidget(m_statusPanels[0]);
+    bar->addWidget(m_statusPanels[1], 1);
+}
+
+void TFormMain::SetStatusText(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < 2)
+        m_statusPanels[panel]->setText(text);
+}
+
+QString TFormMain::StatusText(int panel) const
+{
+    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->text() : QString();
+}
+
+void TFormMain::createPopupMenus()
+{
+    PopupMenuListView = new QMenu(this);
+    PopupMenuListView->setObjectName(S("PopupMenuListView"));
+    auto item = [this](const char *caption, QKeySequence shortcut) {
+        QAction *a = PopupMenuListView->addAction(S(caption));
+        a->setShortcut(shortcut);
+        return a;
+    };
+    item("New Task", QKeySequence(Qt::CTRL | Qt::Key_N));
+    item("Open Task", QKeySequence(Qt::CTRL | Qt::Key_O));
+    item("Save Task", QKeySequence(Qt::CTRL | Qt::Key_T));
+    PopupMenuListView->addSeparator();
+    PopupMenuListView->addAction(ActionAddFiles);
+    PopupMenuListView->addAction(ActionRemove);
+    PopupMenuListView->addAction(ActionClearList);
+    PopupMenuListView->addSeparator();
+    item("Play", QKeySequence(Qt::CTRL | Qt::Key_P));
+    item("Pause", QKeySequence(Qt::CTRL | Qt::Key_U));
+    item("Stop", QKeySequence(Qt::CTRL | Qt::Key_S));
+    PopupMenuListView->addSeparator();
+    PopupMenuListView->addAction(ActionEncode);
+    PopupMenuListView->addAction(ActionDecode);
+    connect(ListViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        ActionListUpdate();
+        PopupMenuListView->popup(ListViewFiles->viewport()->mapToGlobal(pos));
+    });
+
+    PopupMenuToolbar = new QMenu(this);
+    PopupMenuToolbar->setObjectName(S("PopupMenuToolbar"));
+    PopupMenuToolbar->addAction(ActionToolbar);
+    QMenu *display = PopupMenuToolbar->addMenu(S("&Display"));
+    display->addActions(m_layoutGroup->actions());
+
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(S("PopupMenuTray"));
+}
+
+QAction *TFormMain::popupItem(const QString &caption) const
+{
+    for (QAction *a : PopupMenuListView->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+void TFormMain::LoadUISettings()
+{
+    // 1. Drops are accepted (the file list handles them).
+    setAcceptDrops(true);
+    // 2. Whole rows are selected.
+    ListViewFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // 3.
+    LoadWindowPlacement(S("Form"), this);
+    // 4., 5.
+    applyToolbarSettings();
+    // 6.
+    ReplaceFontName(this, DesignFontName(), GlobalVars.Font);
+}
+
+void TFormMain::applyToolbarSettings()
+{
+    switch (ReadIniInteger(S("Toolbar"), S("Layout"), 3)) {
+    case 1: ActionToolbarIcons->trigger(); break;
+    case 2: ActionToolbarCaptions->trigger(); break;
+    case 3: ActionToolbarBoth->trigger(); break;
+    default: break;
+    }
+    const bool visible = ReadIniBool(S("Toolbar"), S("Visible"), true);
+    ActionToolbar->setChecked(visible);
+    ToolBar->setVisible(visible);
+}
+
+void TFormMain::setToolbarLayout(int layout)
+{
+    // The layout is remembered; the toolbar itself always shows glyphs.
+    try {
+        WriteIniInteger(S("Toolbar"), S("Layout"), layout);
+    } catch (const KError &error) {
+        showError(error);
+    }
+}
+
+void TFormMain::toolbarVisibilityChanged()
+{
+    ToolBar->setVisible(ActionToolbar->isChecked());
+    try {
+        WriteIniBool(S("Toolbar"), S("Visible"), ActionToolbar->isChecked());
+    } catch (const KError &error) {
+        showError(error);
+    }
+}
+
+void TFormMain::ActionToolbarExecute() { ActionToolbar->trigger(); }
+void TFormMain::ActionToolbarIconsExecute() { ActionToolbarIcons->trigger(); }
+void TFormMain::ActionToolbarCaptionsExecute() { ActionToolbarCaptions->trigger(); }
+void TFormMain::ActionToolbarBothExecute() { ActionToolbarBoth->trigger(); }
+
+void TFormMain::ActionListUpdate()
+{
+    const bool hasRows = ListViewFiles->topLevelItemCount() > 0;
+    ActionClearList->setEnabled(hasRows);
+    ActionEncode->setEnabled(hasRows);
+    ActionDecode->setEnabled(hasRows);
+    ActionRemove->setEnabled(!ListViewFiles->selectedItems().isEmpty());
+    ActionViewLog->setEnabled(!GlobalVars.LogLines.isEmpty());
+}
+
+void TFormMain::WMShowAndLoad()
+{
+    if (!isVisible())
+        show();
+    LoadFileList();
+    Q_EMIT shownAndLoaded();
+}
+
+void TFormMain::LoadFileList()
+{
+    applyToolbarSettings();
+    ToolBar->repaint();
+    SetStatusText(0, S("Loading files..."));
+    SetStatusText(0, QString());
+}
+
+void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index); }
+
+bool TFormMain::FormCloseQuery()
+{
+    // Closing is always allowed.
+    return true;
+}
+
+void TFormMain::FormClose()
+{
+    try {
+        SaveWindowPlacement(S("Form"), this);
+    } catch (const KError &error) {
+        showError(error);
+    }
+    try {
+        IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), SkinName);
+    } catch (const KError &error) {
+        showError(error);
+    }
+}
+
+void TFormMain::FormDestroy() {}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == menuBar() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && !menuBar()->actionAt(mouse->position().toPoint()))
+            ActionOptions->trigger();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

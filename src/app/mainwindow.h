@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/startoptions.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class TSideBar;
+
+// The main window: owns the file list, the CD page, the players and the
+// process runner, and runs the program's start-up and close sequences.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(const StartOptions &options = {}, QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // Start-up found no info-message file and asked the program to end.
+    bool terminateRequested() const { return m_terminateRequested; }
+
+    QString AppDir;
+    QString AppVersion;
+    QString SkinName;
+    // The skin file start-up hands to the skin engine.
+    QString SkinFile;
+
+    // Status bar panels: 0 (200 wide) and 1 (stretching).
+    void SetStatusText(int panel, const QString &text);
+    QString StatusText(int panel) const;
+
+    void LoadUISettings();
+    void LoadFileList();
+    void ActionListUpdate();
+
+    // Actions of the action list.
+    QAction *ActionAddFiles = nullptr;
+    QAction *ActionRemove = nullptr;
+    QAction *ActionClearList = nullptr;
+    QAction *ActionEncode = nullptr;
+    QAction *ActionDecode = nullptr;
+    QAction *ActionOptions = nullptr;
+    QAction *ActionLameOptions = nullptr;
+    QAction *ActionViewLog = nullptr;
+    QAction *ActionToolbar = nullptr;
+    QAction *ActionToolbarIcons = nullptr;
+    QAction *ActionToolbarCaptions = nullptr;
+    QAction *ActionToolbarBoth = nullptr;
+    QList<QAction *> actionList() const;
+
+    void ActionToolbarExecute();
+    void ActionToolbarIconsExecute();
+    void ActionToolbarCaptionsExecute();
+    void ActionToolbarBothExecute();
+
+    // Controls.
+    TSideBar *dxSideBar1 = nullptr;
+    QWidget *SeSkinPanel1 = nullptr;
+    QSplitter *SeSkinSplitter1 = nullptr;
+    QTabWidget *SeSkinPageControl1 = nullptr;
+    QWidget *TabSheetWavMP3 = nullptr;
+    QWidget *TabSheetCD = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QToolButton *ToolButtonOptions = nullptr;
+    QTreeWidget *ListViewFiles = nullptr;
+    QMenu *PopupMenuListView = nullptr;
+    QMenu *PopupMenuToolbar = nullptr;
+    QMenu *PopupMenuTray = nullptr;
+
+    // Menu-bar items and toolbar buttons, by caption or hint, for the later
+    // commands and for tests.
+    QAction *menuItem(const QString &menu, const QString &caption) const;
+    QAction *toolButton(const QString &hint) const;
+    QAction *popupItem(const QString &caption) const;
+
+    // Shows a converter (0) or CD ripper (1) page.
+    void ShowPage(int index);
+
+Q_SIGNALS:
+    // Emitted after the window is shown and the remembered list is loaded.
+    void shownAndLoaded();
+
+public Q_SLOTS:
+    void WMShowAndLoad();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+
+    void createActions();
+    void createMenus();
+    void createPages();
+    void createToolBar();
+    void createStatusBar();
+    void createPopupMenus();
+    void applySideBarBackground();
+    void applyToolbarSettings();
+    void setToolbarLayout(int layout);
+    void toolbarVisibilityChanged();
+
+    StartOptions m_options;
+    bool m_terminateRequested = false;
+    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    QActionGroup *m_layoutGroup = nullptr;
+};

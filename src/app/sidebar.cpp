@@ -1,0 +1,143 @@
+#include "app/sidebar.h"
+
+#include "settings/errors.h"
+
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int IconSize = 32;
+constexpr int ItemSpacing = 7;
+constexpr int ItemHeight = IconSize + 22;
+} // namespace
+
+TSideBar::TSideBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumWidth(60);
+}
+
+void TSideBar::setGroupCaption(const QString &caption)
+{
+    m_caption = caption;
+    update();
+}
+
+int TSideBar::addItem(const QIcon &icon, const QString &caption)
+{
+    m_items.append({icon, caption});
+    update();
+    return int(m_items.size()) - 1;
+}
+
+QString TSideBar::itemCaption(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index].caption : QString();
+}
+
+int TSideBar::headerHeight() const { return m_caption.isEmpty() ? ItemSpacing : fontMetrics().height() + 10; }
+
+QRect TSideBar::itemRect(int index) const
+{
+    return QRect(0, headerHeight() + index * (ItemHeight + ItemSpacing) + ItemSpacing, width(), ItemHeight);
+}
+
+int TSideBar::itemAt(const QPoint &pos) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (itemRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void TSideBar::setGradient(const QColor &begin, const QColor &end)
+{
+    m_begin = begin;
+    m_end = end;
+    update();
+}
+
+void TSideBar::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void TSideBar::setBackgroundImage(const QString &fileName)
+{
+    QImageReader reader(fileName);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw KError(QStringLiteral("Cannot load the picture \"%1\": %2").arg(fileName, reader.errorString()));
+    m_image = QPixmap::fromImage(image);
+    update();
+}
+
+void TSideBar::clearBackgroundImage()
+{
+    m_image = QPixmap();
+    update();
+}
+
+void TSideBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_image.isNull()) {
+        p.drawTiledPixmap(rect(), m_image);
+    } else if (m_begin == m_end) {
+        p.fillRect(rect(), m_color);
+    } else {
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, m_begin);
+        gradient.setColorAt(1, m_end);
+        p.fillRect(rect(), gradient);
+    }
+    p.setPen(Qt::white);
+    if (!m_caption.isEmpty()) {
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.drawText(QRect(0, 0, width(), headerHeight()), Qt::AlignCenter, m_caption);
+        p.setFont(font());
+        p.setPen(QColor(255, 255, 255, 90));
+        p.drawLine(6, headerHeight() - 2, width() - 6, headerHeight() - 2);
+        p.setPen(Qt::white);
+    }
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QRect r = itemRect(i);
+        if (i == m_hover)
+            p.fillRect(r.adjusted(4, 0, -4, 0), QColor(255, 255, 255, 40));
+        const QRect iconRect((width() - IconSize) / 2, r.top() + 2, IconSize, IconSize);
+        m_items[i].icon.paint(&p, iconRect);
+        p.drawText(QRect(0, iconRect.bottom() + 2, width(), r.bottom() - iconRect.bottom() - 2),
+                   Qt::AlignHCenter | Qt::AlignTop, m_items[i].caption);
+    }
+}
+
+void TSideBar::mousePressEvent(QMouseEvent *event)
+{
+    // Items do not stay selected: a click runs the item's command and that is all.
+    const int index = itemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index >= 0)
+        Q_EMIT itemClicked(index);
+}
+
+void TSideBar::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hover = itemAt(event->position().toPoint());
+    if (hover != m_hover) {
+        m_hover = hover;
+        setCursor(hover >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void TSideBar::leaveEvent(QEvent *)
+{
+    m_hover = -1;
+    update();
+}

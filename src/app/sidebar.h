@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QWidget>
+
+// The main window's side bar: one group of large-icon items with white
+// captions over a horizontal colour gradient or a background picture.
+class TSideBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSideBar(QWidget *parent = nullptr);
+
+    void setGroupCaption(const QString &caption);
+    int addItem(const QIcon &icon, const QString &caption);
+    int itemCount() const { return int(m_items.size()); }
+    QString itemCaption(int index) const;
+    // Geometry of an item, for tests and accessibility.
+    QRect itemRect(int index) const;
+
+    void setGradient(const QColor &begin, const QColor &end);
+    QColor gradientBegin() const { return m_begin; }
+    QColor gradientEnd() const { return m_end; }
+    // The plain colour shown behind the items when the gradient's two ends are equal.
+    void setColor(const QColor &color);
+    QColor color() const { return m_color; }
+    // Loads a picture as the background; throws KError when it cannot be read.
+    void setBackgroundImage(const QString &fileName);
+    void clearBackgroundImage();
+    bool hasBackgroundImage() const { return !m_image.isNull(); }
+
+    QSize sizeHint() const override { return {137, 300}; }
+
+Q_SIGNALS:
+    void itemClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    struct Item {
+        QIcon icon;
+        QString caption;
+    };
+    int itemAt(const QPoint &pos) const;
+    int headerHeight() const;
+
+    QString m_caption;
+    QList<Item> m_items;
+    QColor m_begin{0, 0, 128};
+    QColor m_end{0, 0, 0};
+    QColor m_color{0, 0, 128};
+    QPixmap m_image;
+    int m_hover = -1;
+};

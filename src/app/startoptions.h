@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for:
+//   kestrix [--encode | --decode] [--close-when-done] [--cd-image FILE]
+//           [--rip all|LIST] [--rip-as wav|mp3] [FILE | FOLDER]...
+struct StartOptions {
+    QStringList paths;
+    bool encode = false;
+    bool decode = false;
+    bool closeWhenDone = false;
+    QString cdImage;
+    QString rip;
+    QString ripAs;
+    QString error; // set when the command line cannot be understood
+};
+
+StartOptions ParseStartOptions(const QStringList &arguments);
+QString StartOptionsUsage();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "settings/questions.h"
+
+class QWidget;
+
+// The real dialogs behind ShowMessageBox, ShowCustomMessageDlg and the file
+// and colour choosers, owned by the window that asks.
+class WidgetQuestions final : public IQuestions {
+public:
+    explicit WidgetQuestions(QWidget *owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget *owner) { m_owner = owner; }
+
+    int messageBox(const MessageBoxRequest &request) override;
+    int customMessage(const CustomMessageRequest &request) override;
+    QStringList chooseFiles(const FileDialogRequest &request) override;
+    qint64 chooseColor(qint32 initial) override;
+
+private:
+    QWidget *m_owner;
+};
+
+// "Name|*.a;*.b|All|*.*" as a Qt file dialog filter ("Name (*.a *.b);;All (*.*)").
+QString ToQtFileFilter(const QString &filter);
+
+// Shows the hourglass through Qt's override cursor while BeginBusyCursor nests.
+void InstallBusyCursor();
