@@ -132,11 +132,14 @@ void TFormMain::FormCreate()
 
     // 18. The designed size; with the centring on first show only a stored
     // maximised state survives.
+    const bool maximized = windowState() & Qt::WindowMaximized;
     resize(719, 489);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - 719) / 2, area.y() + (area.height() - 489) / 2);
     }
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     SeSkinPageControl1->setCurrentIndex(0);
 
     // Re-check the action rules whenever the application is about to idle.

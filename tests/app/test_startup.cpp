@@ -1,0 +1,291 @@
+#include "app/mainwindow.h"
+#include "app/sidebar.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ini(const QString &file, const char *section, const char *key)
+{
+    return IniFile(file).readString(section, key, "<missing>");
+}
+
+TEST(StartUp, FirstStartInAnEmptyProgramFolder)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    EXPECT_FALSE(w.terminateRequested());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sondrik V2.0"));
+    EXPECT_EQ(w.AppDir, dir.path());
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "System", "Font"), QStringLiteral("Tahoma"));
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "General", "Bitrate"), QStringLiteral("128"));
+    EXPECT_EQ(ini(AppPaths::sondrikIniFile(), "System", "Encoder"), dir.file("lame"));
+    EXPECT_EQ(w.SkinName, QStringLiteral("Devoir"));
+    EXPECT_EQ(w.SkinFile, dir.file("Skins/Devoir.mskn"));
+    EXPECT_EQ(w.dxSideBar1->gradientBegin(), QColor(0, 0, 0x80));
+    EXPECT_EQ(w.dxSideBar1->gradientEnd(), QColor(0, 0, 0));
+    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 0);
+    EXPECT_EQ(w.size(), QSize(719, 489));
+
+    QSignalSpy loaded(&w, &TFormMain::shownAndLoaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    const QStringList menus = {"Actions", "Wav MP3 Converter", "CD Ripper", "Option", "Skins", "Help"};
+    QStringList titles;
+    for (QAction *a : w.menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, menus);
+    for (const auto &[menu, item] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"Actions", "Convert Wav <--> MP3 "}, {"Actions", "Rip CD"}, {"Wav MP3 Converter", "New Task"},
+             {"Wav MP3 Converter", "Clear List"}, {"Wav MP3 Converter", "Pause / Resume"},
+             {"Wav MP3 Converter", "Convert Mp3 to Wav (Decode)"}, {"CD Ripper", "Rip Tracks"}, {"CD Ripper", "Cancel"},
+             {"Option", "Option"}, {"Skins", "Select a skin..."}, {"Help", "Content"}, {"Help", "About "}})
+        EXPECT_NE(w.menuItem(menu, item), nullptr) << menu << " / " << item;
+    EXPECT_EQ(w.menuItem("Help", "Content")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    EXPECT_EQ(w.SeSkinPageControl1->tabText(0), QStringLiteral("Wav <-->MP3 Converter"));
+    EXPECT_EQ(w.SeSkinPageControl1->tabText(1), QStringLiteral("    CD Ripper    "));
+    w.menuItem("Actions", "Rip CD")->trigger();
+    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+
+    for (const char *hint : {"Create a new task", "Open a task", "Save the task", "Add audio files", "Remove",
+                             "Clear the list", "Please audio files", "Pause", "Stop", "Convert Wav to MP3 (Encode)",
+                             "Convert MP3 to Wav (Decode)"})
+        EXPECT_NE(w.toolButton(hint), nullptr) << hint;
+    EXPECT_FALSE(w.ToolButtonOptions->isVisible());
+    EXPECT_EQ(w.ToolButtonOptions->defaultAction(), w.ActionLameOptions);
+
+    QStringList columns;
+    for (int c = 0; c < w.ListViewFiles->columnCount(); ++c)
+        columns << w.ListViewFiles->headerItem()->text(c);
+    EXPECT_EQ(columns, (QStringList{"File Name", "File Location", "File Size (Byte)", "Time", "File Size"}));
+    EXPECT_TRUE(w.ListViewFiles->header()->sectionsMovable());
+
+    struct ActionSpec {
+        QAction *action;
+        const char *caption;
+        const char *category;
+        QKeySequence shortcut;
+    };
+    const ActionSpec actions[] = {
+        {w.ActionAddFiles, "&Add Files", "File", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {w.ActionRemove, "&Remove", "Edit", QKeySequence(Qt::Key_Delete)},
+        {w.ActionClearList, "&Clear List", "Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {w.ActionEncode, "&Encode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {w.ActionDecode, "&Decode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {w.ActionOptions, "&Options", "Edit", {}},
+        {w.ActionLameOptions, "&LAME Options", "Edit", {}},
+        {w.ActionViewLog, "Last &Log", "View", {}},
+        {w.ActionToolbar, "&Show Toolbar", "View", {}},
+        {w.ActionToolbarIcons, "&Icons", "View", {}},
+        {w.ActionToolbarCaptions, "&Captions", "View", {}},
+        {w.ActionToolbarBoth, "&Both", "View", {}},
+    };
+    for (const ActionSpec &a : actions) {
+        EXPECT_EQ(a.action->text(), QString::fromUtf8(a.caption));
+        EXPECT_EQ(a.action->property("category").toString(), QString::fromUtf8(a.category)) << a.caption;
+        EXPECT_EQ(a.action->shortcut(), a.shortcut) << a.caption;
+    }
+
+    QStringList popup;
+    for (QAction *a : w.PopupMenuListView->actions())
+        popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(popup, (QStringList{"New Task", "Open Task", "Save Task", "-", "&Add Files", "&Remove", "&Clear List", "-",
+                                  "Play", "Pause", "Stop", "-", "&Encode", "&Decode"}));
+}
+
+TEST(StartUp, VersionComesFromSondrikIni)
+{
+    ProgramDir dir;
+    dir.write("sondrik.ini", "[General]\nVersion=3.1\nSkin=Blue\n");
+    ScriptedQuestions questions;
+    TFormMain w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sondrik V3.1"));
+    EXPECT_EQ(w.SkinName, QStringLiteral("Blue"));
+}
+
+TEST(StartUp, WithoutTheInfoFileTheProgramEnds)
+{
+    ProgramDir dir(false);
+    ScriptedQuestions questions;
+    questions.answerMessageBox(IDOK);
+    TFormMain w;
+    EXPECT_TRUE(w.terminateRequested());
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text,
+              QStringLiteral("Cannot find \"%1\".\r\n\r\nPlease re-install Kestrix and try again.").arg(dir.file("kestrix.dat")));
+    EXPECT_EQ(questions.messageBoxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(questions.messageBoxes[0].flags, mb::OK | mb::ICONWARNING);
+    // Nothing after the check ran: sondrik.ini was not written.
+    EXPECT_FALSE(QFile::exists(dir.file("sondrik.ini")));
+}
+
+TEST(StartUp, ToolbarSettings)
+{
+    struct Case {
+        const char *stored;
+        QAction *TFormMain::*ticked;
+        bool visible;
+        const char *layoutAfter;
+    };
+    const Case cases[] = {
+        {"Layout=0\nVisible=1\n", &TFormMain::ActionToolbarIcons, true, "0"},
+        {"Layout=4\n", &TFormMain::ActionToolbarIcons, true, "4"},
+        {"Layout=2\nVisible=0\n", &TFormMain::ActionToolbarCaptions, false, "2"},
+        {"", &TFormMain::ActionToolbarBoth, true, "3"},
+    };
+    for (const Case &c : cases) {
+        ProgramDir dir;
+        dir.write("kestrix.ini", QByteArray("[Toolbar]\n") + c.stored);
+        ScriptedQuestions questions;
+        TFormMain w;
+        w.show();
+        EXPECT_TRUE((w.*c.ticked)->isChecked()) << c.stored;
+        EXPECT_EQ(w.ToolBar->isVisible(), c.visible) << c.stored;
+        EXPECT_EQ(w.ActionToolbar->isChecked(), c.visible) << c.stored;
+        EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Layout"), QString::fromUtf8(c.layoutAfter)) << c.stored;
+    }
+}
+
+TEST(StartUp, ToolbarActionsAreStored)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    w.ActionToolbarCaptionsExecute();
+    EXPECT_TRUE(w.ActionToolbarCaptions->isChecked());
+    EXPECT_FALSE(w.ActionToolbarBoth->isChecked());
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Layout"), QStringLiteral("2"));
+    w.ActionToolbarExecute();
+    EXPECT_FALSE(w.ToolBar->isVisible());
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("0"));
+    w.ActionToolbarExecute();
+    EXPECT_TRUE(w.ToolBar->isVisible());
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("1"));
+}
+
+TEST(StartUp, SideBarBackground)
+{
+    {
+        ProgramDir dir;
+        dir.write("sondrik.ini", "[Others]\nBegin Color=255\nEnd Color=255\n");
+        ScriptedQuestions questions;
+        TFormMain w;
+        EXPECT_EQ(w.dxSideBar1->color(), QColor(255, 0, 0));
+        EXPECT_EQ(w.dxSideBar1->gradientBegin(), QColor(255, 0, 0));
+    }
+    {
+        ProgramDir dir;
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        picture.save(dir.file("side.png"));
+        dir.write("sondrik.ini", QStringLiteral("[Others]\nUse Background Color=0\nBackground Image=%1\n")
+                                     .arg(dir.file("side.png")).toUtf8());
+        ScriptedQuestions questions;
+        TFormMain w;
+        EXPECT_TRUE(w.dxSideBar1->hasBackgroundImage());
+    }
+    {
+        ProgramDir dir;
+        dir.write("sondrik.ini", "[Others]\nUse Background Color=0\nBackground Image=/nonexistent.png\n");
+        ScriptedQuestions questions; // a missing picture: no picture, no message
+        TFormMain w;
+        EXPECT_FALSE(w.dxSideBar1->hasBackgroundImage());
+    }
+}
+
+TEST(StartUp, StoredPlacementOnlyKeepsTheMaximisedState)
+{
+    ProgramDir dir;
+    dir.write("kestrix.ini", "[Form]\nx=5\ny=5\nwidth=300\nheight=200\nmaximized=0\n");
+    {
+        ScriptedQuestions questions;
+        TFormMain w;
+        EXPECT_EQ(w.size(), QSize(719, 489));
+        EXPECT_FALSE(w.isMaximized());
+    }
+    dir.write("kestrix.ini", "[Form]\nx=5\ny=5\nwidth=300\nheight=200\nmaximized=1\n");
+    ScriptedQuestions questions;
+    TFormMain w;
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+}
+
+TEST(StartUp, PreviousLogIsLoaded)
+{
+    ProgramDir dir;
+    dir.write("kestrix.log", "Command: x\r\nline 2\r\n");
+    ScriptedQuestions questions;
+    TFormMain w;
+    EXPECT_EQ(GlobalVars.LogLines, (QStringList{"Command: x", "line 2"}));
+    w.ActionListUpdate();
+    EXPECT_TRUE(w.ActionViewLog->isEnabled());
+    GlobalVars.LogLines.clear();
+    w.ActionListUpdate();
+    EXPECT_FALSE(w.ActionViewLog->isEnabled());
+    EXPECT_FALSE(w.ActionClearList->isEnabled());
+    EXPECT_FALSE(w.ActionEncode->isEnabled());
+    EXPECT_FALSE(w.ActionDecode->isEnabled());
+    EXPECT_FALSE(w.ActionRemove->isEnabled());
+}
+
+TEST(StartUp, DamagedSettingsFilesDoNotStopTheProgram)
+{
+    ProgramDir dir;
+    dir.write("kestrix.ini", "garbage\n[System]\nPriority=abc\nUnknown Key=keep me\n[System]\nPriority=3\nnoequals\n"
+                             "[Audio]\nLowpassFreq=" + QByteArray(10000, 'x') + "\n");
+    QDir().mkpath(dir.file("sondrik.ini"));
+    ScriptedQuestions questions;
+    questions.allowUnexpected(); // the errors are reported in message boxes
+    TFormMain w;
+    EXPECT_FALSE(w.terminateRequested());
+    EXPECT_EQ(GlobalVars.Priority, 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sondrik V2.0"));
+    QStringList texts;
+    for (const auto &box : questions.messageBoxes)
+        texts << box.text;
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("is not a valid floating point value")));
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Unable to write to ") + dir.file("sondrik.ini")));
+    w.close();
+    EXPECT_TRUE(dir.read("kestrix.ini").contains("Unknown Key=keep me"));
+    EXPECT_TRUE(dir.read("kestrix.ini").contains("noequals"));
+}
+
+TEST(Closing, StoresPlacementAndSkin)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    {
+        TFormMain w;
+        w.show();
+        w.SkinName = "None";
+        w.close();
+    }
+    EXPECT_EQ(ini(AppPaths::sondrikIniFile(), "General", "Skin"), QStringLiteral("None"));
+    EXPECT_NE(ini(AppPaths::programIniFile(), "Form", "width"), QStringLiteral("<missing>"));
+    EXPECT_EQ(ini(AppPaths::programIniFile(), "Form", "maximized"), QStringLiteral("0"));
+}
+
+} // namespace
