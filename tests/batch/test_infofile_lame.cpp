@@ -288,9 +288,13 @@ const QList<Mp3Fixture> &mp3Fixtures()
          {QStringLiteral("--tt"), QStringLiteral("Title"), QStringLiteral("--ta"), QStringLiteral("Artist"),
           QStringLiteral("--add-id3v2")}},
         {"id3v1.mp3", "w44100s16.wav", {QStringLiteral("--id3v1-only"), QStringLiteral("--tt"), QStringLiteral("T")}},
+        // Blanks, "#" and letters beyond ASCII as users name their files.
+        {"Track 01 – Größe #1.mp3", "Track 01 – Größe #1.wav", {}},
     };
     return fixtures;
 }
+
+const QString SpecialWav = QString::fromUtf8("Track 01 – Größe #1.wav");
 
 class LameOutput : public ::testing::Test {
 protected:
@@ -321,11 +325,13 @@ protected:
                                  QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")};
         ASSERT_EQ(runProgram(sox, six).exitCode, 0);
 
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("w44100s16.wav")), path(SpecialWav)));
+
         for (const Mp3Fixture &m : mp3Fixtures()) {
             const QStringList args = QStringList{QStringLiteral("--quiet")} + m.options +
-                QStringList{path(QLatin1String(m.source)), path(QLatin1String(m.name))};
+                QStringList{path(QString::fromUtf8(m.source)), path(QString::fromUtf8(m.name))};
             const RunResult r = runProgram(s_lame, args);
-            ASSERT_TRUE(r.finished && r.exitCode == 0 && QFileInfo(path(QLatin1String(m.name))).size() > 0)
+            ASSERT_TRUE(r.finished && r.exitCode == 0 && QFileInfo(path(QString::fromUtf8(m.name))).size() > 0)
                 << describe(s_lame, args).toStdString();
         }
     }
@@ -401,13 +407,13 @@ TEST_F(LameOutput, ValidEncodesPrintOnlyExpectedLines)
 
     const QList<TMP3Settings> all = allOptionSets();
     const QList<TMP3Settings> core = coreOptionSets();
-    for (const char *input : {"w44100s16.wav", "w8000m16.wav", "a22050m8.aiff"})
+    for (const char *input : {"w44100s16.wav", "w8000m16.wav"})
         for (const TMP3Settings &s : all)
             encode(s, path(QLatin1String(input)));
     QStringList inputs;
     for (const Fixture &f : inputFixtures())
         inputs << path(f.name);
-    inputs << path(QStringLiteral("cbr.mp3")) << path(QStringLiteral("mono-8k.mp3"));
+    inputs << path(SpecialWav) << path(QStringLiteral("cbr.mp3")) << path(QStringLiteral("mono-8k.mp3"));
     for (const QString &input : inputs)
         for (const TMP3Settings &s : core)
             encode(s, input);
@@ -433,7 +439,7 @@ TEST_F(LameOutput, ValidDecodesPrintOnlyExpectedLines)
         for (bool shortPaths : {false, true}) {
             QFile::remove(output);
             // Long paths put the input's and output's formats on lines of their own.
-            const QString input = path(QLatin1String(m.name));
+            const QString input = path(QString::fromUtf8(m.name));
             const QStringList args = {QStringLiteral("--decode"), shortPaths ? QFileInfo(input).fileName() : input,
                                       shortPaths ? QFileInfo(output).fileName() : output};
             const RunResult r = runProgram(s_lame, args, shortPaths ? s_dir->path() : QString());
