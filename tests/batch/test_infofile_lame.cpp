@@ -503,6 +503,10 @@ void expectUnexpectedLine(const QString &lame, const QList<BrokenRun> &runs, con
     }
 }
 
+// Not here: an empty file, a folder, text, random bytes or a truncated WAV
+// named .wav or .aif. lame reads them as raw PCM without a word and prints
+// exactly what it prints for a good file, so no list of messages can catch
+// them; whoever starts the encoder has to.
 TEST_F(LameOutput, BrokenEncodesPrintAnUnexpectedLine)
 {
     const QStringList defaults = optionArguments(TMP3Settings{});
