@@ -126,3 +126,11 @@ void LogindInhibitor::release()
         ::close(m_fd);
     m_fd = -1;
 }
+
+std::unique_ptr<PowerInhibition> LogindPowerActions::inhibitSleep(const QString &why)
+{
+    auto inhibitor = std::make_unique<LogindInhibitor>(why, m_bus);
+    if (!inhibitor->isHeld())
+        return nullptr;
+    return inhibitor;
+}

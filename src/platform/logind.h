@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/poweractions.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <functional>
@@ -29,11 +31,11 @@ void ShutdownWindows(quint8 choice, const QDBusConnection &bus = QDBusConnection
 // Holds a logind "block" inhibitor against sleep and idle suspend for as long
 // as it lives, so that the machine does not doze off in the middle of a run.
 // Without logind (or when logind refuses) nothing is held and nothing is said.
-class LogindInhibitor {
+class LogindInhibitor final : public PowerInhibition {
 public:
     explicit LogindInhibitor(const QString &why = QStringLiteral("Kestrix is converting"),
                              const QDBusConnection &bus = QDBusConnection::systemBus());
-    ~LogindInhibitor();
+    ~LogindInhibitor() override;
     LogindInhibitor(const LogindInhibitor &) = delete;
     LogindInhibitor &operator=(const LogindInhibitor &) = delete;
 
@@ -43,4 +45,19 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// The power actions of the program through logind, for SetPowerActions.
+class LogindPowerActions final : public IPowerActions {
+public:
+    explicit LogindPowerActions(const QDBusConnection &bus = QDBusConnection::systemBus(),
+                                std::function<void()> closeProgram = {})
+        : m_bus(bus), m_closeProgram(std::move(closeProgram)) {}
+
+    void shutdown(quint8 choice) override { ShutdownWindows(choice, m_bus, m_closeProgram); }
+    std::unique_ptr<PowerInhibition> inhibitSleep(const QString &why) override;
+
+private:
+    QDBusConnection m_bus;
+    std::function<void()> m_closeProgram;
 };

@@ -318,7 +318,7 @@ TEST(HistogramImage, ScreenshotOfRealChart)
     QTemporaryDir dir;
     const QStringList lines = encodeAndCollect({QStringLiteral("-V"), QStringLiteral("2")}, dir);
     QLabel label;
-    label.setPixmap(QPixmap::fromImage(PaintHistogramImage(QSize(253, 320), lines, LR, MS, label.font())));
+    label.setPixmap(QPixmap::fromImage(PaintHistogramImage(QSize(253, 320), lines, LR, MS, HistogramLabelFont())));
     label.move(20, 20);
     label.show();
     for (int i = 0; i < 20; ++i) {

@@ -11,6 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +103,20 @@ TEST_F(LogWindowTest, SaveWritesTheLogLinesNotTheMemo)
     EXPECT_EQ(ReadTextLines(AppPaths::logFile()), RunLog);
 }
 
+TEST_F(LogWindowTest, ButtonsStayACentredGroup)
+{
+    for (int width : {392, 265, 900}) {
+        form.resize(width, 223);
+        QCoreApplication::processEvents();
+        const int left = form.ButtonOK->geometry().left();
+        const int right = form.ButtonSave->geometry().right() + 1;
+        EXPECT_LE(std::abs((left + right) / 2 - form.PanelBottom->width() / 2), 1) << width;
+        EXPECT_EQ(form.ButtonDelete->x() - (form.ButtonOK->geometry().right() + 1), 8) << width;
+        EXPECT_EQ(form.ButtonSave->x() - (form.ButtonDelete->geometry().right() + 1), 8) << width;
+    }
+    EXPECT_GE(form.width(), 265);
+}
+
 TEST_F(LogWindowTest, SaveCancelledWritesNothing)
 {
     questions.answerFiles({});
@@ -158,4 +176,30 @@ TEST(LogWindowAction, ShowsACopyOverTheOwnerAndReportsADelete)
     EXPECT_TRUE(GlobalVars.LogLines.isEmpty());
     EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
     EXPECT_EQ(owner.findChildren<TFormLog *>().size(), 0) << "destroyed after use";
+}
+
+// Under a real display (KESTRIX_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb) the
+// window is shown and the screen grabbed for a look.
+TEST(LogWindowAction, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "no display for a screenshot";
+    ProgramDir dir;
+    TFormLog form;
+    form.setLines(RunLog + QStringList{QStringLiteral("Encoding a.wav to a.mp3"),
+                                       QStringLiteral("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III VBR(q=2)")});
+    form.move(40, 40);
+    form.show();
+    for (int i = 0; i < 25; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(form.screen()->grabWindow(0, 0, 0, 520, 360).save(QDir(shots).filePath(QStringLiteral("log.png"))));
+    form.resize(600, 300);
+    for (int i = 0; i < 25; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(form.screen()->grabWindow(0, 0, 0, 720, 420).save(QDir(shots).filePath(QStringLiteral("log-wide.png"))));
 }

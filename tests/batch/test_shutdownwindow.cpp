@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QThread>
+#include <QPixmap>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -96,4 +100,23 @@ TEST(ShutdownWindow, ModalRunCancelledWithEscape)
     });
     EXPECT_EQ(form.exec(), QDialog::Rejected);
     EXPECT_EQ(form.SecondsLeft, 29);
+}
+
+TEST(ShutdownWindow, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "no display for a screenshot";
+    ProgramDir dir;
+    TFormShutdown form(nullptr, 1h);
+    form.show();
+    for (int i = 0; i < 4; ++i)
+        form.TimerShutdownTimer();
+    for (int i = 0; i < 25; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    const QRect r = form.frameGeometry().adjusted(-20, -20, 20, 20);
+    EXPECT_TRUE(form.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                    .save(QDir(shots).filePath(QStringLiteral("shutdown.png"))));
 }

@@ -301,6 +301,26 @@ TEST_F(LogindTest, InhibitorIsHeldWhileItLivesAndReleasedAfter)
     EXPECT_TRUE(released());
 }
 
+// The same through the interface the run uses.
+TEST_F(LogindTest, InstalledPowerActionsReachLogind)
+{
+    int closed = 0;
+    LogindPowerActions actions(*client, [&] { ++closed; });
+    SetPowerActions(&actions);
+    PowerActions().shutdown(scReboot);
+    PowerActions().shutdown(scCloseProgram);
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("Reboot(true)")});
+    EXPECT_EQ(closed, 1);
+
+    std::unique_ptr<PowerInhibition> held = PowerActions().inhibitSleep(QStringLiteral("Kestrix is ripping"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("Inhibit(sleep:idle,Kestrix,Kestrix is ripping,block)")});
+    EXPECT_FALSE(released());
+    held.reset();
+    EXPECT_TRUE(released());
+    SetPowerActions(nullptr);
+}
+
 TEST(LogindInhibitor, WithoutLogindNothingIsHeld)
 {
     const QDBusConnection nowhere = QDBusConnection::connectToBus(
@@ -308,6 +328,8 @@ TEST(LogindInhibitor, WithoutLogindNothingIsHeld)
     LogindInhibitor inhibitor(QStringLiteral("Kestrix is converting"), nowhere);
     EXPECT_FALSE(inhibitor.isHeld());
     ShutdownWindows(scPowerOff, nowhere); // no bus: silently nothing
+    LogindPowerActions actions(nowhere);
+    EXPECT_EQ(actions.inhibitSleep(QStringLiteral("Kestrix is converting")), nullptr);
 }
 
 #include "test_logind.moc"

@@ -71,6 +71,14 @@ QImage PaintHistogramImage(const QSize &size, const QStringList &lines, qint32 l
     return image;
 }
 
+QFont HistogramLabelFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(9);
+    return font;
+}
+
 QImage PaintHistogramImage(const QSize &size, const QFont &font)
 {
     return PaintHistogramImage(size, GlobalVars.HistogramLines, GlobalVars.LRColor, GlobalVars.MSColor, font);

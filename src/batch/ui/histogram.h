@@ -28,6 +28,10 @@ QImage PaintHistogramImage(const QSize &size, const QStringList &lines, qint32 l
 // The same from GlobalVars.HistogramLines, LRColor and MSColor.
 QImage PaintHistogramImage(const QSize &size, const QFont &font);
 
+// A small sans-serif font for the labels, so that three-digit bitrates fit
+// under bars of the default panel width.
+QFont HistogramLabelFont();
+
 // Draws one bar with its frame and its label under the axis.
 void DrawHistogramBar(QPainter &painter, double barWidth, int width, int axis, int index, const QString &label,
                       int lr, int ms, bool last, const HistogramColors &colors);
