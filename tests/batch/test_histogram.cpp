@@ -65,15 +65,26 @@ QStringList lastHistogramBlock(const QByteArray &output)
 
 QStringList encodeAndCollect(const QStringList &modeArguments, QTemporaryDir &dir)
 {
+    // Independent channels, then nearly equal ones: the encoder codes the first
+    // part left/right and the second mid/side, so rows carry both kinds of mark.
     const QString wav = dir.filePath(QStringLiteral("in.wav"));
     if (!QFile::exists(wav)) {
-        QProcess sox;
-        sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                          QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
-                                          QStringLiteral("4"), QStringLiteral("pinknoise"), QStringLiteral("vol"),
-                                          QStringLiteral("0.4")});
-        EXPECT_TRUE(sox.waitForFinished(60000));
-        EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+        const QString apart = dir.filePath(QStringLiteral("apart.wav"));
+        const QString alike = dir.filePath(QStringLiteral("alike.wav"));
+        const auto sox = [](const QStringList &arguments) {
+            QProcess p;
+            p.start(QStringLiteral("sox"), arguments);
+            EXPECT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        };
+        const QStringList format = {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                    QStringLiteral("-c"), QStringLiteral("2")};
+        sox(format + QStringList{apart, QStringLiteral("synth"), QStringLiteral("3"), QStringLiteral("pinknoise"),
+                                 QStringLiteral("pinknoise"), QStringLiteral("vol"), QStringLiteral("0.4")});
+        sox(format + QStringList{alike, QStringLiteral("synth"), QStringLiteral("4"), QStringLiteral("pinknoise"),
+                                 QStringLiteral("pinknoise"), QStringLiteral("remix"), QStringLiteral("1v0.8,2v0.2"),
+                                 QStringLiteral("1v0.7,2v0.3"), QStringLiteral("vol"), QStringLiteral("0.5")});
+        sox({apart, alike, wav});
     }
     QProcess lame;
     lame.start(QStringLiteral("lame"), modeArguments + QStringList{wav, dir.filePath(QStringLiteral("out.mp3"))});
@@ -271,6 +282,7 @@ TEST(HistogramImage, RealEncoderOutput)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    int twoColoured = 0;
     const QList<QStringList> modes = {{QStringLiteral("-V"), QStringLiteral("2")},
                                       {QStringLiteral("--abr"), QStringLiteral("128")}};
     for (const QStringList &mode : modes) {
@@ -286,6 +298,7 @@ TEST(HistogramImage, RealEncoderOutput)
         const double b = 253.0 / 14;
         int bars = 0;
         for (int i = 0; i < 14; ++i) {
+            twoColoured += ParseHistogramRow(lines.at(i)).lr > 0 && ParseHistogramRow(lines.at(i)).ms > 0;
             const HistogramRow r = ParseHistogramRow(lines.at(i));
             const HistogramBar bar = ComputeHistogramBar(i, b, 253, axis, r.lr, r.ms, i == 13, 0);
             const int x = (bar.x1 + bar.x2) / 2;
@@ -306,6 +319,7 @@ TEST(HistogramImage, RealEncoderOutput)
         }
         EXPECT_GT(bars, 0) << "an encode of noise uses some bitrates";
     }
+    EXPECT_GT(twoColoured, 0) << "some row has both left/right and mid/side frames";
 }
 
 // Under a real display (KESTRIX_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb) the
