@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <utility>
 
 // Power actions and sleep inhibitors through systemd-logind. Whether the user
 // may power off, reboot or suspend is decided by logind and polkit; a refused

@@ -23,8 +23,6 @@ void DrawHistogramBar(QPainter &painter, double barWidth, int width, int axis, i
     // The frame lies inside the bar's rectangle, so the right column is the
     // one the next bar's left edge paints over again.
     if (bar.axis > bar.top && w > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::NoBrush);
         const QRect r(bar.x1, bar.top, w, bar.axis - bar.top);
         painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), Qt::black);
         painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Qt::black);
