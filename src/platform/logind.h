@@ -1,0 +1,65 @@
+#pragma once
+
+#include "batch/poweractions.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Power actions and sleep inhibitors through systemd-logind. Whether the user
+// may power off, reboot or suspend is decided by logind and polkit; a refused
+// request is not reported.
+
+// The values of GlobalVars.ShutdownFlag.
+enum TShutdownChoice : quint8 {
+    scCloseProgram = 0,
+    scPowerOff = 1,
+    scLogOff = 2,
+    scReboot = 3,
+    scHibernate = 4,
+    scSuspend = 5,
+};
+
+// Carries out the action chosen for the end of a run: 0 closes the program
+// (through `closeProgram`, or by asking the application to quit once its
+// event loop runs again), 1 powers the computer off, 2 ends the user's
+// graphical session, 3 restarts, 4 hibernates, 5 suspends; other values do
+// nothing. `bus` is the bus logind is reached on (the system bus in use).
+void ShutdownWindows(quint8 choice, const QDBusConnection &bus = QDBusConnection::systemBus(),
+                     const std::function<void()> &closeProgram = {});
+
+// Holds a logind "block" inhibitor against sleep and idle suspend for as long
+// as it lives, so that the machine does not doze off in the middle of a run.
+// Without logind (or when logind refuses) nothing is held and nothing is said.
+class LogindInhibitor final : public PowerInhibition {
+public:
+    explicit LogindInhibitor(const QString &why = QStringLiteral("Kestrix is converting"),
+                             const QDBusConnection &bus = QDBusConnection::systemBus());
+    ~LogindInhibitor() override;
+    LogindInhibitor(const LogindInhibitor &) = delete;
+    LogindInhibitor &operator=(const LogindInhibitor &) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    // Gives the inhibitor back before destruction.
+    void release();
+
+private:
+    int m_fd = -1;
+};
+
+// The power actions of the program through logind, for SetPowerActions.
+class LogindPowerActions final : public IPowerActions {
+public:
+    explicit LogindPowerActions(const QDBusConnection &bus = QDBusConnection::systemBus(),
+                                std::function<void()> closeProgram = {})
+        : m_bus(bus), m_closeProgram(std::move(closeProgram)) {}
+
+    void shutdown(quint8 choice) override { ShutdownWindows(choice, m_bus, m_closeProgram); }
+    std::unique_ptr<PowerInhibition> inhibitSleep(const QString &why) override;
+
+private:
+    QDBusConnection m_bus;
+    std::function<void()> m_closeProgram;
+};

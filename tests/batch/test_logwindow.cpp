@@ -1,0 +1,205 @@
+#include "batch/ui/logwindow.h"
+#include "settings/apppaths.h"
+#include "settings/mp3settings.h"
+#include "settings/utilfuncs.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList RunLog = {QStringLiteral("lame -V 2 \"/music/a b.wav\" \"/music/a b.mp3\""),
+                            QStringLiteral("Warning: highpass filter disabled"), QStringLiteral("1 file(s) failed")};
+
+class LogWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalVars.LogLines = RunLog;
+        WriteTextLines(AppPaths::logFile(), RunLog);
+        form.setLines(GlobalVars.LogLines);
+        form.show();
+    }
+
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormLog form;
+};
+
+} // namespace
+
+TEST_F(LogWindowTest, DeleteAnsweredYesRemovesFileAndLog)
+{
+    questions.answerCustom(mrYes);
+    form.ButtonDelete->click();
+
+    ASSERT_EQ(questions.customMessages.size(), 1);
+    const CustomMessageRequest &q = questions.customMessages.first();
+    EXPECT_EQ(q.text, QStringLiteral("Really delete log file?"));
+    EXPECT_EQ(q.caption, QStringLiteral("Delete log?"));
+    EXPECT_EQ(q.type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(q.buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+    EXPECT_TRUE(q.captions.isEmpty() || q.captions.join(QString()).isEmpty());
+
+    EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
+    EXPECT_TRUE(GlobalVars.LogLines.isEmpty());
+    EXPECT_TRUE(form.MemoLog->toPlainText().isEmpty());
+    EXPECT_FALSE(form.ButtonSave->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(LogWindowTest, DeleteAnsweredOtherwiseOrWithoutFileChangesNothing)
+{
+    const struct {
+        int answer;
+        bool fileOnDisk;
+    } cases[] = {{mrNo, true}, {mrCancel, true}, {mrYes, false}};
+    for (const auto &c : cases) {
+        if (c.fileOnDisk)
+            WriteTextLines(AppPaths::logFile(), RunLog);
+        else
+            QFile::remove(AppPaths::logFile());
+        questions.answerCustom(c.answer);
+        form.ButtonDelete->click();
+
+        EXPECT_EQ(QFile::exists(AppPaths::logFile()), c.fileOnDisk) << c.answer;
+        EXPECT_EQ(GlobalVars.LogLines, RunLog) << c.answer;
+        EXPECT_EQ(form.lines(), RunLog) << c.answer;
+        EXPECT_TRUE(form.ButtonSave->isEnabled()) << c.answer;
+    }
+    EXPECT_EQ(questions.customMessages.size(), 3);
+}
+
+TEST_F(LogWindowTest, SaveWritesTheLogLinesNotTheMemo)
+{
+    form.setLines({QStringLiteral("something else")});
+    const QString target = dir.file(QStringLiteral("saved/copy.log"));
+    QDir().mkpath(dir.file(QStringLiteral("saved")));
+    dir.write(QStringLiteral("saved/copy.log"), "old content that is replaced\r\n");
+    questions.answerFiles({target});
+    form.ButtonSave->click();
+
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    const FileDialogRequest &r = questions.fileDialogs.first();
+    EXPECT_EQ(r.kind, FileDialogRequest::SaveFile);
+    EXPECT_EQ(r.fileName, QStringLiteral("kestrix"));
+    EXPECT_EQ(r.defaultSuffix, QStringLiteral("log"));
+    EXPECT_EQ(r.filter, QStringLiteral("Log-Files (*.log)|*.log|Text-Files (*.txt)|*.txt|All Files (*.*)|*.*"));
+    EXPECT_TRUE(r.confirmOverwrite);
+
+    EXPECT_EQ(dir.read(QStringLiteral("saved/copy.log")), RunLog.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    // The log file itself is untouched.
+    EXPECT_EQ(ReadTextLines(AppPaths::logFile()), RunLog);
+}
+
+TEST_F(LogWindowTest, ButtonsStayACentredGroup)
+{
+    for (int width : {392, 265, 900}) {
+        form.resize(width, 223);
+        QCoreApplication::processEvents();
+        const int left = form.ButtonOK->geometry().left();
+        const int right = form.ButtonSave->geometry().right() + 1;
+        EXPECT_LE(std::abs((left + right) / 2 - form.PanelBottom->width() / 2), 1) << width;
+        EXPECT_EQ(form.ButtonDelete->x() - (form.ButtonOK->geometry().right() + 1), 8) << width;
+        EXPECT_EQ(form.ButtonSave->x() - (form.ButtonDelete->geometry().right() + 1), 8) << width;
+    }
+    EXPECT_GE(form.width(), 265);
+}
+
+TEST_F(LogWindowTest, SaveCancelledWritesNothing)
+{
+    questions.answerFiles({});
+    form.ButtonSave->click();
+    EXPECT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.log")}, QDir::Files),
+              QStringList{QStringLiteral("kestrix.log")});
+}
+
+TEST_F(LogWindowTest, SaveToAnUnwritablePlaceShowsTheErrorAndStaysOpen)
+{
+    questions.answerFiles({dir.file(QStringLiteral("no such folder/kestrix.log"))});
+    questions.answerMessageBox(IDOK);
+    form.ButtonSave->click();
+
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes.first().flags & mb::ICON_MASK, mb::ICONERROR);
+    EXPECT_FALSE(questions.messageBoxes.first().text.isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(GlobalVars.LogLines, RunLog);
+}
+
+// The action opens the window modally over its owner with a copy of the log;
+// a delete in there is what the caller sees afterwards.
+TEST(LogWindowAction, ShowsACopyOverTheOwnerAndReportsADelete)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    GlobalVars.LogLines = RunLog;
+    WriteTextLines(AppPaths::logFile(), RunLog);
+
+    QWidget owner;
+    owner.setGeometry(100, 80, 800, 600);
+    owner.show();
+
+    QStringList shown;
+    QPoint centreOffset;
+    bool saveEnabledAfterDelete = true;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TFormLog *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Kestrix Log"));
+        EXPECT_EQ(form->parentWidget(), &owner);
+        shown = form->lines();
+        centreOffset = form->frameGeometry().center() - owner.frameGeometry().center();
+        questions.answerCustom(mrYes);
+        form->ButtonDelete->click();
+        saveEnabledAfterDelete = form->ButtonSave->isEnabled();
+        form->ButtonOK->click();
+    });
+    ActionViewLogExecute(&owner);
+
+    EXPECT_EQ(shown, RunLog);
+    EXPECT_LE(std::abs(centreOffset.x()), 1);
+    EXPECT_LE(std::abs(centreOffset.y()), 1);
+    EXPECT_FALSE(saveEnabledAfterDelete);
+    EXPECT_TRUE(GlobalVars.LogLines.isEmpty());
+    EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
+    EXPECT_EQ(owner.findChildren<TFormLog *>().size(), 0) << "destroyed after use";
+}
+
+// Under a real display (KESTRIX_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb) the
+// window is shown and the screen grabbed for a look.
+TEST(LogWindowAction, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "no display for a screenshot";
+    ProgramDir dir;
+    TFormLog form;
+    form.setLines(RunLog + QStringList{QStringLiteral("Encoding a.wav to a.mp3"),
+                                       QStringLiteral("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III VBR(q=2)")});
+    form.move(40, 40);
+    form.show();
+    for (int i = 0; i < 25; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(form.screen()->grabWindow(0, 0, 0, 520, 360).save(QDir(shots).filePath(QStringLiteral("log.png"))));
+    form.resize(600, 300);
+    for (int i = 0; i < 25; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(form.screen()->grabWindow(0, 0, 0, 720, 420).save(QDir(shots).filePath(QStringLiteral("log-wide.png"))));
+}
