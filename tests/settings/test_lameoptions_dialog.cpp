@@ -5,6 +5,7 @@
 
 #include "app/formutils.h"
 #include "app/sidebar.h"
+#include "app/widgetquestions.h"
 #include "batch/infofile.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -268,6 +270,40 @@ TEST_F(LameOptionsDialog, FilterBoxesAcceptOnlyNumbersOfZeroOrMore)
         }
         d.close();
     }
+}
+
+// The same with the real message box: its own window takes the activation
+// while it is open, and the focus still ends in the refused box.
+TEST(LameOptionsFilterCheck, RealMessageBoxPutsTheFocusBack)
+{
+    ProgramDir dir;
+    WidgetQuestions real;
+    SetQuestions(&real);
+    MP3Settings.LowpassEnabled = true;
+    TFormLameOptions d(nullptr);
+    real.setOwner(&d);
+    open(d);
+    d.PageControl->setCurrentWidget(d.TabSheetAudio);
+    d.EditLowpassFreq->setFocus(Qt::TabFocusReason);
+    processEvents();
+    d.EditLowpassFreq->setText(S("k"));
+    QString shown;
+    QTimer::singleShot(50, &d, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    d.CheckBoxLowpassWidth->setFocus(Qt::TabFocusReason);
+    processEvents();
+    SetQuestions(nullptr);
+    EXPECT_TRUE(shown.startsWith(S("Sorry, but \"k\" is not a valid value!")));
+    // The offscreen platform does not give the activation back as a window
+    // manager does; the dialog's focus is what it gets back.
+    EXPECT_EQ(d.focusWidget(), d.EditLowpassFreq);
+    QApplication::setActiveWindow(&d);
+    processEvents();
+    EXPECT_TRUE(d.EditLowpassFreq->hasFocus());
 }
 
 TEST_F(LameOptionsDialog, ConfirmingStoresAFilterValueThatIsNoNumberAsZero)
@@ -898,6 +934,44 @@ TEST(LameOptionsRoundTrip, CancelLeavesSettingsAndFileAlone)
     EXPECT_EQ(MP3Settings, before);
     EXPECT_FALSE(QFileInfo::exists(AppPaths::programIniFile()));
     EXPECT_EQ(owner.findChild<TFormLameOptions *>(), nullptr); // destroyed
+}
+
+} // namespace
+
+namespace {
+
+// Not a check: with KESTRIX_SCREENSHOT_DIR set (under Xvfb, optionally with
+// QT_SCALE_FACTOR), saves every page to PNG files for a person to look at.
+TEST(LameOptionsScreenshots, EveryPage)
+{
+    const QString out = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set KESTRIX_SCREENSHOT_DIR to save screenshots";
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    QDir().mkpath(out);
+    const QString suffix = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                               ? S("-x") + qEnvironmentVariable("QT_SCALE_FACTOR")
+                               : S("-x1");
+    for (bool custom : {false, true}) {
+        MP3Settings.VbrEnabled = !custom;
+        MP3Settings.OnlyCustomOptions = custom;
+        MP3Settings.CustomOptions = custom ? S("-V 2 --vbr-new") : QString();
+        MP3Settings.HighpassEnabled = true;
+        TSideBar sideBar;
+        TFormLameOptions d(&sideBar);
+        open(d);
+        for (int i = 0; i < d.PageControl->count(); ++i) {
+            d.PageControl->setCurrentIndex(i);
+            processEvents();
+            const QString name = S("%1/%2-%3%4.png")
+                                     .arg(out)
+                                     .arg(i)
+                                     .arg(d.PageControl->tabText(i).replace(u' ', u'_') + (custom ? S("-custom") : S("")))
+                                     .arg(suffix);
+            EXPECT_TRUE(d.grab().save(name)) << name.toStdString();
+        }
+    }
 }
 
 } // namespace

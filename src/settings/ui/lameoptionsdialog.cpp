@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -242,7 +243,11 @@ void TFormLameOptions::FormCreate()
     // Creation: the user's font, the screen's scale, the first page, the
     // sample-rate list.
     ReplaceFontName(this, DesignFontName(), GlobalVars.Font);
-    root->setSizeConstraint(QLayout::SetFixedSize);
+    // The wrapped help text asks for its height only once its width is known,
+    // which the dialog's size hint does not wait for: reserve what it needs
+    // at its narrowest.
+    LabelVbrHelp->setMinimumWidth(LabelVbrHelp->fontMetrics().averageCharWidth() * 40);
+    LabelVbrHelp->setMinimumHeight(LabelVbrHelp->heightForWidth(LabelVbrHelp->minimumWidth()));
     ScaleFormForScreen(this, 96);
     PageControl->setCurrentWidget(TabSheetGeneral);
     QStringList labels;
@@ -550,6 +555,12 @@ QWidget *TFormLameOptions::createAudioPage()
         grid->setColumnStretch(2, 1);
         layout->addWidget(f.group);
     }
+    // The edit boxes of both groups in one column.
+    int checkWidth = 0;
+    for (QCheckBox *c : {CheckBoxHighpassFreq, CheckBoxHighpassWidth, CheckBoxLowpassFreq, CheckBoxLowpassWidth})
+        checkWidth = std::max(checkWidth, c->sizeHint().width());
+    for (QGroupBox *g : {GroupBoxHighpass, GroupBoxLowpass})
+        static_cast<QGridLayout *>(g->layout())->setColumnMinimumWidth(0, checkWidth);
     layout->addStretch(1);
     return page;
 }
@@ -817,13 +828,17 @@ bool TFormLameOptions::CheckFilterEdit(QLineEdit *edit)
                        .arg(edit->text(), FormatFloatLocale(22.05)),
                    S("Invalid value"), mb::OK | mb::ICONINFORMATION);
     m_checkingFilter = false;
+    // Once more after the events in the queue: when the message box closes,
+    // the dialog is activated again and gives the focus to the control the
+    // user was moving to.
     edit->setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(edit, [edit] { edit->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     return false;
 }
 
 bool TFormLameOptions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && !m_checkingFilter) {
+    if (event->type() == QEvent::FocusOut && !m_checkingFilter && isVisible()) {
         // Leaving the box for another control of this dialog, not the dialog
         // losing its activation (to the message box among others).
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
