@@ -177,7 +177,7 @@ TEST_F(LameOptionsDialog, ShowsEveryStoredValueAndReadsItBack)
     EXPECT_EQ(d.ComboBoxATH->currentText(), S("only for short blocks"));
     EXPECT_EQ(d.EditLowpassFreq->text(), S("15.75"));
     EXPECT_TRUE(d.EditOutputDir->isEnabled());
-    EXPECT_TRUE(d.EditLowpassWidth->isEnabled() == false);
+    EXPECT_FALSE(d.EditLowpassWidth->isEnabled());
 
     MP3Settings = TMP3Settings{};
     d.ReadToSettings();
@@ -689,6 +689,7 @@ TEST_F(LameOptionsSideBar, ChoicesShowAtOnceAndOkWritesThem)
     EXPECT_EQ(d.endColorRef(), 0);
     d.SpeedButtonEC->click();
     EXPECT_EQ(sideBar.gradientEnd(), QColor(255, 0, 0));
+    EXPECT_EQ(sideBar.color(), QColor(255, 0, 0)); // equal ends show as the plain colour
     EXPECT_EQ(d.startcolor->palette().color(QPalette::Window), QColor(255, 0, 0));
 
     // A picture: chosen, loaded, named in the box.

@@ -1028,8 +1028,10 @@ void TFormLameOptions::SpeedButtonBCClick()
     if (chosen < 0)
         return;
     setSwatch(startcolor, qint32(chosen));
-    if (m_sideBar)
+    if (m_sideBar) {
         m_sideBar->setGradient(ColorFromRef(m_startColor), m_sideBar->gradientEnd());
+        showPlainColorWhenEqual();
+    }
 }
 
 void TFormLameOptions::SpeedButtonECClick()
@@ -1038,8 +1040,18 @@ void TFormLameOptions::SpeedButtonECClick()
     if (chosen < 0)
         return;
     setSwatch(endcolor, qint32(chosen));
-    if (m_sideBar)
+    if (m_sideBar) {
         m_sideBar->setGradient(m_sideBar->gradientBegin(), ColorFromRef(m_endColor));
+        showPlainColorWhenEqual();
+    }
+}
+
+void TFormLameOptions::showPlainColorWhenEqual()
+{
+    // A gradient whose ends are equal is drawn in the plain colour; without
+    // this the bar would keep showing the previous one.
+    if (m_sideBar->gradientBegin() == m_sideBar->gradientEnd())
+        m_sideBar->setColor(m_sideBar->gradientBegin());
 }
 
 bool ExecuteLameOptions(QWidget *owner, TSideBar *sideBar)

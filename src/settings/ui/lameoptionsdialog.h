@@ -169,6 +169,7 @@ private:
     QWidget *createOthersPage();
     void setSwatch(QFrame *swatch, qint32 colorRef);
     void applyGradientToSideBar();
+    void showPlainColorWhenEqual();
 
     TSideBar *m_sideBar;
     qint32 m_startColor = 8388608;
