@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "app/widgetquestions.h"
+#include "platform/logind.h"
 #include "settings/apppaths.h"
 
 #include <QStandardPaths>
@@ -31,6 +32,11 @@ int main(int argc, char *argv[])
     if (formMain.terminateRequested())
         return 1;
     app.closeOnTerminationSignals(&formMain);
+
+    // Power actions and the sleep inhibitor go through logind; "close the
+    // program" closes the main window so its close sequence runs.
+    LogindPowerActions power(QDBusConnection::systemBus(), [&formMain] { formMain.close(); });
+    SetPowerActions(&power);
 
     // Start-up measurements end the program as soon as its window is up.
     if (qEnvironmentVariableIsSet("KESTRIX_QUIT_WHEN_SHOWN"))

@@ -3,12 +3,14 @@
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/infofile.h"
+#include "batch/ui/logwindow.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
 #include "settings/settingsfiles.h"
+#include "settings/ui/lameoptionsdialog.h"
 #include "settings/ui/windowplacement.h"
 #include "settings/utilfuncs.h"
 
@@ -202,6 +204,9 @@ void TFormMain::createActions()
         addAction(action);
         *spec.action = action;
     }
+    connect(ActionLameOptions, &QAction::triggered, this, &TFormMain::ActionLameOptionsExecute);
+    connect(ActionViewLog, &QAction::triggered, this, &TFormMain::ActionViewLogExecute);
+
     ActionToolbar->setCheckable(true);
     ActionToolbar->setChecked(true);
     connect(ActionToolbar, &QAction::triggered, this, &TFormMain::toolbarVisibilityChanged);
@@ -242,7 +247,7 @@ void TFormMain::createMenus()
         return menu;
     };
     QMenu *actions = addMenu("Actions", {"Convert Wav <--> MP3 ", "Rip CD"});
-    addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
+    QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
                                   "Play Audio File", "Pause / Resume", "Stop", "", "Convert Wav to MP3 (Encode)",
                                   "Convert Mp3 to Wav (Decode)"});
     addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
@@ -250,6 +255,10 @@ void TFormMain::createMenus()
     addMenu("Skins", {"Select a skin..."});
     QMenu *help = addMenu("Help", {"Content", "Technical support", "Home page", "About "});
     help->actions().at(0)->setShortcut(QKeySequence(Qt::Key_F1));
+
+    // The log of the last run.
+    converter->addSeparator();
+    converter->addAction(ActionViewLog);
 
     connect(actions->actions().at(0), &QAction::triggered, this, [this] { ShowPage(0); });
     connect(actions->actions().at(1), &QAction::triggered, this, [this] { ShowPage(1); });
@@ -534,6 +543,18 @@ void TFormMain::LoadFileList()
     ToolBar->repaint();
     SetStatusText(0, S("Loading files..."));
     SetStatusText(0, QString());
+}
+
+void TFormMain::ActionLameOptionsExecute()
+{
+    ExecuteLameOptions(this, dxSideBar1);
+    SetStatusText(0, QString());
+}
+
+void TFormMain::ActionViewLogExecute()
+{
+    ::ActionViewLogExecute(this);
+    ActionListUpdate();
 }
 
 void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index); }

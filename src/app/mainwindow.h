@@ -55,6 +55,8 @@ public:
     QAction *ActionToolbarBoth = nullptr;
     QList<QAction *> actionList() const;
 
+    void ActionLameOptionsExecute();
+    void ActionViewLogExecute();
     void ActionToolbarExecute();
     void ActionToolbarIconsExecute();
     void ActionToolbarCaptionsExecute();

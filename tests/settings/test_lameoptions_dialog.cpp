@@ -762,19 +762,6 @@ bool executeWith(QWidget &owner, TSideBar &sideBar, const std::function<void(TFo
     return accepted;
 }
 
-// Lines lame 3.100 prints for settings the dialog produces that the shipped
-// info-message file is being extended to list; anything else before the
-// progress table must be in the file.
-const char *const PendingInfoMessages[] = {
-    "Resampling:  input ",
-    "Autoconverting from stereo to mono",
-    "Warning: highpass filter disabled.  highpass frequency too small",
-    "WARNING: ignoring developer-only switch --athonly",
-    "WARNING: ignoring developer-only switch --noshort",
-    "WARNING: -d is obsolete.",
-    "WARNING: -k is obsolete.",
-};
-
 struct LameRun {
     int exitCode = -1;
     QStringList linesBeforeTable;
@@ -904,14 +891,10 @@ TEST(LameOptionsRoundTrip, ConfirmedSettingsReachTheEncoder)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_GT(QFileInfo(mp3).size(), 1000);
         for (const QString &line : run.linesBeforeTable) {
-            // The encoder's own announcement of the file is read by the
-            // parser itself; with long names lame puts the output name on a
-            // second line, "      to <name>".
-            if (line.startsWith(S("Encoding ")) || line.startsWith(S("      to ")))
+            // The encoder's own announcement of the file is read by the parser itself.
+            if (line.startsWith(S("Encoding ")))
                 continue;
-            const bool pending = std::any_of(std::begin(PendingInfoMessages), std::end(PendingInfoMessages),
-                                             [&](const char *m) { return line.startsWith(S(m)); });
-            EXPECT_TRUE(pending || IsExpectedMessage(line, info.encodeMsgs, info.encodeLengths))
+            EXPECT_TRUE(IsExpectedMessage(line, info.encodeMsgs, info.encodeLengths))
                 << "unexpected encoder line: " << line.toStdString();
         }
     }
