@@ -148,7 +148,7 @@ public:
     void ToolButtonOpenClick();
     void ToolButtonSaveClick();
     void ListViewFilesDblClick(const QModelIndex &index);
-    // Deleted rows rewrite the list file once control is back in the event loop.
+    // Deleted or dragged rows rewrite the list file once control is back in the event loop.
     void PostSaveFileList();
     void WMSaveFileList();
 

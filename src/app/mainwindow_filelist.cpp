@@ -85,6 +85,7 @@ void TFormMain::createFileList()
     ListViewFiles->setFileModel(FileListModel);
     ListViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
+    connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     connect(ListViewFiles, &QAbstractItemView::doubleClicked, this, &TFormMain::ListViewFilesDblClick);
 }
 

@@ -232,6 +232,7 @@ void TFileListModel::moveRowsBefore(const QList<int> &rows, int before)
         moved << createIndex(int(newRow[size_t(index.row())]), index.column());
     changePersistentIndexList(persistent, moved);
     Q_EMIT layoutChanged();
+    Q_EMIT rowsReordered();
 }
 
 // ---------------------------------------------------------------------------

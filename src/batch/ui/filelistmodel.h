@@ -65,6 +65,8 @@ public:
 Q_SIGNALS:
     // Rows were deleted (by any removal, the clear included, or a move to the end).
     void rowsDeleted();
+    // Rows were dragged to a new place.
+    void rowsReordered();
 
 private:
     TFileList m_list;
