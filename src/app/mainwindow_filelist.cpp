@@ -168,7 +168,7 @@ void TFormMain::MoveFileToEnd(const QString &fullPath)
 
 void TFormMain::SaveFileList()
 {
-    WriteListFile(AppPaths::listFile(), FileListModel->list().paths());
+    WriteListFile(AppPaths::listFile(), FileListModel->list());
     // The list once lived in the settings file; the list file replaces it.
     IniFile(AppPaths::programIniFile()).eraseSection(S("Files"));
 }
@@ -259,7 +259,7 @@ void TFormMain::SaveTask()
     QString fileName = chosen.first();
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += S(".clt");
-    WriteListFile(fileName, FileListModel->list().paths());
+    WriteListFile(fileName, FileListModel->list());
 }
 
 QString TFormMain::GetOutputDir(const QString &sourceFolder) const { return ::GetOutputDir(sourceFolder); }

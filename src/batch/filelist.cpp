@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -159,6 +160,29 @@ QStringList ReadListFile(const QString &fileName)
 }
 
 void WriteListFile(const QString &fileName, const QStringList &paths) { WriteTextLines(fileName, paths); }
+
+void WriteListFile(const QString &fileName, const TFileList &list)
+{
+    QByteArray bytes;
+    const QString *lastFolder = nullptr;
+    QByteArray folderBytes;
+    for (qsizetype row = 0; row < list.size(); ++row) {
+        const TFileItem &item = list.at(row);
+        // Entries of one folder follow each other; encode the folder once.
+        if (!lastFolder || *lastFolder != item.FilePath) {
+            folderBytes = item.FilePath.toUtf8();
+            lastFolder = &item.FilePath;
+        }
+        bytes += folderBytes;
+        bytes += item.FileName.toUtf8();
+        bytes += "\r\n";
+    }
+    QSaveFile file(fileName);
+    // A file in a folder we may not create files in can still be rewritten in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
 
 BusyCursorScope::BusyCursorScope() { BeginBusyCursor(); }
 BusyCursorScope::~BusyCursorScope() { EndBusyCursor(); }

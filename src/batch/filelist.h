@@ -54,6 +54,9 @@ QStringList ReadListFile(const QString &fileName);
 // Writes the paths, each line ending in CR LF, replacing the file only once
 // the new content is complete. Throws EFileWriteError.
 void WriteListFile(const QString &fileName, const QStringList &paths);
+class TFileList;
+// The same for every entry of a list, without building the paths as strings first.
+void WriteListFile(const QString &fileName, const TFileList &list);
 
 // Shows the busy cursor for as long as it lives, also when an exception
 // leaves the scope.

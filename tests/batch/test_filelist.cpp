@@ -229,7 +229,7 @@ TEST_F(FileListTest, ListFileLinesEndInCrLf)
     const QString lst = path("out.lst");
     WriteListFile(lst, {S("/m/a.wav"), S("/m/ü b#?.wav")});
     EXPECT_EQ(readAll(lst), QByteArray("/m/a.wav\r\n/m/\xc3\xbc b#?.wav\r\n"));
-    WriteListFile(lst, {});
+    WriteListFile(lst, QStringList());
     EXPECT_TRUE(QFileInfo(lst).exists());
     EXPECT_EQ(readAll(lst), QByteArray());
     EXPECT_THROW(WriteListFile(path("out.lst/inside.lst"), {S("x")}), EFileWriteError);
