@@ -161,6 +161,8 @@ private:
     void createFileList();
     void connectFileListCommands();
     void AddStartPaths();
+    // Adds dropped files once the drop itself is over.
+    void DropFilesLater(const QStringList &paths);
     // Lets the window repaint during long list operations (at most every 100 ms).
     void pumpEvents();
 

@@ -87,6 +87,13 @@ void TFormMain::createFileList()
     connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
     connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     connect(ListViewFiles, &QAbstractItemView::doubleClicked, this, &TFormMain::ListViewFilesDblClick);
+    connect(ListViewFiles, &TFileListView::urlsDropped, this, [this](const QList<QUrl> &urls) {
+        QStringList paths;
+        for (const QUrl &url : urls)
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        DropFilesLater(paths);
+    });
 }
 
 void TFormMain::connectFileListCommands()
@@ -336,6 +343,13 @@ void TFormMain::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
+    DropFilesLater(paths);
+}
+
+void TFormMain::DropFilesLater(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
     // The file manager gets its answer at once; the scan runs afterwards.
     QMetaObject::invokeMethod(
         this, [this, paths] { reportErrors([&] { DropFiles(paths); }); }, Qt::QueuedConnection);

@@ -111,8 +111,10 @@ protected:
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    void drop(const QStringList &paths)
+    void drop(const QStringList &paths, QWidget *target = nullptr)
     {
+        if (!target)
+            target = window.get();
         QMimeData mime;
         QList<QUrl> urls;
         for (const QString &path : paths)
@@ -120,10 +122,10 @@ protected:
         mime.setUrls(urls);
         const QPointF at(300, 200);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
+        QApplication::sendEvent(target, &enter);
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &dropped);
+        QApplication::sendEvent(target, &dropped);
         ASSERT_TRUE(dropped.isAccepted());
     }
 
@@ -228,11 +230,11 @@ TEST_F(FileListWindow, DroppedFoldersAreScannedWithTheirStatusText)
     EXPECT_EQ(window->FileListModel->rowCount(), 3);
     EXPECT_EQ(BusyCursorDepth(), 0);
 
-    // Dropping the same again adds nothing.
-    drop({root});
-    settle();
-    EXPECT_EQ(listed().size(), 3);
-    Q_UNUSED(z);
+    // Dropping the same again, now onto the list itself, adds nothing new.
+    const QString extra = media("extra.mp3");
+    drop({root, extra, z}, window->ListViewFiles->viewport());
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 4; }));
+    EXPECT_EQ(listed(), QStringList({loose, y, x, extra}));
 }
 
 TEST_F(FileListWindow, RemoveAndClearRewriteTheListFileAfterwards)

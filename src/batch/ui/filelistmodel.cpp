@@ -291,27 +291,46 @@ void TFileListView::startDrag(Qt::DropActions)
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
+static bool hasLocalFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
 void TFileListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() != this) {
+    if (event->source() == this)
+        QTreeView::dragEnterEvent(event);
+    else if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    QTreeView::dragEnterEvent(event);
 }
 
 void TFileListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->source() != this) {
+    if (event->source() == this)
+        QTreeView::dragMoveEvent(event);
+    else if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    QTreeView::dragMoveEvent(event);
 }
 
 void TFileListView::dropEvent(QDropEvent *event)
 {
-    if (event->source() != this || !m_model) {
+    if (event->source() != this) {
+        if (!hasLocalFiles(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        Q_EMIT urlsDropped(event->mimeData()->urls());
+        return;
+    }
+    if (!m_model) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QTreeView>
+#include <QUrl>
 
 // The file list as the window shows it: five columns over a TFileList.
 //
@@ -75,8 +76,8 @@ private:
 };
 
 // The list control: whole rows, several at a time, and rows can be dragged
-// to a new place. Drags from elsewhere are left to the window (files dropped
-// from a file manager).
+// to a new place. Files dropped on it from elsewhere (a file manager) are
+// handed on through urlsDropped.
 class TFileListView : public QTreeView {
     Q_OBJECT
 public:
@@ -89,6 +90,9 @@ public:
     QList<int> selectedRows() const;
     // What a drop of the selected rows does: moves them in front of `before`.
     void moveSelectionBefore(int before);
+
+Q_SIGNALS:
+    void urlsDropped(const QList<QUrl> &urls);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
