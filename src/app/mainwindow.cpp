@@ -3,6 +3,7 @@
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/infofile.h"
+#include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
@@ -30,7 +31,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -148,6 +148,7 @@ void TFormMain::FormCreate()
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TFormMain::ActionListUpdate);
     ActionListUpdate();
+    connectFileListCommands();
 
     // The remembered list comes back once the window is up.
     QMetaObject::invokeMethod(this, &TFormMain::WMShowAndLoad, Qt::QueuedConnection);
@@ -314,16 +315,7 @@ void TFormMain::createPages()
     createToolBar();
     pageLayout->addWidget(ToolBar);
 
-    ListViewFiles = new QTreeWidget(TabSheetWavMP3);
-    ListViewFiles->setObjectName(S("ListViewFiles"));
-    ListViewFiles->setRootIsDecorated(false);
-    ListViewFiles->setUniformRowHeights(true);
-    ListViewFiles->setHeaderLabels(
-        {S("File Name"), S("File Location"), S("File Size (Byte)"), S("Time"), S("File Size")});
-    const int widths[] = {120, 160, 83, 90, 100};
-    for (int c = 0; c < 5; ++c)
-        ListViewFiles->setColumnWidth(c, widths[c]);
-    ListViewFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    createFileList();
     pageLayout->addWidget(ListViewFiles);
 
     setCentralWidget(central);
@@ -521,11 +513,11 @@ void TFormMain::ActionToolbarBothExecute() { ActionToolbarBoth->trigger(); }
 
 void TFormMain::ActionListUpdate()
 {
-    const bool hasRows = ListViewFiles->topLevelItemCount() > 0;
+    const bool hasRows = FileListModel->rowCount() > 0;
     ActionClearList->setEnabled(hasRows);
     ActionEncode->setEnabled(hasRows);
     ActionDecode->setEnabled(hasRows);
-    ActionRemove->setEnabled(!ListViewFiles->selectedItems().isEmpty());
+    ActionRemove->setEnabled(!ListViewFiles->selectedRows().isEmpty());
     ActionViewLog->setEnabled(!GlobalVars.LogLines.isEmpty());
 }
 
@@ -534,15 +526,8 @@ void TFormMain::WMShowAndLoad()
     if (!isVisible())
         show();
     LoadFileList();
+    AddStartPaths();
     Q_EMIT shownAndLoaded();
-}
-
-void TFormMain::LoadFileList()
-{
-    applyToolbarSettings();
-    ToolBar->repaint();
-    SetStatusText(0, S("Loading files..."));
-    SetStatusText(0, QString());
 }
 
 void TFormMain::ActionLameOptionsExecute()

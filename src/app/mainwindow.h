@@ -2,6 +2,7 @@
 
 #include "app/startoptions.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class QAction;
@@ -12,8 +13,10 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class TSideBar;
+class TFileListModel;
+class TFileListView;
+class QModelIndex;
 
 // The main window: owns the file list, the CD page, the players and the
 // process runner, and runs the program's start-up and close sequences.
@@ -71,7 +74,7 @@ public:
     QWidget *TabSheetCD = nullptr;
     QToolBar *ToolBar = nullptr;
     QToolButton *ToolButtonOptions = nullptr;
-    QTreeWidget *ListViewFiles = nullptr;
+    TFileListView *ListViewFiles = nullptr;
     QMenu *PopupMenuListView = nullptr;
     QMenu *PopupMenuToolbar = nullptr;
     QMenu *PopupMenuTray = nullptr;
@@ -117,4 +120,56 @@ private:
     bool m_terminateRequested = false;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QActionGroup *m_layoutGroup = nullptr;
+
+    // ---- File list and tasks (bodies in mainwindow_filelist.cpp) ----
+public:
+    // The entries behind ListViewFiles; the batch driver takes its work from
+    // FileListModel->item(0).
+    TFileListModel *FileListModel = nullptr;
+
+    // Operations that write the list or a task file throw EFileWriteError
+    // when the file cannot be written (the list keeps its entries); the
+    // command handlers below catch it and show it in the error box.
+    void AddFile(const QString &path, bool save);
+    void AddFiles(const QStringList &names);
+    void RemoveFile(const QString &fullPath);
+    void MoveFileToEnd(const QString &fullPath);
+    void SaveFileList();
+    void ScanFolder(const QString &folder);
+    void ClearList();
+    void OpenTask();
+    void SaveTask();
+    QString GetOutputDir(const QString &sourceFolder) const;
+    // Dropped files and folders (and those named on the command line).
+    void DropFiles(const QStringList &names);
+
+    void ActionAddFilesExecute();
+    void ActionRemoveExecute();
+    void ActionClearListExecute();
+    void TooButtonNewClick();
+    void ToolButtonOpenClick();
+    void ToolButtonSaveClick();
+    void ListViewFilesDblClick(const QModelIndex &index);
+    // Deleted or dragged rows rewrite the list file once control is back in the event loop.
+    void PostSaveFileList();
+    void WMSaveFileList();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void createFileList();
+    void connectFileListCommands();
+    void AddStartPaths();
+    // Adds dropped files once the drop itself is over.
+    void DropFilesLater(const QStringList &paths);
+    // Lets the window repaint during long list operations (at most every 100 ms).
+    void pumpEvents();
+
+    bool m_saveFileListPosted = false;
+    QString m_openDialogFileName;
+    QElapsedTimer m_pumpClock;
+    // ---- end of file list and tasks ----
 };

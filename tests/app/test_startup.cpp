@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include "batch/ui/filelistmodel.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,8 +78,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     EXPECT_EQ(w.ToolButtonOptions->defaultAction(), w.ActionLameOptions);
 
     QStringList columns;
-    for (int c = 0; c < w.ListViewFiles->columnCount(); ++c)
-        columns << w.ListViewFiles->headerItem()->text(c);
+    for (int c = 0; c < w.FileListModel->columnCount(); ++c)
+        columns << w.FileListModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(columns, (QStringList{"File Name", "File Location", "File Size (Byte)", "Time", "File Size"}));
     EXPECT_TRUE(w.ListViewFiles->header()->sectionsMovable());
 

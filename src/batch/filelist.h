@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+struct stat;
+
+// One entry of the file list: the file as it was when it was added.
+struct TFileItem {
+    QString FileName;   // name with extension, no folder
+    QString FilePath;   // folder, ending with "/"
+    qint64 FileSize = -1; // bytes; -1 when the size could not be read
+    QDateTime FileDate;   // last modification (UTC; shown in local time)
+
+    QString fullPath() const { return FilePath + FileName; }
+};
+
+// The extension of a path or name: from the last dot of the name, dot
+// included; empty when the name has no dot.
+QString ExtractFileExt(const QString &path);
+
+// Whether files with `extension` are accepted as input: true when the
+// lower-cased extension occurs inside the lower-cased value of one of the
+// "Description=*.wav;*.aif" lines (so ".aif" is found in "*.aiff"). An empty
+// extension, or a bare "." (a name ending in a dot), is never accepted.
+bool IsInputFileType(const QString &extension, const QStringList &types);
+// The same against GlobalVars.InputFileTypes.
+bool IsInputFileType(const QString &extension);
+
+// The open dialog's filter: "Name|patterns|" for each type line, then
+// "All Files|*.*".
+QString BuildOpenFilter(const QStringList &types);
+
+// The size of a file, -1 when there is none; its last-write time.
+qint64 GetFileSize(const QString &path);
+QDateTime GetFileDate(const QString &path);
+
+// The folder that receives the output of a source file in `sourceFolder`:
+// the stored output folder when the settings ask for one and it exists,
+// else the source folder.
+QString GetOutputDir(const QString &sourceFolder);
+
+// Reads a list or task file: one path per line, lines ending in CR LF, LF or
+// CR. Lines that cannot be paths (holding a NUL byte, or longer than any path
+// the system accepts) are dropped without being kept in memory. Throws
+// EFileReadError when the file cannot be opened.
+QStringList ReadListFile(const QString &fileName);
+// Writes the paths, each line ending in CR LF, replacing the file only once
+// the new content is complete. Throws EFileWriteError.
+void WriteListFile(const QString &fileName, const QStringList &paths);
+class TFileList;
+// The same for every entry of a list, without building the paths as strings first.
+void WriteListFile(const QString &fileName, const TFileList &list);
+
+// Shows the busy cursor for as long as it lives, also when an exception
+// leaves the scope.
+class BusyCursorScope {
+public:
+    BusyCursorScope();
+    ~BusyCursorScope();
+    BusyCursorScope(const BusyCursorScope &) = delete;
+    BusyCursorScope &operator=(const BusyCursorScope &) = delete;
+};
+
+// The files of the list, in list order, with the rule that keeps a file from
+// being listed twice.
+//
+// A file is already listed when an entry has the same folder text and the
+// same name. Names are compared exactly: Linux file systems tell "a.wav" and
+// "A.WAV" apart, and folding case would silently drop one of two real files.
+// Where a file system does ignore case (a FAT stick, a case-folding folder),
+// names that differ only in case reach the same file, and such an entry is
+// treated as already listed. An index keyed on folder and case-folded name
+// finds the candidates, so adding a file costs no search of the whole list.
+class TFileList {
+public:
+    TFileList();
+    ~TFileList();
+    TFileList(const TFileList &) = delete;
+    TFileList &operator=(const TFileList &) = delete;
+
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    const TFileItem &at(qsizetype row) const { return *m_items[size_t(row)]; }
+
+    // Adds the file at `path` when it exists as a file, has an accepted
+    // extension and is not yet listed. Returns whether an entry was added.
+    bool add(const QString &path);
+    // The same for a file a folder scan found, with the status it read.
+    bool addFound(const QString &folder, const QString &name, const struct stat &status);
+
+    // The row of the entry for `fullPath` by the duplicate rule, or -1.
+    qsizetype indexOf(const QString &fullPath) const;
+
+    void removeAt(qsizetype row);
+    void clear();
+    // Moves the entry at `row` to the end; the same item travels.
+    void moveToEnd(qsizetype row);
+    // Moves the given rows, in their order, so that they stand before the
+    // entry that was at `before` (size(): at the end). Returns, for each old
+    // row, its new row.
+    std::vector<qsizetype> moveRows(std::vector<qsizetype> rows, qsizetype before);
+
+    // The full paths in list order.
+    QStringList paths() const;
+
+private:
+    size_t keyOf(const QString &folder, const QString &name) const;
+    const TFileItem *find(const QString &folder, const QString &name, size_t key) const;
+    void append(std::unique_ptr<TFileItem> item, size_t key);
+    void unindex(const TFileItem *item);
+public:
+    // Whether a file name has an accepted extension (GlobalVars.InputFileTypes).
+    bool acceptedName(const QString &name);
+
+private:
+
+    std::vector<std::unique_ptr<TFileItem>> m_items;
+    // key -> entries whose folder and case-folded name hash to it
+    std::unordered_multimap<size_t, const TFileItem *> m_index;
+    // The accepted types as last seen, lower-cased values only.
+    QStringList m_typesSeen;
+    QStringList m_typeValues;
+};
+
+// Walks a folder tree depth first, entries of each folder in name order, and
+// hands every file it finds to `onFile`. Follows symbolic links, but enters
+// each folder only once, so a link back up the tree cannot loop. Folders it
+// cannot read are skipped.
+class TFolderScanner {
+public:
+    // Called with the folder ("/" at the end) when the scan enters it and
+    // when it has finished it.
+    std::function<void(const QString &folder)> onEnterFolder;
+    std::function<void(const QString &folder)> onLeaveFolder;
+    // A file (anything that is not a folder) in `folder`.
+    std::function<void(const QString &folder, const QString &name, const struct stat &status)> onFile;
+    // Asked before a regular file's status is read; a file it declines is
+    // passed over without a system call. Unset: every file is wanted.
+    std::function<bool(const QString &name)> wantFile;
+
+    void scan(const QString &folder);
+    int skippedFolders() const { return m_skipped; }
+
+private:
+    void scanDir(int dirFd, const QString &folder);
+
+    std::set<std::pair<quint64, quint64>> m_visited; // (device, inode) of entered folders
+    int m_skipped = 0;
+};
+
+// Folder with a trailing "/" and absolute, clean form of a path given by the
+// user or a file (relative paths are taken from the current folder).
+QString CleanAbsolutePath(const QString &path);

@@ -1,0 +1,350 @@
+#include "batch/ui/filelistmodel.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeData>
+
+#include <algorithm>
+
+const char *TFileListModel::RowsMimeType = "application/x-kestrix-file-rows";
+
+TFileListModel::TFileListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int TFileListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
+
+int TFileListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QStringList TFileListModel::headerLabels()
+{
+    return {QStringLiteral("File Name"), QStringLiteral("File Location"), QStringLiteral("File Size (Byte)"),
+            QStringLiteral("Time"), QStringLiteral("File Size")};
+}
+
+QList<int> TFileListModel::columnWidths() { return {120, 160, 83, 90, 100}; }
+
+QString TFileListModel::sizeText(qint64 size)
+{
+    // Whole bytes with the locale's digit grouping.
+    return QLocale().toString(size);
+}
+
+QString TFileListModel::dateText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    const QDateTime local = date.toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString TFileListModel::typeText(const QString &fileName)
+{
+    const QString ext = ExtractFileExt(fileName);
+    return ext.mid(1).toUpper() + QStringLiteral(" file");
+}
+
+QVariant TFileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown)
+        return {};
+    const TFileItem &file = m_list.at(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case ColName: return file.FileName;
+        case ColLocation: return file.FilePath;
+        case ColSizeBytes: return sizeText(file.FileSize);
+        case ColTime: return dateText(file.FileDate);
+        case ColType: return typeText(file.FileName);
+        default: return {};
+        }
+    }
+    if (role == Qt::ToolTipRole)
+        return file.fullPath();
+    return {};
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return headerLabels().at(section);
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex &index) const
+{
+    // The root takes drops (below the last row); rows are dragged, and a drop
+    // on a row lands above or below it.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions TFileListModel::supportedDragActions() const { return Qt::MoveAction; }
+Qt::DropActions TFileListModel::supportedDropActions() const { return Qt::MoveAction; }
+
+QStringList TFileListModel::mimeTypes() const { return {QString::fromLatin1(RowsMimeType)}; }
+
+QMimeData *TFileListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && !rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QByteArray encoded;
+    for (int row : rows)
+        encoded += QByteArray::number(row) + ' ';
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(RowsMimeType), encoded);
+    return mime;
+}
+
+bool TFileListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &) const
+{
+    return data && data->hasFormat(QString::fromLatin1(RowsMimeType));
+}
+
+bool TFileListModel::addFile(const QString &path)
+{
+    const bool added = m_list.add(path);
+    if (added && m_updates == 0)
+        flush();
+    return added;
+}
+
+bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status)
+{
+    const bool added = m_list.addFound(folder, name, status);
+    if (added && m_updates == 0)
+        flush();
+    return added;
+}
+
+void TFileListModel::beginUpdate() { ++m_updates; }
+
+void TFileListModel::endUpdate()
+{
+    if (m_updates > 0 && --m_updates == 0)
+        flush();
+}
+
+void TFileListModel::flush()
+{
+    const int total = int(m_list.size());
+    if (total <= m_shown)
+        return;
+    beginInsertRows({}, m_shown, total - 1);
+    m_shown = total;
+    endInsertRows();
+}
+
+void TFileListModel::removeRowAt(int row)
+{
+    if (row < 0 || row >= m_list.size())
+        return;
+    if (row < m_shown) {
+        beginRemoveRows({}, row, row);
+        m_list.removeAt(row);
+        --m_shown;
+        endRemoveRows();
+    } else {
+        m_list.removeAt(row);
+    }
+    Q_EMIT rowsDeleted();
+}
+
+void TFileListModel::removeRowsAt(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty())
+        return;
+    // From the last row to the first, each run of neighbours in one notice.
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        const int last = rows[i];
+        int first = last;
+        while (i + 1 < rows.size() && rows[i + 1] == first - 1)
+            first = rows[++i];
+        ++i;
+        if (first < 0 || last >= m_list.size())
+            continue;
+        const int shownLast = std::min(last, m_shown - 1);
+        if (first <= shownLast)
+            beginRemoveRows({}, first, shownLast);
+        for (int row = last; row >= first; --row)
+            m_list.removeAt(row);
+        if (first <= shownLast) {
+            m_shown -= shownLast - first + 1;
+            endRemoveRows();
+        }
+    }
+    Q_EMIT rowsDeleted();
+}
+
+void TFileListModel::clear()
+{
+    if (m_list.isEmpty())
+        return;
+    beginResetModel();
+    m_list.clear();
+    m_shown = 0;
+    endResetModel();
+    Q_EMIT rowsDeleted();
+}
+
+void TFileListModel::moveToEnd(int row)
+{
+    if (row < 0 || row >= m_list.size())
+        return;
+    if (row < m_shown) {
+        beginRemoveRows({}, row, row);
+        m_list.moveToEnd(row);
+        --m_shown;
+        endRemoveRows();
+    } else {
+        m_list.moveToEnd(row);
+    }
+    if (m_updates == 0)
+        flush();
+    Q_EMIT rowsDeleted();
+}
+
+void TFileListModel::moveRowsBefore(const QList<int> &rows, int before)
+{
+    if (rows.isEmpty())
+        return;
+    flush();
+    std::vector<qsizetype> moving(rows.begin(), rows.end());
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList persistent = persistentIndexList();
+    const std::vector<qsizetype> newRow = m_list.moveRows(std::move(moving), before);
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &index : persistent)
+        moved << createIndex(int(newRow[size_t(index.row())]), index.column());
+    changePersistentIndexList(persistent, moved);
+    Q_EMIT layoutChanged();
+    Q_EMIT rowsReordered();
+}
+
+// ---------------------------------------------------------------------------
+
+TFileListView::TFileListView(QWidget *parent)
+    : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+void TFileListView::setFileModel(TFileListModel *model)
+{
+    m_model = model;
+    setModel(model);
+    const QList<int> widths = TFileListModel::columnWidths();
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths[c]);
+}
+
+QList<int> TFileListView::selectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TFileListView::moveSelectionBefore(int before)
+{
+    const QList<int> rows = selectedRows();
+    if (m_model && !rows.isEmpty())
+        m_model->moveRowsBefore(rows, before);
+}
+
+void TFileListView::startDrag(Qt::DropActions)
+{
+    const QModelIndexList indexes = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (!m_model || indexes.isEmpty())
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(m_model->mimeData(indexes));
+    // The drop moves the rows itself; nothing is left to do afterwards.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+static bool hasLocalFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+void TFileListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this)
+        QTreeView::dragEnterEvent(event);
+    else if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFileListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source() == this)
+        QTreeView::dragMoveEvent(event);
+    else if (hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFileListView::dropEvent(QDropEvent *event)
+{
+    if (event->source() != this) {
+        if (!hasLocalFiles(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        Q_EMIT urlsDropped(event->mimeData()->urls());
+        return;
+    }
+    if (!m_model) {
+        event->ignore();
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    int before = m_model->rowCount();
+    if (index.isValid()) {
+        before = index.row();
+        if (dropIndicatorPosition() == QAbstractItemView::BelowItem)
+            ++before;
+    }
+    moveSelectionBefore(before);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    stopAutoScroll();
+    setState(QAbstractItemView::NoState);
+    viewport()->update();
+}

@@ -1,0 +1,433 @@
+#include "app/mainwindow.h"
+#include "batch/filelist.h"
+#include "batch/ui/filelistmodel.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "settings/utilfuncs.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+template <typename Pred>
+bool waitFor(Pred done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Lets posted calls (the list file rewrite after deletions) run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray crlfLines(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// Receives what the desktop would be asked to open.
+class OpenRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class FileListWindow : public ::testing::Test {
+protected:
+    ~FileListWindow() override { window.reset(); }
+
+    void start(const StartOptions &options = {})
+    {
+        window = std::make_unique<TFormMain>(options);
+        bool loaded = false;
+        QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    }
+
+    QString media(const char *name, qint64 size = 4)
+    {
+        const QString path = mediaDir.path() + u'/' + S(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(size);
+        return path;
+    }
+    QString mediaPath(const char *name) const { return mediaDir.path() + u'/' + S(name); }
+
+    QStringList listed() const { return window->FileListModel->list().paths(); }
+    QByteArray listFile() const { return readAll(AppPaths::listFile()); }
+
+    void selectRows(std::initializer_list<int> rows)
+    {
+        QItemSelectionModel *selection = window->ListViewFiles->selectionModel();
+        selection->clearSelection();
+        for (int row : rows)
+            selection->select(window->FileListModel->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    void drop(const QStringList &paths, QWidget *target = nullptr)
+    {
+        if (!target)
+            target = window.get();
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime.setUrls(urls);
+        const QPointF at(300, 200);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        ASSERT_TRUE(dropped.isAccepted());
+    }
+
+    ProgramDir program;
+    ScriptedQuestions questions;
+    QTemporaryDir mediaDir;
+    std::unique_ptr<TFormMain> window;
+};
+
+} // namespace
+
+TEST_F(FileListWindow, AddingThroughTheDialogRemembersFolderAndList)
+{
+    start();
+    const QString a = media("in/a.wav"), b = media("in/b.mp3"), c = media("in/c.aiff");
+    GlobalVars.LastOpenDir = mediaDir.path() + u'/';
+
+    questions.answerFiles({a, b, mediaPath("in/notes.txt")});
+    window->menuItem(S("Wav MP3 Converter"), S("Add File"))->trigger();
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    const FileDialogRequest &first = questions.fileDialogs[0];
+    EXPECT_EQ(first.kind, FileDialogRequest::OpenFiles);
+    EXPECT_EQ(first.directory, mediaDir.path() + u'/');
+    EXPECT_EQ(first.filter, BuildOpenFilter(GlobalVars.InputFileTypes));
+    EXPECT_EQ(listed(), QStringList({a, b}));
+    EXPECT_EQ(listFile(), crlfLines({a, b}));
+    EXPECT_EQ(GlobalVars.LastOpenDir, mediaPath("in/"));
+    EXPECT_EQ(IniFile(AppPaths::programIniFile()).readString(S("System"), S("LastOpenDir"), {}), mediaPath("in/"));
+
+    // Several names were chosen: the next opening shows an empty name box.
+    questions.answerFiles({c});
+    window->toolButton(S("Add audio files"))->trigger();
+    EXPECT_EQ(questions.fileDialogs[1].directory, mediaPath("in/"));
+    EXPECT_TRUE(questions.fileDialogs[1].fileName.isEmpty());
+    questions.answerFiles({});
+    window->ActionAddFiles->trigger();
+    EXPECT_EQ(questions.fileDialogs[2].fileName, c);
+    EXPECT_EQ(listed(), QStringList({a, b, c}));
+    EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
+TEST_F(FileListWindow, ListSurvivesARestartAndCommandLinePathsFollowIt)
+{
+    start();
+    const QString a = media("keep/a.wav"), b = media("keep/B.WAV");
+    window->AddFiles({a, b, a});
+    window.reset();
+
+    const QString scanned1 = media("cli/one.wav"), scanned2 = media("cli/sub/two.mp3");
+    const QString single = media("single.aif");
+    StartOptions options;
+    options.paths = {mediaPath("cli"), single, mediaPath("missing.wav"), a};
+    start(options);
+    EXPECT_EQ(listed(), QStringList({a, b, scanned1, scanned2, single}));
+    EXPECT_EQ(listFile(), crlfLines(listed()));
+    EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
+TEST_F(FileListWindow, LegacySectionIsReadByCountThenErasedBySaving)
+{
+    const QString k1 = media("old/1.wav"), k2 = media("old/2.wav"), k5 = media("old/5.wav");
+    const QString fromList = media("old/list.wav");
+    program.write(S("kestrix.ini"), QStringLiteral("[Files]\r\n1=%1\r\n2=%2\r\n5=%3\r\n").arg(k1, k2, k5).toUtf8());
+    program.write(S("kestrix.lst"), crlfLines({fromList, k1}));
+    start();
+    // Three lines, so keys 1 to 3: key 5 is not looked up.
+    EXPECT_EQ(listed(), QStringList({k1, k2, fromList}));
+    EXPECT_TRUE(window->StatusText(0).isEmpty());
+    // Loading alone writes nothing.
+    EXPECT_TRUE(IniFile(AppPaths::programIniFile()).sectionExists(S("Files")));
+
+    window->AddFile(media("old/new.wav"), true);
+    EXPECT_FALSE(IniFile(AppPaths::programIniFile()).sectionExists(S("Files")));
+    EXPECT_EQ(listFile(), crlfLines({k1, k2, fromList, mediaPath("old/new.wav")}));
+}
+
+TEST_F(FileListWindow, DroppedFoldersAreScannedWithTheirStatusText)
+{
+    start();
+    const QString root = mediaPath("drop");
+    const QString x = media("drop/b/x.wav"), y = media("drop/a.mp3"), z = media("drop/c.txt");
+    const QString loose = media("loose.wav");
+    QFile::link(root, root + S("/b/up"));
+
+    QStringList statusSeen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const QString text = window->StatusText(0);
+        if (statusSeen.isEmpty() || statusSeen.last() != text)
+            statusSeen << text;
+    });
+    sampler.start(0);
+    drop({loose, root});
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
+    settle();
+    sampler.stop();
+
+    EXPECT_EQ(listed(), QStringList({loose, y, x}));
+    EXPECT_TRUE(statusSeen.contains(S("Scanning %1/ ...").arg(root))) << statusSeen.join(u'|').toStdString();
+    EXPECT_TRUE(window->StatusText(0).isEmpty());
+    EXPECT_EQ(listFile(), crlfLines({loose, y, x}));
+    EXPECT_EQ(window->FileListModel->rowCount(), 3);
+    EXPECT_EQ(BusyCursorDepth(), 0);
+
+    // Dropping the same again, now onto the list itself, adds nothing new.
+    const QString extra = media("extra.mp3");
+    drop({root, extra, z}, window->ListViewFiles->viewport());
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 4; }));
+    EXPECT_EQ(listed(), QStringList({loose, y, x, extra}));
+}
+
+TEST_F(FileListWindow, RemoveAndClearRewriteTheListFileAfterwards)
+{
+    start();
+    const QString a = media("r/a.wav"), b = media("r/b.wav"), c = media("r/c.wav");
+    window->AddFiles({a, b, c});
+    window->ActionListUpdate();
+    EXPECT_TRUE(window->ActionClearList->isEnabled());
+    EXPECT_TRUE(window->ActionEncode->isEnabled());
+    EXPECT_FALSE(window->ActionRemove->isEnabled());
+
+    selectRows({0, 2});
+    window->ActionListUpdate();
+    EXPECT_TRUE(window->ActionRemove->isEnabled());
+    window->menuItem(S("Wav MP3 Converter"), S("Remove"))->trigger();
+    EXPECT_EQ(listed(), QStringList({b}));
+    EXPECT_EQ(listFile(), crlfLines({a, b, c})); // rewritten once back in the event loop
+    settle();
+    EXPECT_EQ(listFile(), crlfLines({b}));
+
+    // Nothing selected: nothing happens.
+    window->ActionRemove->trigger();
+    EXPECT_EQ(listed(), QStringList({b}));
+
+    window->toolButton(S("Clear the list"))->trigger();
+    settle();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(listFile(), QByteArray());
+    window->ActionListUpdate();
+    EXPECT_FALSE(window->ActionClearList->isEnabled());
+    EXPECT_FALSE(window->ActionEncode->isEnabled());
+    EXPECT_FALSE(window->ActionDecode->isEnabled());
+}
+
+TEST_F(FileListWindow, EveryNewTaskCommandClearsTheList)
+{
+    start();
+    const QString a = media("n/a.wav");
+    QList<QAction *> commands = {window->menuItem(S("Wav MP3 Converter"), S("New Task")),
+                                 window->toolButton(S("Create a new task")), window->popupItem(S("New Task"))};
+    for (QAction *command : commands) {
+        ASSERT_NE(command, nullptr);
+        window->AddFile(a, false);
+        ASSERT_EQ(listed().size(), 1);
+        command->trigger();
+        EXPECT_TRUE(listed().isEmpty()) << command->text().toStdString();
+    }
+}
+
+TEST_F(FileListWindow, TasksAreOpenedBehindTheListAndSaved)
+{
+    start();
+    const QString first = media("t/first.wav");
+    window->AddFile(first, true);
+    const QString a = media("t/a.wav"), b = media("t/b.mp3"), c = media("t/c.aiff");
+    const QString task = mediaPath("job.clt");
+    {
+        QFile f(task);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(crlfLines({a, mediaPath("t/missing.wav"), b, first}) + c.toUtf8() + "\n");
+    }
+    questions.answerFiles({task});
+    window->popupItem(S("Open Task"))->trigger();
+    EXPECT_EQ(questions.fileDialogs.last().filter, S("*.clt|*.clt"));
+    EXPECT_EQ(listed(), QStringList({first, a, b, c}));
+    EXPECT_EQ(listFile(), crlfLines({first, a, b, c}));
+
+    questions.answerFiles({mediaPath("saved")});
+    window->toolButton(S("Save the task"))->trigger();
+    const FileDialogRequest &save = questions.fileDialogs.last();
+    EXPECT_EQ(save.kind, FileDialogRequest::SaveFile);
+    EXPECT_EQ(save.filter, S("*.clt|*.clt"));
+    EXPECT_EQ(save.defaultSuffix, S("clt"));
+    EXPECT_TRUE(save.confirmOverwrite);
+    EXPECT_EQ(readAll(mediaPath("saved.clt")), crlfLines({first, a, b, c}));
+
+    // Cancelled dialogs change nothing.
+    questions.answerFiles({});
+    window->menuItem(S("Wav MP3 Converter"), S("Open Task"))->trigger();
+    questions.answerFiles({});
+    window->menuItem(S("Wav MP3 Converter"), S("Save Task"))->trigger();
+    EXPECT_EQ(listed().size(), 4);
+}
+
+TEST_F(FileListWindow, BadTaskFilesAddWhatExistsOnce)
+{
+    start();
+    const QString a = media("bad/a.wav"), b = media("bad/b.wav");
+    QByteArray content = a.toUtf8() + "\r" + QByteArray(1, '\0') + "\n";
+    content += QByteArray(1 << 20, 'x') + "\r\n";
+    for (int i = 0; i < 10000; ++i)
+        content += b.toUtf8() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    for (int i = 0; i < 300000; ++i)
+        content += char((i * 131) % 256);
+    const QString task = mediaPath("bad.clt");
+    {
+        QFile f(task);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    questions.answerFiles({task});
+    window->ToolButtonOpenClick();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(listed(), QStringList({a, b}));
+
+    // A task that cannot be read: the file error, nothing added.
+    questions.answerFiles({mediaPath("none.clt")});
+    questions.answerMessageBox(IDOK);
+    window->ToolButtonOpenClick();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(questions.messageBoxes[0].flags & mb::ICONERROR);
+    EXPECT_EQ(listed().size(), 2);
+}
+
+TEST_F(FileListWindow, UnwritableListOrTaskShowsTheFileErrorAndKeepsTheList)
+{
+    QDir().mkpath(AppPaths::listFile()); // a folder where the list file belongs
+    start();
+    const QString a = media("w/a.wav"), b = media("w/b.wav");
+    questions.answerFiles({a, b});
+    questions.answerMessageBox(IDOK);
+    window->ActionAddFilesExecute();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(questions.messageBoxes[0].flags & mb::ICONERROR);
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains(AppPaths::listFile()));
+    EXPECT_EQ(listed(), QStringList({a, b}));
+    EXPECT_EQ(window->FileListModel->rowCount(), 2);
+
+    const QString existing = mediaPath("existing.clt");
+    media("existing.clt", 0);
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\r\n");
+    }
+    questions.answerFiles({mediaPath("no/such/folder/x.clt")});
+    questions.answerMessageBox(IDOK);
+    window->ToolButtonSaveClick();
+    EXPECT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_EQ(listed(), QStringList({a, b}));
+    EXPECT_EQ(readAll(existing), QByteArray("keep me\r\n"));
+    EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
+TEST_F(FileListWindow, BatchOperationsRemoveAndMoveByPath)
+{
+    start();
+    const QString a = media("b/a.wav"), b = media("b/b.wav"), c = media("b/c.wav");
+    window->AddFiles({a, b, c});
+    window->MoveFileToEnd(a);
+    EXPECT_EQ(listed(), QStringList({b, c, a}));
+    EXPECT_EQ(listFile(), crlfLines({b, c, a}));
+    window->RemoveFile(b);
+    EXPECT_EQ(listed(), QStringList({c, a}));
+    EXPECT_EQ(listFile(), crlfLines({c, a}));
+    window->RemoveFile(mediaPath("b/none.wav"));
+    window->MoveFileToEnd(mediaPath("b/A.wav"));
+    EXPECT_EQ(listed(), QStringList({c, a}));
+    settle();
+    EXPECT_EQ(listFile(), crlfLines({c, a}));
+}
+
+TEST_F(FileListWindow, RowsAreDraggedToANewPlaceAndDoubleClickOpensTheFile)
+{
+    start();
+    const QString a = media("d/a.wav"), b = media("d/b.wav"), c = media("d/c.wav"), d = media("d/d.wav");
+    window->AddFiles({a, b, c, d});
+    selectRows({2, 3});
+    window->ListViewFiles->moveSelectionBefore(1);
+    EXPECT_EQ(listed(), QStringList({a, c, d, b}));
+    EXPECT_EQ(window->ListViewFiles->selectedRows(), QList<int>({1, 2})); // the moved rows stay selected
+    settle();
+    EXPECT_EQ(listFile(), crlfLines({a, c, d, b}));
+
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(S("file"), &recorder, "open");
+    QTreeView *view = window->ListViewFiles;
+    view->resize(600, 300);
+    settle();
+    const QPoint at = view->visualRect(window->FileListModel->index(1, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseButtonRelease ? Qt::LeftButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    QDesktopServices::unsetUrlHandler(S("file"));
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(c));
+}
+
+#include "test_filelist_window.moc"

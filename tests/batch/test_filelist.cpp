@@ -1,0 +1,387 @@
+#include "batch/filelist.h"
+#include "batch/infofile.h"
+#include "batch/ui/filelistmodel.h"
+#include "settings/apppaths.h"
+#include "settings/errors.h"
+#include "settings/mp3settings.h"
+#include "support/programdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Creates a file of `size` bytes below `root`, with its folders.
+QString touch(const QString &root, const QString &name, qint64 size = 4)
+{
+    const QString path = root + u'/' + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.resize(size);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FileListTest : public ::testing::Test {
+protected:
+    FileListTest() { LoadInfoFile(AppPaths::infoFile()); }
+    QString file(const char *name, qint64 size = 4) { return touch(tmp.path(), S(name), size); }
+    QString path(const char *name) const { return tmp.path() + u'/' + S(name); }
+
+    ProgramDir program;
+    QTemporaryDir tmp;
+    TFileList list;
+};
+
+// While alive, this thread loses the capabilities that let root read any
+// folder, so permission bits apply as they do for a normal user.
+class WithoutFileCapabilities {
+public:
+    WithoutFileCapabilities()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2];
+        std::memcpy(reduced, m_saved, sizeof reduced);
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap >> 5].effective &= ~(1u << (cap & 31));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutFileCapabilities()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_changed = false;
+};
+
+} // namespace
+
+TEST_F(FileListTest, SameFileTwiceIsListedOnce)
+{
+    const QString a = file("music/a.wav");
+    EXPECT_TRUE(list.add(a));
+    EXPECT_FALSE(list.add(a));
+    // Other spellings of the same folder are the same folder.
+    EXPECT_FALSE(list.add(path("music/./a.wav")));
+    EXPECT_FALSE(list.add(path("music//a.wav")));
+    EXPECT_FALSE(list.add(path("other/../music/a.wav")));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.at(0).FileName, S("a.wav"));
+    EXPECT_EQ(list.at(0).FilePath, path("music/"));
+    EXPECT_EQ(list.at(0).fullPath(), a);
+}
+
+TEST_F(FileListTest, NamesDifferingInCaseAreTwoFilesOnACaseSensitiveFileSystem)
+{
+    const QString lower = file("music/a.wav");
+    const QString upper = file("music/A.WAV");
+    EXPECT_TRUE(list.add(lower));
+    EXPECT_TRUE(list.add(upper));
+    EXPECT_EQ(list.paths(), QStringList({lower, upper}));
+    EXPECT_EQ(list.indexOf(upper), 1);
+    EXPECT_EQ(list.indexOf(lower), 0);
+}
+
+TEST_F(FileListTest, NamesDifferingInCaseThatReachOneFileAreListedOnce)
+{
+    // Where the file system ignores case, "A.WAV" opens "a.wav": both names
+    // lead to one inode, which a hard link reproduces here.
+    const QString lower = file("music/a.wav");
+    const QString upper = path("music/A.WAV");
+    ASSERT_EQ(::link(QFile::encodeName(lower).constData(), QFile::encodeName(upper).constData()), 0);
+    EXPECT_TRUE(list.add(lower));
+    EXPECT_FALSE(list.add(upper));
+    EXPECT_EQ(list.size(), 1);
+    EXPECT_EQ(list.indexOf(upper), 0);
+}
+
+TEST_F(FileListTest, FolderTextAndFolderMatter)
+{
+    EXPECT_TRUE(list.add(file("Music/a.wav")));
+    EXPECT_TRUE(list.add(file("music/a.wav")));
+    EXPECT_TRUE(list.add(file("music/sub/a.wav")));
+    EXPECT_EQ(list.size(), 3);
+    // A listed name in another folder is no reason to find this one.
+    EXPECT_EQ(list.indexOf(path("elsewhere/a.wav")), -1);
+}
+
+TEST_F(FileListTest, OnlyExistingFilesOfAcceptedTypesAreAdded)
+{
+    QDir().mkpath(path("folder.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.wav")).constData(), 0600), 0);
+    const struct {
+        QString path;
+        bool added;
+    } cases[] = {
+        {file("x/song.wav"), true},
+        {file("x/SONG2.WAV"), true},
+        {file("x/b.aiff"), true},
+        {file("x/c.aif"), true},
+        {file("x/d.mp3"), true},
+        {file("x/notes.txt"), false},
+        {file("x/noext"), false},
+        {file("x/trailing."), false},
+        {file("x/.wav"), true}, // a hidden file whose name is all extension
+        {path("x/missing.wav"), false},
+        {path("folder.wav"), false},
+        {path("pipe.wav"), false},
+        {QString(), false},
+        {path("x/nul") + QChar(0) + S(".wav"), false},
+        {path("x/") + QString(5000, u'a') + S(".wav"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.add(c.path), c.added) << c.path.toStdString();
+    EXPECT_EQ(list.size(), 6);
+}
+
+TEST(InputFileTypes, PlainSubstringOfTheLowerCasedValues)
+{
+    const QStringList types = {S("Wave and AIFF=*.wav;*.aiff"), S("No value line")};
+    const struct {
+        const char *ext;
+        bool accepted;
+    } cases[] = {
+        {".wav", true}, {".WAV", true}, {".aiff", true},
+        {".aif", true}, // found inside "*.aiff"
+        {".mp3", false}, {"", false}, {".", false}, {".txt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsInputFileType(S(c.ext), types), c.accepted) << c.ext;
+    EXPECT_FALSE(IsInputFileType(S(".wav"), {}));
+}
+
+TEST_F(FileListTest, OpenFilterComesFromTheInfoFile)
+{
+    EXPECT_EQ(BuildOpenFilter(GlobalVars.InputFileTypes),
+              S("Audio-Files|*.wav;*.aif;*.aiff;*.mp3|Wave-Files (*.wav)|*.wav|MP3-Files (*.mp3)|*.mp3|"
+                "AIFF-Files (*.aif, *.aiff)|*.aif;*.aiff|All Files|*.*"));
+    EXPECT_EQ(BuildOpenFilter({}), S("All Files|*.*"));
+}
+
+TEST_F(FileListTest, EntryKeepsSizeAndDateFromWhenItWasAdded)
+{
+    const QString empty = file("a/empty.wav", 0);
+    const QString big = file("a/big.wav", 1234567);
+    const QDateTime when = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 0));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(list.add(empty));
+    ASSERT_TRUE(list.add(big));
+    EXPECT_EQ(list.at(0).FileSize, 0);
+    EXPECT_EQ(list.at(1).FileSize, 1234567);
+    EXPECT_EQ(list.at(1).FileDate, when);
+    EXPECT_EQ(GetFileSize(big), 1234567);
+    EXPECT_EQ(GetFileSize(path("a/none.wav")), -1);
+    EXPECT_EQ(GetFileDate(big), when);
+
+    // Not refreshed: the entry shows the file as it was.
+    QFile(big).resize(10);
+    EXPECT_EQ(list.at(1).FileSize, 1234567);
+}
+
+TEST(FileListColumns, TextsFollowTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TFileListModel::sizeText(0), S("0"));
+    EXPECT_EQ(TFileListModel::sizeText(1234567), S("1,234,567"));
+    EXPECT_EQ(TFileListModel::sizeText(-1), S("-1"));
+    const QDateTime when(QDate(2024, 3, 9), QTime(14, 5, 0));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TFileListModel::sizeText(1234567), S("1.234.567"));
+    EXPECT_EQ(TFileListModel::dateText(when.toUTC()), S("09.03.24 14:05"));
+    QLocale::setDefault(saved);
+
+    EXPECT_EQ(TFileListModel::typeText(S("x.wav")), S("WAV file"));
+    EXPECT_EQ(TFileListModel::typeText(S("my.song.aiff")), S("AIFF file"));
+    EXPECT_EQ(TFileListModel::headerLabels(),
+              QStringList({S("File Name"), S("File Location"), S("File Size (Byte)"), S("Time"), S("File Size")}));
+}
+
+TEST_F(FileListTest, ListFileLinesEndInCrLf)
+{
+    const QString lst = path("out.lst");
+    WriteListFile(lst, {S("/m/a.wav"), S("/m/ü b#?.wav")});
+    EXPECT_EQ(readAll(lst), QByteArray("/m/a.wav\r\n/m/\xc3\xbc b#?.wav\r\n"));
+    WriteListFile(lst, QStringList());
+    EXPECT_TRUE(QFileInfo(lst).exists());
+    EXPECT_EQ(readAll(lst), QByteArray());
+    EXPECT_THROW(WriteListFile(path("out.lst/inside.lst"), {S("x")}), EFileWriteError);
+    EXPECT_THROW(ReadListFile(path("none.clt")), EFileReadError);
+}
+
+TEST_F(FileListTest, BadListFilesYieldTheFilesThatExistOnce)
+{
+    const QString a = file("m/a.wav");
+    const QString b = file("m/b.mp3");
+    const QString c = file("m/c.aiff");
+    QByteArray content;
+    content += a.toUtf8() + "\r\n";                         // CR LF
+    content += b.toUtf8() + "\n";                           // LF
+    content += c.toUtf8() + "\r";                           // CR
+    content += "\r\n\n\r";                                  // blank lines
+    content += path("m/gone.wav").toUtf8() + "\r\n";        // vanished
+    content += a.toUtf8() + QByteArray(1, '\0') + "x\r\n";  // a NUL inside
+    content += QByteArray(1 << 20, 'z') + "\n";             // a 1 MB line
+    content += a.toUtf8() + QByteArray(1 << 20, '/') + "\n"; // a real path made 1 MB long
+    for (int i = 0; i < 10000; ++i)                         // one file named 10,000 times
+        content += b.toUtf8() + "\r\n";
+    QByteArray binary;
+    for (int i = 0; i < 200000; ++i)
+        binary += char((i * 7919) % 256);
+    content += binary + "\n";
+    content += c.toUtf8(); // last line without an end
+    const QString task = touch(tmp.path(), S("bad.clt"), 0);
+    {
+        QFile f(task);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QStringList lines = ReadListFile(task);
+    for (const QString &line : lines)
+        EXPECT_LE(line.size(), 4095);
+    for (const QString &line : lines)
+        list.add(line);
+    EXPECT_EQ(list.paths(), QStringList({a, b, c}));
+}
+
+TEST(OutputFolder, SourceFolderUnlessAnExistingOutputFolderIsChosen)
+{
+    ProgramDir program;
+    const QString existing = program.path() + S("/out/");
+    QDir().mkpath(existing);
+    const struct {
+        bool useInputDir;
+        QString outDir;
+        QString expected;
+    } cases[] = {
+        {true, existing, S("/src/")},
+        {false, QString(), S("/src/")},
+        {false, S("   "), S("/src/")},
+        {false, program.path() + S("/gone/"), S("/src/")},
+        {false, existing, existing},
+    };
+    for (const auto &c : cases) {
+        MP3Settings.UseInputDir = c.useInputDir;
+        MP3Settings.OutDir = c.outDir;
+        EXPECT_EQ(GetOutputDir(S("/src/")), c.expected) << c.outDir.toStdString();
+    }
+}
+
+TEST_F(FileListTest, RemovingAndMovingKeepsTheDuplicateRule)
+{
+    const QString a = file("m/a.wav"), b = file("m/b.wav"), c = file("m/c.wav"), d = file("m/d.wav");
+    for (const QString &p : {a, b, c, d})
+        ASSERT_TRUE(list.add(p));
+    const TFileItem *itemA = &list.at(0);
+    list.moveToEnd(0);
+    EXPECT_EQ(list.paths(), QStringList({b, c, d, a}));
+    EXPECT_EQ(&list.at(3), itemA); // the same entry travels
+    EXPECT_EQ(list.indexOf(a), 3);
+
+    list.removeAt(list.indexOf(c));
+    EXPECT_EQ(list.indexOf(c), -1);
+    EXPECT_TRUE(list.add(c)); // removed entries can come back
+    EXPECT_FALSE(list.add(a));
+    EXPECT_EQ(list.paths(), QStringList({b, d, a, c}));
+
+    // Rows 0 and 2 (b, a) in front of row 3 (c): d, b, a, c.
+    const std::vector<qsizetype> moved = list.moveRows({2, 0}, 3);
+    EXPECT_EQ(list.paths(), QStringList({d, b, a, c}));
+    EXPECT_EQ(moved, std::vector<qsizetype>({1, 0, 2, 3}));
+    list.moveRows({0}, list.size());
+    EXPECT_EQ(list.paths(), QStringList({b, a, c, d}));
+    list.clear();
+    EXPECT_TRUE(list.add(a));
+}
+
+TEST_F(FileListTest, ScanWalksDepthFirstInNameOrderAndSurvivesLinksAndLocks)
+{
+    const QString root = path("root");
+    file("root/b.wav");
+    file("root/A/z.mp3");
+    file("root/A/deeper/y.wav");
+    file("root/c/d.aiff");
+    file("root/notes.txt");
+    file("root/locked/hidden.wav");
+    QFile::link(root, root + S("/A/loop"));      // back up the tree
+    QFile::link(root + S("/c"), root + S("/c2")); // a second way into c
+    QFile::link(root + S("/none"), root + S("/dangling.wav"));
+    QFile::setPermissions(root + S("/locked"), QFileDevice::Permissions());
+
+    QStringList entered;
+    TFolderScanner scanner;
+    scanner.onEnterFolder = [&](const QString &dir) { entered << dir; };
+    scanner.wantFile = [&](const QString &name) { return list.acceptedName(name); };
+    scanner.onFile = [&](const QString &dir, const QString &name, const struct stat &st) {
+        list.addFound(dir, name, st);
+    };
+    {
+        WithoutFileCapabilities asUser;
+        scanner.scan(root);
+    }
+    QFile::setPermissions(root + S("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_EQ(list.paths(), QStringList({root + S("/A/deeper/y.wav"), root + S("/A/z.mp3"), root + S("/b.wav"),
+                                         root + S("/c/d.aiff")}));
+    EXPECT_EQ(scanner.skippedFolders(), 1);
+    ASSERT_FALSE(entered.isEmpty());
+    EXPECT_EQ(entered.first(), root + u'/');
+    for (const QString &dir : entered)
+        EXPECT_TRUE(dir.endsWith(u'/')) << dir.toStdString();
+}
+
+TEST_F(FileListTest, ModelHoldsBulkAdditionsBackUntilTheUpdateEnds)
+{
+    TFileListModel model;
+    int inserted = 0, deleted = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &TFileListModel::rowsDeleted, [&] { ++deleted; });
+    model.beginUpdate();
+    for (const char *name : {"m/1.wav", "m/2.wav", "m/3.wav"})
+        model.addFile(file(name));
+    EXPECT_EQ(model.rowCount(), 0);
+    model.endUpdate();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(inserted, 1);
+
+    model.beginUpdate();
+    model.addFile(file("m/4.wav"));
+    model.removeRowsAt({3, 0}); // one shown row, one held back
+    model.endUpdate();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.list().paths(), QStringList({path("m/2.wav"), path("m/3.wav")}));
+    EXPECT_EQ(model.data(model.index(0, TFileListModel::ColName), Qt::DisplayRole).toString(), S("2.wav"));
+    EXPECT_EQ(model.data(model.index(0, TFileListModel::ColLocation), Qt::DisplayRole).toString(), path("m/"));
+    EXPECT_EQ(model.data(model.index(0, TFileListModel::ColType), Qt::DisplayRole).toString(), S("WAV file"));
+    EXPECT_EQ(deleted, 1);
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(deleted, 2);
+}
