@@ -23,10 +23,14 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// This glibc's header lacks the C++ linkage guards.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 extern char **environ;
 
@@ -295,6 +299,12 @@ WaitResult WaitWhileIdle(TRedirectorChannel &channel, bool &outOpen, bool &errOp
     }
 }
 
+bool ChildHasEnded(TRedirectorChannel &channel)
+{
+    pollfd fd{channel.pidFd, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && fd.revents != 0;
+}
+
 // One pass over both pipes, standard output first. `limit`, when given,
 // caps what each pipe may still deliver. Returns false when the reader has
 // to stop.
@@ -336,13 +346,19 @@ void TRedirectorThread::run()
         bool idle = true;
         if (!Pass(channel, idle, nullptr))
             return;
-        if (!idle)
-            continue; // output keeps coming: look again without pausing
-        const WaitResult result = WaitWhileIdle(channel, outOpen, errOpen);
-        if (result == WaitResult::Stopped)
-            return;
-        if (result == WaitResult::Pass)
-            continue;
+        if (!idle) {
+            // Output keeps coming: look again without pausing, but notice an
+            // end all the same, or a grandchild flooding an inherited pipe
+            // would keep the run going for ever.
+            if (!ChildHasEnded(channel))
+                continue;
+        } else {
+            const WaitResult result = WaitWhileIdle(channel, outOpen, errOpen);
+            if (result == WaitResult::Stopped)
+                return;
+            if (result == WaitResult::Pass)
+                continue;
+        }
 
         // The child has ended. Everything it wrote is in the pipes now;
         // deliver exactly that much, so that a grandchild still writing into
