@@ -668,11 +668,15 @@ void TRedirector::ReadPipe(TRedirectorChannel *channel, Stream stream, quint32 c
         return;
     m_bytesAvailable = count;
     const int fd = stream == Stream::Out ? m_stdOutRead : m_stdErrRead;
-    // One allocation of exactly the waiting size; freed on every way out.
-    std::unique_ptr<char[]> buffer(new char[count]);
+    // The buffer is kept from read to read: while a handler runs, the reader
+    // waits, so no second read of this redirector can come in between, and
+    // reusing warm memory beats a fresh allocation per read by far.
+    if (m_readBuffer.size() < count)
+        m_readBuffer.resize(count);
+    char *const buffer = m_readBuffer.data();
     ssize_t got;
     do
-        got = ::read(fd, buffer.get(), count);
+        got = ::read(fd, buffer, count);
     while (got < 0 && errno == EINTR);
     if (got < 0 && errno != EAGAIN) {
         const int error = errno;
@@ -685,7 +689,7 @@ void TRedirector::ReadPipe(TRedirectorChannel *channel, Stream stream, quint32 c
     // A copy, so that a handler may rebind the event while it runs.
     const TDataEvent handler = stream == Stream::Out ? OnData : OnErrorData;
     if (handler)
-        handler(this, buffer.get(), quint32(got));
+        handler(this, buffer, quint32(got));
 }
 
 void TRedirector::ProcessTerminated(TRedirectorChannel *channel)

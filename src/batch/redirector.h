@@ -174,6 +174,8 @@ private:
     int m_stdErrRead = -1;
     int m_stdErrWrite = -1;
 
+    std::vector<char> m_readBuffer; // grows to the largest read, reused
+
     QObject *m_context = nullptr; // lives on the owner's thread; receives hand-overs
     std::shared_ptr<TRedirectorChannel> m_channel;
     QPointer<TRedirectorThread> m_thread;
