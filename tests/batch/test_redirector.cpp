@@ -7,13 +7,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <signal.h>
@@ -572,6 +575,116 @@ TEST(Redirector, ChildrenStartedFromTheEndNoticeFollowEachOther)
     for (int i = 1; i <= 20; ++i)
         expected += QByteArray::number(i) + '\n';
     EXPECT_EQ(out, expected);
+}
+
+} // namespace
+
+namespace {
+
+// The output parser treats what arrives after the end was seen as complete
+// (nothing is held back, progress is not throttled), so the encoder's last
+// lines, written in a burst right before it exits, must come with
+// ProcessEnded set.
+TEST(Redirector, RealEncoderLastLinesArriveWithTheEnd)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("in put.wav");
+    const QString mp3 = dir.filePath("out put.mp3");
+    ChildRun sox(BuildCommandLine("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "8", "sine", "440"}));
+    ASSERT_TRUE(sox.Finish(30000));
+    ASSERT_TRUE(QFile::exists(wav)) << sox.recorder.err.constData();
+
+    ChildRun lame("/usr/bin/lame -b 128 " + QuoteArgument(wav) + u' ' + QuoteArgument(mp3));
+    ASSERT_TRUE(lame.Finish(60000));
+    QByteArray beforeEnd;
+    QByteArray afterEnd;
+    for (const Event &e : lame.recorder.events)
+        (e.processEnded ? afterEnd : beforeEnd) += e.data;
+    EXPECT_TRUE(afterEnd.contains("(100%)")) << afterEnd.constData();
+    EXPECT_FALSE(beforeEnd.contains("(100%)")) << beforeEnd.constData();
+    EXPECT_GT(QFileInfo(mp3).size(), 100000);
+}
+
+} // namespace
+
+namespace {
+
+QList<int> OpenDescriptorList()
+{
+    QList<int> fds;
+    for (const QString &name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System))
+        fds << name.toInt();
+    return fds;
+}
+
+int OpenDescriptors()
+{
+    return int(OpenDescriptorList().size());
+}
+
+// Running out of descriptors at each pipe names that pipe, leaves the
+// redirector idle and leaks nothing.
+TEST(Redirector, PipeCreationFailuresNameThePipeAndLeakNothing)
+{
+    TRedirector r;
+    Recorder rec;
+    rec.Attach(r);
+    r.SetCommandLine("echo ok");
+    // Warm up, so that lazily opened descriptors (Qt's wake-ups) exist.
+    r.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return rec.terminated == 1; }, 5000));
+    Pump(100);
+    const int before = OpenDescriptors();
+
+    // Fill the holes in the descriptor table, so that a limit of n leaves
+    // exactly n minus the highest open descriptor minus one free.
+    const QList<int> open = OpenDescriptorList();
+    const int highest = *std::max_element(open.begin(), open.end());
+    QList<int> fillers;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (fd > highest) {
+            ::close(fd);
+            break;
+        }
+        fillers << fd;
+    }
+    const int withFillers = OpenDescriptors();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Case {
+        int freeSlots;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1, "Error on STDIN pipe creation : "},
+        {3, "Error on STDOUT pipe creation : "},
+        {5, "Error on STDERR pipe creation : "},
+    };
+    for (const Case &c : cases) {
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(highest + 1 + c.freeSlots);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        QString message;
+        try {
+            r.Execute();
+        } catch (const KError &e) {
+            message = e.message();
+        }
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_EQ(message, QString::fromLatin1(c.message) + QString::number(EMFILE));
+        EXPECT_FALSE(r.Active());
+        EXPECT_EQ(OpenDescriptors(), withFillers) << c.message;
+    }
+    for (const int fd : fillers)
+        ::close(fd);
+
+    r.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return rec.terminated == 2; }, 5000));
+    Pump(100);
+    EXPECT_EQ(OpenDescriptors(), before) << "a finished child left descriptors open";
 }
 
 } // namespace
