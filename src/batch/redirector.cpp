@@ -39,11 +39,15 @@ namespace {
 // While idle the reader waits this long for the child to end before it
 // looks at the pipes again.
 constexpr int kIdleWaitMs = 100;
-// Output arriving during an idle wait is held back until the wait is over,
-// the child ends, or this much has piled up. Holding small amounts keeps the
-// last words of a child that is about to exit together with the end notice
-// (ProcessEnded is set while they are delivered); a flood passes at once.
+// Small output arriving during an idle wait is held back until the child
+// ends, the child has been quiet for kQuietMs, kMaxHoldMs have passed, or
+// kBurstBytes have piled up. A child's last words come in a burst right
+// before it exits; holding them keeps them together with the end, so they
+// are delivered with ProcessEnded set (the output parser relies on that).
+// A flood passes at once.
 constexpr quint32 kBurstBytes = 16 * 1024;
+constexpr int kQuietMs = 50;
+constexpr int kMaxHoldMs = 300;
 // While output is held back, the pile is measured this often.
 constexpr int kHoldTickMs = 2;
 // Larger pipes mean fewer hand-overs for chatty children; the system may
@@ -257,8 +261,12 @@ enum class WaitResult { Ended, Stopped, Pass };
 WaitResult WaitWhileIdle(TRedirectorChannel &channel, bool &outOpen, bool &errOpen)
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kIdleWaitMs);
+    using std::chrono::milliseconds;
+    const auto deadline = Clock::now() + milliseconds(kIdleWaitMs);
     bool holding = false;
+    quint64 held = 0;
+    Clock::time_point holdStart;
+    Clock::time_point lastGrowth;
     for (;;) {
         pollfd fds[4];
         nfds_t count = 0;
@@ -274,10 +282,11 @@ WaitResult WaitWhileIdle(TRedirectorChannel &channel, bool &outOpen, bool &errOp
             errIndex = int(count);
             fds[count++] = {channel.errFd, POLLIN, 0};
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        int timeout = int(std::max<qint64>(0, left));
-        if (holding)
-            timeout = std::min(timeout, kHoldTickMs);
+        int timeout = kHoldTickMs;
+        if (!holding) {
+            const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+            timeout = int(std::max<qint64>(0, left));
+        }
         const int ready = poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR)
             return WaitResult::Pass;
@@ -292,10 +301,25 @@ WaitResult WaitWhileIdle(TRedirectorChannel &channel, bool &outOpen, bool &errOp
             && !(fds[errIndex].revents & POLLIN))
             errOpen = false;
         const quint64 waiting = quint64(Peek(channel.outFd)) + Peek(channel.errFd);
-        if (waiting >= kBurstBytes || Clock::now() >= deadline)
+        if (waiting >= kBurstBytes)
             return WaitResult::Pass;
-        if (waiting > 0)
-            holding = true;
+        const auto now = Clock::now();
+        if (!holding) {
+            if (waiting > 0) {
+                holding = true;
+                held = waiting;
+                holdStart = lastGrowth = now;
+            } else if (now >= deadline) {
+                return WaitResult::Pass;
+            }
+            continue;
+        }
+        if (waiting != held) {
+            held = waiting;
+            lastGrowth = now;
+        }
+        if (now - lastGrowth >= milliseconds(kQuietMs) || now - holdStart >= milliseconds(kMaxHoldMs))
+            return WaitResult::Pass;
     }
 }
 
