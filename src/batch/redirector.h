@@ -70,6 +70,11 @@ public:
     using TErrorEvent = std::function<void(TRedirector *sender, const QString &message)>;
 
     TRedirector();
+    // With a running child and KillOnDestroy set, kills it (and its group)
+    // without an end notice; without KillOnDestroy the child is left running.
+    // Either way no handler runs afterwards. Never waits for the child; it
+    // waits only for the reader, which has been told to stop and ends at once.
+    // May be called from inside one of the handlers.
     virtual ~TRedirector();
 
     TRedirector(const TRedirector &) = delete;
