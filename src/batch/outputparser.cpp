@@ -127,14 +127,27 @@ bool isProgressLine(Line line)
 // the time bar "----------00:17-------...", the header
 // "   kbps        LR    MS  %     long switch short %" and its figures
 // "  128.0      100.0        97.4   1.7   0.9".
-bool isTimeBar(Line line) { return line.find("-----") != Line::npos && line.find_first_not_of("-0123456789: ") == Line::npos; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isTimeBar(Line line)
+{
+    if (line.empty() || (line.front() != '-' && !isDigit(line.front())))
+        return false;
+    for (char c : line)
+        if (c != '-' && c != ':' && c != ' ' && !isDigit(c))
+            return false;
+    return line.find("-----") != Line::npos;
+}
 
 bool isStatisticsLine(Line line)
 {
     const Line t = trimmed(line);
     if (startsWith(t, "kbps"))
         return true;
-    return t.find_first_not_of("0123456789. %") == Line::npos;
+    for (char c : t)
+        if (c != '.' && c != ' ' && c != '%' && !isDigit(c))
+            return false;
+    return true;
 }
 
 // Lines gathered within one chunk as views into the chunk's buffer and turned
@@ -284,6 +297,16 @@ void forEachLine(QByteArray &buf, F &&handle)
     qsizetype start = 0;
     bool controls = false;
     for (qsizetype i = 0; i <= n; ++i) {
+        // Skip eight ordinary characters at a time: a word holds a byte
+        // below 0x1c (a line end, ESC or backspace) exactly when
+        // (x - 0x1c..1c) & ~x & 0x80..80 is not zero.
+        while (i + 8 <= n) {
+            quint64 x;
+            std::memcpy(&x, p + i, 8);
+            if ((x - 0x1c1c1c1c1c1c1c1cULL) & ~x & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
         const char c = i < n ? p[i] : '\n';
         if (static_cast<unsigned char>(c) > 0x1b)
             continue;
