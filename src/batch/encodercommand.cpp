@@ -1,7 +1,12 @@
 #include "batch/encodercommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir)
 {
@@ -107,4 +112,32 @@ EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir
     cmd.commandLine = (quoteProgram ? QLatin1Char('"') + cmd.program + QLatin1Char('"') : cmd.program) + options
                       + QLatin1Char(' ') + QuoteArgument(input) + QLatin1Char(' ') + QuoteArgument(output);
     return cmd;
+}
+
+QString CheckEncoderProgram(const QString &program)
+{
+    const QFileInfo fi(program);
+    if (!fi.exists())
+        return QStringLiteral("The encoder \"%1\" does not exist.").arg(program);
+    if (fi.isDir())
+        return QStringLiteral("The encoder \"%1\" is a folder, not a program.").arg(program);
+    if (!fi.isExecutable())
+        return QStringLiteral("The encoder \"%1\" is not an executable program.").arg(program);
+    return {};
+}
+
+QString CommitOutput(const QString &temporaryPath, const QString &outputPath)
+{
+    // rename() replaces the old output atomically: at every moment the output
+    // path holds either the earlier file or the complete new one.
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(outputPath).constData()) != 0)
+        return QStringLiteral("The output \"%1\" could not be put in place: %2")
+            .arg(outputPath, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+void DiscardTemporaryOutput(const QString &temporaryPath)
+{
+    if (!temporaryPath.isEmpty())
+        QFile::remove(temporaryPath);
 }

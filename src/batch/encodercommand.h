@@ -36,3 +36,15 @@ EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir
 // Splits an option text into arguments by the same Windows rules (blanks
 // separate, double quotes group, backslashes escape a quote).
 QStringList SplitOptions(const QString &options);
+
+// Why `program` (an absolute path) cannot serve as the encoder, or empty when
+// it can: it must be an existing, executable file, not a folder.
+QString CheckEncoderProgram(const QString &program);
+
+// Puts a verified temporary output in place of `outputPath` in one step
+// (an earlier output is replaced only now). Returns empty on success, else
+// the reason; the temporary file is then left for DiscardTemporaryOutput.
+QString CommitOutput(const QString &temporaryPath, const QString &outputPath);
+// Removes the temporary output of a failed or stopped file; the real output
+// path is not touched.
+void DiscardTemporaryOutput(const QString &temporaryPath);

@@ -150,6 +150,26 @@ TEST_F(OutputCheck, TemporaryOutputSitsBesideTheOutputAndIsFree)
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
+TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
+{
+    EXPECT_EQ(CheckEncoderProgram(QStringLiteral("/usr/bin/lame")), QString());
+    EXPECT_TRUE(CheckEncoderProgram(dir.path()).contains(QStringLiteral("folder")));
+    EXPECT_TRUE(CheckEncoderProgram(Write(path(QStringLiteral("lame")), "#!/bin/sh\n")).contains(QStringLiteral("not an executable")));
+    EXPECT_TRUE(CheckEncoderProgram(path(QStringLiteral("nothing"))).contains(QStringLiteral("does not exist")));
+
+    const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
+    const QString temp = Write(TemporaryOutputPath(out), "new output");
+    EXPECT_EQ(CommitOutput(temp, out), QString());
+    EXPECT_EQ(Read(out), QByteArray("new output"));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    const QString failed = Write(TemporaryOutputPath(out), "partial");
+    EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
+    DiscardTemporaryOutput(failed);
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    EXPECT_EQ(Read(out), QByteArray("new output"));
+}
+
 // The real encoder, run with the built argument list on awkward names, and
 // its outputs verified the way the batch does before a source is deleted.
 TEST_F(OutputCheck, RealEncodeAndDecodeOfAwkwardNamesVerify)
