@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -131,6 +132,9 @@ int main(int argc, char **argv)
                     parser / plain);
     }
     std::printf("output parser: slowest %.0f MB/s (target >= 500 MB/s) %s\n", worst, worst >= 500 ? "OK" : "MISSED");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("output parser: peak memory %ld KB (whole benchmark process)\n", usage.ru_maxrss);
     std::fprintf(stderr, "(%lld)\n", static_cast<long long>(sink % 2));
     return 0;
 }
