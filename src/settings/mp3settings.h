@@ -94,6 +94,10 @@ struct TGlobalVars {
     bool XPMenu = true;
     qint32 LRColor = 8112111;  // $7BC7EF
     qint32 MSColor = 15005438; // $E4F6FE
+    // The encoder's statistics block inside its progress table (time bar,
+    // "kbps" header and figures), latest one only; it reaches the log when
+    // the table ends, so that the log gets the final figures once.
+    QStringList StatisticsLines;
 };
 
 extern TMP3Settings MP3Settings;

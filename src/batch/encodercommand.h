@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of one encoder run, built without touching the disk
+// (except to pick a free temporary name).
+
+// The encoder's absolute path: a path that begins with ".." or has no folder
+// part is taken relative to the program folder `appDir`.
+QString ResolveEncoderPath(const QString &encoder, const QString &appDir);
+
+// Quotes one argument so that a command-line splitter following the Windows
+// rules gives it back exactly: wrapped in double quotes, a double quote
+// written as \" and the backslashes in front of a quote (or of the closing
+// quote) doubled. Nothing else is special, since no shell ever sees it.
+QString QuoteArgument(const QString &argument);
+
+// A name beside `outputPath` for the encoder to write to; it becomes the
+// output only once the file is verified, so a failed run never leaves a
+// partial file or destroys an earlier output. Picks a name that is free now.
+QString TemporaryOutputPath(const QString &outputPath);
+
+struct EncoderCommand {
+    QString program;        // absolute encoder path
+    QStringList arguments;  // options, then the absolute input and output paths
+    QString commandLine;    // the same as one line, for the log and the redirector
+};
+
+// `options` is the option text of the settings (every option led by a blank)
+// or " --decode". Input and output are made absolute, since the encoder reads
+// a name that begins with "-" as an option.
+EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir, const QString &options,
+                                   const QString &inputPath, const QString &outputPath);
+
+// Splits an option text into arguments by the same Windows rules (blanks
+// separate, double quotes group, backslashes escape a quote).
+QStringList SplitOptions(const QString &options);
+
+// Why `program` (an absolute path) cannot serve as the encoder, or empty when
+// it can: it must be an existing, executable file, not a folder.
+QString CheckEncoderProgram(const QString &program);
+
+// Puts a verified temporary output in place of `outputPath` in one step
+// (an earlier output is replaced only now). Returns empty on success, else
+// the reason; the temporary file is then left for DiscardTemporaryOutput.
+QString CommitOutput(const QString &temporaryPath, const QString &outputPath);
+// Removes the temporary output of a failed or stopped file; the real output
+// path is not touched.
+void DiscardTemporaryOutput(const QString &temporaryPath);

@@ -1,0 +1,368 @@
+#include "batch/ui/progresswindow.h"
+
+#include "app/application.h"
+#include "app/formutils.h"
+#include "settings/errors.h"
+#include "settings/mp3settings.h"
+#include "settings/questions.h"
+#include "settings/settingsfiles.h"
+#include "settings/ui/windowplacement.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("ProgressForm");
+
+QLabel *makeLabel(QWidget *parent, const QString &text = {})
+{
+    auto *label = new QLabel(text, parent);
+    // File names and encoder lines are shown as they are: no markup, and an
+    // "&" stays an "&".
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QProgressBar *makeBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+} // namespace
+
+TFormProgress::TFormProgress(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormProgress"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    PanelTop = new QWidget(this);
+    auto *topLayout = new QHBoxLayout(PanelTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter = new QSplitter(Qt::Horizontal, PanelTop);
+    Splitter->setHandleWidth(3);
+    Splitter->setChildrenCollapsible(false);
+    topLayout->addWidget(Splitter);
+
+    PanelStatus = new QWidget(Splitter);
+    PanelStatus->setMinimumSize(StatusPanelWidth, 208);
+    auto *grid = new QGridLayout(PanelStatus);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setColumnStretch(1, 1);
+    LabelStatusRemainingLabel = makeLabel(PanelStatus, QStringLiteral("Remaining time:"));
+    LabelStatusRemaining = makeLabel(PanelStatus);
+    LabelStatus = makeLabel(PanelStatus);
+    LabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ProgressBarStatus = makeBar(PanelStatus);
+    ProgressBarBatch = makeBar(PanelStatus);
+    LabelRemainingLabel = makeLabel(PanelStatus, QStringLiteral("Remaining time:"));
+    LabelBatchRemaining = makeLabel(PanelStatus);
+    LabelBatch = makeLabel(PanelStatus);
+    LabelBatch->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelElapsedLabel = makeLabel(PanelStatus, QStringLiteral("Elapsed time:"));
+    LabelBatchElapsed = makeLabel(PanelStatus);
+    LabelestimatedLabel = makeLabel(PanelStatus, QStringLiteral("Estimated time:"));
+    LabelBatchEstimated = makeLabel(PanelStatus);
+    LabelVersion = makeLabel(PanelStatus);
+    LabelWorking = makeLabel(PanelStatus);
+    LabelOutput = makeLabel(PanelStatus);
+    for (QLabel *l : {LabelVersion, LabelWorking, LabelOutput})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names must not widen the window
+    LabelStopWhenDone = makeLabel(PanelStatus);
+    LabelStopWhenDone->setAlignment(Qt::AlignCenter);
+    CheckBoxDelSource = new QCheckBox(QStringLiteral("&Delete source file after encoding"), PanelStatus);
+    CheckBoxShutdown = new QCheckBox(QStringLiteral("Shutdown &computer when done"), PanelStatus);
+    ButtonHistogram = new QPushButton(QStringLiteral("Show &histogram"), PanelStatus);
+    ButtonHistogram->setFixedWidth(99);
+    ButtonHistogram->setAutoDefault(false);
+
+    int row = 0;
+    grid->addWidget(LabelStatusRemainingLabel, row, 0);
+    grid->addWidget(LabelStatusRemaining, row, 1);
+    grid->addWidget(LabelStatus, row++, 2);
+    grid->addWidget(ProgressBarStatus, row++, 0, 1, 3);
+    grid->addWidget(ProgressBarBatch, row++, 0, 1, 3);
+    grid->addWidget(LabelRemainingLabel, row, 0);
+    grid->addWidget(LabelBatchRemaining, row, 1);
+    grid->addWidget(LabelBatch, row++, 2);
+    grid->addWidget(LabelElapsedLabel, row, 0);
+    grid->addWidget(LabelBatchElapsed, row++, 1, 1, 2);
+    grid->addWidget(LabelestimatedLabel, row, 0);
+    grid->addWidget(LabelBatchEstimated, row++, 1, 1, 2);
+    grid->addWidget(LabelVersion, row++, 0, 1, 3);
+    grid->addWidget(LabelWorking, row++, 0, 1, 3);
+    grid->addWidget(LabelOutput, row++, 0, 1, 3);
+    grid->addWidget(LabelStopWhenDone, row++, 0, 1, 3);
+    grid->setRowStretch(row++, 1);
+    auto *checks = new QVBoxLayout;
+    checks->addWidget(CheckBoxDelSource);
+    checks->addWidget(CheckBoxShutdown);
+    grid->addLayout(checks, row, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(ButtonHistogram, row, 2, Qt::AlignRight | Qt::AlignBottom);
+
+    PanelHistogram = new QWidget(Splitter);
+    PanelHistogram->setMinimumWidth(120);
+    auto *histLayout = new QVBoxLayout(PanelHistogram);
+    histLayout->setContentsMargins(4, 4, 4, 4);
+    BevelHistogram = new QGroupBox(PanelHistogram);
+    histLayout->addWidget(BevelHistogram);
+    auto *imageLayout = new QVBoxLayout(BevelHistogram);
+    ImageHistogram = new QLabel(BevelHistogram);
+    ImageHistogram->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ImageHistogram->setAlignment(Qt::AlignCenter);
+    imageLayout->addWidget(ImageHistogram);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+
+    BevelBottomLine = new QFrame(this);
+    BevelBottomLine->setFrameShape(QFrame::HLine);
+    BevelBottomLine->setFrameShadow(QFrame::Sunken);
+
+    PanelButtons = new QWidget(this);
+    PanelButtons->setFixedHeight(41);
+    auto *buttons = new QHBoxLayout(PanelButtons);
+    buttons->setContentsMargins(8, 4, 8, 4);
+    buttons->addStretch(1);
+    ButtonTray = new QPushButton(QStringLiteral("Send to &tray"), PanelButtons);
+    ButtonTray->setAutoDefault(false);
+    // Only a desktop with a notification area can bring the windows back.
+    ButtonTray->setVisible(QSystemTrayIcon::isSystemTrayAvailable());
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), PanelButtons);
+    ButtonCancel->setDefault(true);
+    buttons->addWidget(ButtonTray);
+    buttons->addWidget(ButtonCancel);
+
+    root->addWidget(PanelTop, 1);
+    root->addWidget(BevelBottomLine);
+    root->addWidget(PanelButtons);
+
+    connect(ButtonCancel, &QPushButton::clicked, this, &TFormProgress::close);
+    connect(ButtonTray, &QPushButton::clicked, this, &TFormProgress::ButtonTrayClick);
+    connect(ButtonHistogram, &QPushButton::clicked, this, &TFormProgress::ButtonHistogramClick);
+    connect(CheckBoxDelSource, &QCheckBox::clicked, this, &TFormProgress::CheckBoxDelSourceClick);
+    connect(Splitter, &QSplitter::splitterMoved, this, &TFormProgress::SplitterMoved);
+
+    // Designed client size, then the user's last placement and histogram width.
+    resize(StatusPanelWidth + Splitter->handleWidth() + HistogramPanelWidth, 433);
+    layout()->activate();
+    Splitter->setSizes({StatusPanelWidth, HistogramPanelWidth});
+    m_histogramWidth = std::max(PanelHistogram->minimumWidth(),
+                                ReadIniInteger(kSection, QStringLiteral("PanelHistogramWidth"), HistogramPanelWidth));
+    if (ReadIniInteger(kSection, QStringLiteral("width"), 0) > 0) {
+        LoadWindowPlacement(kSection, this);
+        PlacementRestored = true;
+    }
+
+    ReplaceFontName(this, DesignFontName(), GlobalVars.Font);
+    ScaleFormForScreen(this, 96);
+    ResetDisplay();
+    RunFinished = false;
+}
+
+TFormProgress::~TFormProgress()
+{
+    try {
+        SaveWindowPlacement(kSection, this);
+        WriteIniBool(kSection, QStringLiteral("ShowHistogram"), !ImageHistogram->isHidden());
+        WriteIniInteger(kSection, QStringLiteral("PanelHistogramWidth"),
+                        PanelHistogram->isHidden() ? m_histogramWidth : PanelHistogram->width());
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    }
+}
+
+void TFormProgress::relayout()
+{
+    // Lays the window out now, also while it is not shown yet, so that a
+    // hidden panel's share of the minimum width goes at once.
+    Splitter->refresh();
+    PanelTop->layout()->invalidate();
+    PanelTop->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void TFormProgress::showHistogramPanel(bool show)
+{
+    const int handle = Splitter->handleWidth();
+    if (show) {
+        const int statusWidth = std::max(PanelStatus->width(), StatusPanelWidth);
+        ButtonHistogram->setText(QStringLiteral("Hide &histogram"));
+        ImageHistogram->show();
+        PanelHistogram->show();
+        resize(statusWidth + handle + m_histogramWidth, height());
+        relayout(); // the splitter must have its new width before it is divided
+        Splitter->setSizes({statusWidth, m_histogramWidth});
+    } else {
+        ButtonHistogram->setText(QStringLiteral("Show &histogram"));
+        const int statusWidth = std::max(PanelStatus->width(), StatusPanelWidth);
+        if (!PanelHistogram->isHidden())
+            m_histogramWidth = std::max(PanelHistogram->width(), PanelHistogram->minimumWidth());
+        ImageHistogram->hide();
+        PanelHistogram->hide();
+        relayout();
+        resize(statusWidth, height());
+    }
+}
+
+void TFormProgress::ResetDisplay()
+{
+    if (ReadIniBool(kSection, QStringLiteral("ShowHistogram"), false)) {
+        if (PanelHistogram->isHidden()) {
+            showHistogramPanel(true);
+        } else {
+            ButtonHistogram->setText(QStringLiteral("Hide &histogram"));
+            const int statusWidth = std::max(StatusPanelWidth, width() - Splitter->handleWidth() - m_histogramWidth);
+            resize(statusWidth + Splitter->handleWidth() + m_histogramWidth, height());
+            relayout();
+            Splitter->setSizes({statusWidth, m_histogramWidth});
+        }
+    } else {
+        if (!PanelHistogram->isHidden()) {
+            // The stored placement was taken with the panel as it was then.
+            const bool storedNarrow = PlacementRestored && width() < StatusPanelWidth + 3 + PanelHistogram->minimumWidth();
+            ImageHistogram->hide();
+            PanelHistogram->hide();
+            relayout();
+            if (!storedNarrow)
+                resize(std::max(StatusPanelWidth, width() - Splitter->handleWidth() - m_histogramWidth), height());
+        }
+        ButtonHistogram->setText(QStringLiteral("Show &histogram"));
+        ButtonHistogram->setEnabled(false); // until a complete histogram has arrived
+    }
+    ProgressBarStatus->setValue(0);
+    ProgressBarBatch->setValue(0);
+    LabelStatus->setText(QStringLiteral("Status=0%"));
+    LabelBatch->setText(QStringLiteral("Batch=0%"));
+    for (QLabel *l : {LabelStatusRemaining, LabelBatchRemaining, LabelBatchElapsed, LabelBatchEstimated, LabelVersion})
+        l->clear();
+    LabelWorking->setText(QStringLiteral("Working on file %1 of %2: \"%3\"").arg(0).arg(0).arg(QString()));
+    LabelOutput->setText(QStringLiteral("Outputformat: "));
+    LabelStopWhenDone->hide();
+    CheckBoxDelSource->setChecked(MP3Settings.DeleteSource);
+}
+
+bool TFormProgress::FormCloseQuery()
+{
+    bool canClose = true;
+    m_closeResult = mrCancel;
+    if (!RunFinished) {
+        m_asking = true;
+        const int answer = ShowCustomMessageDlg(
+            QStringLiteral("Do you want to stop encoding now or stop encoding when the currently processed file is done?"),
+            QStringLiteral("Question"), TMsgDlgType::mtConfirmation, {QStringLiteral("Stop now"), QStringLiteral("When done")},
+            mbYes | mbNo | mbCancel);
+        m_asking = false;
+        canClose = answer == mrYes;
+        GlobalVars.StopWhenDone = answer == mrNo;
+        LabelStopWhenDone->setVisible(GlobalVars.StopWhenDone);
+        // The run may have ended while the question was open.
+        if (RunFinished)
+            canClose = true;
+    }
+    return canClose;
+}
+
+void TFormProgress::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(m_closeResult);
+}
+
+void TFormProgress::reject() { close(); }
+
+void TFormProgress::RunEnded()
+{
+    RunFinished = true;
+    if (!m_asking)
+        done(mrOk);
+}
+
+void TFormProgress::ButtonHistogramClick() { showHistogramPanel(ImageHistogram->isHidden()); }
+
+void TFormProgress::ButtonTrayClick()
+{
+    hide();
+    if (QWidget *owner = parentWidget())
+        owner->window()->hide();
+    Q_EMIT sentToTray();
+}
+
+void TFormProgress::CheckBoxDelSourceClick() { MP3Settings.DeleteSource = CheckBoxDelSource->isChecked(); }
+
+void TFormProgress::SplitterMoved() { PaintHistogram(); }
+
+void TFormProgress::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    PaintHistogram();
+}
+
+void TFormProgress::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Minimising the progress window minimises the whole application.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && !w->isMinimized())
+                w->showMinimized();
+    }
+}
+
+void TFormProgress::PaintHistogram()
+{
+    // The bitrate histogram drawing (from GlobalVars.HistogramLines) plugs in here.
+}
+
+void TFormProgress::setVersion(const QString &banner) { LabelVersion->setText(banner); }
+void TFormProgress::setOutput(const QString &text) { LabelOutput->setText(text); }
+void TFormProgress::setWorking(const QString &text) { LabelWorking->setText(text); }
+
+void TFormProgress::setStatus(const QString &text, int barPosition)
+{
+    LabelStatus->setText(text);
+    ProgressBarStatus->setValue(barPosition);
+}
+
+void TFormProgress::setStatusRemaining(const QString &text) { LabelStatusRemaining->setText(text); }
+
+void TFormProgress::setBatch(const QString &text, int barPosition)
+{
+    LabelBatch->setText(text);
+    ProgressBarBatch->setValue(barPosition);
+}
+
+void TFormProgress::setElapsed(const QString &text) { LabelBatchElapsed->setText(text); }
+void TFormProgress::setEstimated(const QString &text) { LabelBatchEstimated->setText(text); }
+void TFormProgress::setRemaining(const QString &text) { LabelBatchRemaining->setText(text); }
+
+void TFormProgress::histogramComplete()
+{
+    ButtonHistogram->setEnabled(true);
+    if (!ImageHistogram->isHidden())
+        PaintHistogram();
+}
+
+void TFormProgress::setTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }

@@ -1,0 +1,250 @@
+#include "batch/audiofilecheck.h"
+#include "batch/encodercommand.h"
+#include "platform/mp3check.h"
+#include "support/lamefixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString Write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray RandomBytes(int n)
+{
+    QByteArray b(n, '\0');
+    for (char &c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+class OutputCheck : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(OutputCheck, InputFilesAreCheckedBeforeTheEncoderRuns)
+{
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("stereo.wav")), 1.0));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("mono.aiff")), 0.5, 1, 22050));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("mono.aif")), 0.5, 1));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("six.wav")), 0.5, 6));
+    ASSERT_TRUE(RunSox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                        QStringLiteral("2"), QStringLiteral("-e"), QStringLiteral("floating-point"), QStringLiteral("-b"),
+                        QStringLiteral("32"), path(QStringLiteral("float.wav")), QStringLiteral("synth"),
+                        QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440")}));
+    Write(path(QStringLiteral("empty.wav")), {});
+    Write(path(QStringLiteral("text.wav")), "this is not sound at all, just some words\n");
+    Write(path(QStringLiteral("random.aiff")), RandomBytes(5000));
+    QByteArray headerOnly = Read(path(QStringLiteral("stereo.wav"))).left(44);
+    headerOnly[40] = headerOnly[41] = headerOnly[42] = headerOnly[43] = 0;
+    Write(path(QStringLiteral("headeronly.wav")), headerOnly);
+    Write(path(QStringLiteral("song.mp3")), RandomBytes(100));
+    Write(path(QStringLiteral("empty.mp3")), {});
+    QDir(dir.path()).mkdir(QStringLiteral("folder.wav"));
+
+    struct Case {
+        const char *name;
+        const char *reason; // nullptr: accepted
+        int channels;
+        qint64 frames;
+    };
+    const Case cases[] = {
+        {"stereo.wav", nullptr, 2, 44100},
+        {"mono.aiff", nullptr, 1, 11025},
+        {"mono.aif", nullptr, 1, 22050},
+        {"song.mp3", nullptr, 0, 0},
+        {"six.wav", "6 channels", 6, -1},
+        {"float.wav", "not PCM", 2, -1},
+        {"empty.wav", "empty", 0, -1},
+        {"text.wav", "not a WAV", 0, -1},
+        {"random.aiff", "not an AIFF", 0, -1},
+        {"headeronly.wav", "no sound data", 2, -1},
+        {"empty.mp3", "empty", 0, -1},
+        {"missing.wav", "does not exist", 0, -1},
+        {"folder.wav", "not a file", 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioInputInfo info = CheckInputFile(path(QString::fromUtf8(c.name)));
+        if (!c.reason) {
+            EXPECT_TRUE(info.ok()) << info.error.toStdString();
+        } else {
+            EXPECT_TRUE(info.error.contains(QString::fromUtf8(c.reason))) << info.error.toStdString();
+        }
+        EXPECT_EQ(info.channels, c.channels);
+        if (c.frames >= 0) {
+            EXPECT_EQ(info.frames, c.frames);
+        }
+    }
+}
+
+TEST_F(OutputCheck, QuotedArgumentsSplitBackExactly)
+{
+    const QStringList arguments = {
+        QStringLiteral("/music/plain.wav"),
+        QStringLiteral("/music/with blanks/and  two.wav"),
+        QStringLiteral("/music/say \"hi\".wav"),
+        QStringLiteral("/music/back\\slash\\\"quote.wav"),
+        QStringLiteral("/music/trailing backslash\\"),
+        QStringLiteral("/music/trailing two\\\\"),
+        QStringLiteral("/music/$(rm -rf ~) `id`; *.wav"),
+        QStringLiteral("/music/-b 320.wav"),
+        QStringLiteral("/music/Müßiggang – 夜.wav"),
+        QStringLiteral(""),
+    };
+    QString line;
+    for (const QString &a : arguments) {
+        EXPECT_EQ(SplitOptions(QuoteArgument(a)), QStringList{a}) << a.toStdString();
+        line += QLatin1Char(' ') + QuoteArgument(a);
+    }
+    EXPECT_EQ(SplitOptions(line), arguments);
+    EXPECT_EQ(SplitOptions(QStringLiteral(" -b 128 -m j --tc \"a b\"")),
+              QStringList({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-m"), QStringLiteral("j"),
+                           QStringLiteral("--tc"), QStringLiteral("a b")}));
+}
+
+TEST_F(OutputCheck, EncoderPathResolution)
+{
+    const QString app = QStringLiteral("/opt/kestrix");
+    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("lame"), app), QStringLiteral("/opt/kestrix/lame"));
+    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("../bin/lame"), app), QStringLiteral("/opt/bin/lame"));
+    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("/usr/bin/lame"), app), QStringLiteral("/usr/bin/lame"));
+    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("tools/lame"), app), QDir::current().absoluteFilePath(QStringLiteral("tools/lame")));
+
+    const EncoderCommand cmd = BuildEncoderCommand(QStringLiteral("../my tools/lame"), app, QStringLiteral(" -b 128 -m j"),
+                                                   QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3"));
+    EXPECT_EQ(cmd.program, QStringLiteral("/opt/my tools/lame"));
+    EXPECT_EQ(cmd.commandLine, QStringLiteral("\"/opt/my tools/lame\" -b 128 -m j \"/in/a b.wav\" \"/out/a b.mp3\""));
+    EXPECT_EQ(cmd.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-m"),
+                                          QStringLiteral("j"), QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3")}));
+}
+
+TEST_F(OutputCheck, TemporaryOutputSitsBesideTheOutputAndIsFree)
+{
+    const QString out = path(QStringLiteral("song.mp3"));
+    const QString temp = TemporaryOutputPath(out);
+    EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(out).absolutePath());
+    EXPECT_NE(temp, out);
+    Write(temp, "taken");
+    const QString second = TemporaryOutputPath(out);
+    EXPECT_NE(second, temp);
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
+{
+    EXPECT_EQ(CheckEncoderProgram(QStringLiteral("/usr/bin/lame")), QString());
+    EXPECT_TRUE(CheckEncoderProgram(dir.path()).contains(QStringLiteral("folder")));
+    EXPECT_TRUE(CheckEncoderProgram(Write(path(QStringLiteral("lame")), "#!/bin/sh\n")).contains(QStringLiteral("not an executable")));
+    EXPECT_TRUE(CheckEncoderProgram(path(QStringLiteral("nothing"))).contains(QStringLiteral("does not exist")));
+
+    const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
+    const QString temp = Write(TemporaryOutputPath(out), "new output");
+    EXPECT_EQ(CommitOutput(temp, out), QString());
+    EXPECT_EQ(Read(out), QByteArray("new output"));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    const QString failed = Write(TemporaryOutputPath(out), "partial");
+    EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
+    DiscardTemporaryOutput(failed);
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    EXPECT_EQ(Read(out), QByteArray("new output"));
+}
+
+// The real encoder, run with the built argument list on awkward names, and
+// its outputs verified the way the batch does before a source is deleted.
+TEST_F(OutputCheck, RealEncodeAndDecodeOfAwkwardNamesVerify)
+{
+    const QStringList names = {
+        QStringLiteral("with blanks.wav"), QStringLiteral("say \"hi\".wav"), QStringLiteral("$(touch pwned) `id`; *.wav"),
+        QStringLiteral("-b 8.wav"), QStringLiteral("Müßiggang – 夜.aiff"), QStringLiteral("back\\\"slash.wav"),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString input = path(name);
+        ASSERT_TRUE(MakeTone(input, 1.5));
+        const AudioInputInfo info = CheckInputFile(input);
+        ASSERT_TRUE(info.ok()) << info.error.toStdString();
+        const QString mp3 = path(QFileInfo(name).completeBaseName() + QStringLiteral(".mp3"));
+        const QString temp = TemporaryOutputPath(mp3);
+        const EncoderCommand enc = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
+                                                       QStringLiteral(" -b 128 -m j"), input, temp);
+        const ProgramRun run = RunProgram(enc.program, enc.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output.constData();
+        EXPECT_EQ(VerifyMp3Output(temp, info.frames, info.sampleRate), QString());
+
+        const QString wav = TemporaryOutputPath(path(QStringLiteral("back.wav")));
+        const EncoderCommand dec = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
+                                                       QStringLiteral(" --decode"), temp, wav);
+        ASSERT_EQ(RunProgram(dec.program, dec.arguments).exitCode, 0);
+        EXPECT_EQ(CheckWavOutput(wav), QString());
+        QFile::remove(wav);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
+
+TEST_F(OutputCheck, BrokenOutputsAreRefused)
+{
+    const QString wav = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(MakeTone(wav, 2.0));
+    const QString mp3 = path(QStringLiteral("tone.mp3"));
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("-b"), QStringLiteral("128"), wav, mp3}).exitCode, 0);
+    const AudioInputInfo source = CheckInputFile(wav);
+    EXPECT_EQ(VerifyMp3Output(mp3, source.frames, source.sampleRate), QString());
+    // Without the LAME tag the decoder keeps the encoder's delay and padding.
+    const QString untagged = path(QStringLiteral("untagged.mp3"));
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("-t"), wav, untagged}).exitCode, 0);
+    EXPECT_EQ(VerifyMp3Output(untagged, source.frames, source.sampleRate), QString());
+    // Resampled output counts at its own rate.
+    const QString resampled = path(QStringLiteral("resampled.mp3"));
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--resample"), QStringLiteral("22.05"), wav, resampled}).exitCode, 0);
+    EXPECT_EQ(VerifyMp3Output(resampled, source.frames, source.sampleRate), QString());
+
+    const QByteArray good = Read(mp3);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 frames;
+    };
+    const Case cases[] = {
+        {"half.mp3", good.left(good.size() / 2), source.frames},
+        {"random.mp3", RandomBytes(20000), source.frames},
+        {"empty.mp3", QByteArray(), source.frames},
+        {"short source", good, source.frames * 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Write(path(QStringLiteral("case.mp3")), c.bytes);
+        EXPECT_FALSE(VerifyMp3Output(file, c.frames, source.sampleRate).isEmpty());
+    }
+
+    const QString decoded = path(QStringLiteral("decoded.wav"));
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--decode"), mp3, decoded}).exitCode, 0);
+    EXPECT_EQ(CheckWavOutput(decoded), QString());
+    const QByteArray full = Read(decoded);
+    EXPECT_TRUE(CheckWavOutput(Write(path(QStringLiteral("partial.wav")), full.left(full.size() - 1000))).contains(QStringLiteral("size")));
+    EXPECT_FALSE(CheckWavOutput(Write(path(QStringLiteral("noise.wav")), RandomBytes(4000))).isEmpty());
+    EXPECT_FALSE(CheckWavOutput(path(QStringLiteral("absent.wav"))).isEmpty());
+}
+
+} // namespace

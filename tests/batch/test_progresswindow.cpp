@@ -1,0 +1,290 @@
+#include "batch/infofile.h"
+#include "batch/outputparser.h"
+#include "batch/ui/progresswindow.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "support/lamefixtures.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class CountingProgress : public TFormProgress {
+public:
+    using TFormProgress::TFormProgress;
+    void PaintHistogram() override { ++paints; }
+    int paints = 0;
+};
+
+class ProgressWindow : public ::testing::Test {
+protected:
+    void SetUp() override { SetQuestions(&questions); }
+    void TearDown() override { SetQuestions(nullptr); }
+    IniFile ini() const { return IniFile(AppPaths::programIniFile()); }
+
+    ProgramDir programDir;
+    ScriptedQuestions questions;
+    QWidget owner;
+};
+
+TEST_F(ProgressWindow, OpensInItsStartState)
+{
+    for (const bool deleteSource : {false, true}) {
+        MP3Settings.DeleteSource = deleteSource;
+        TFormProgress f(&owner);
+        EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=0%"));
+        EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=0%"));
+        EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 0 of 0: \"\""));
+        EXPECT_EQ(f.LabelOutput->text(), QStringLiteral("Outputformat: "));
+        for (QLabel *l : {f.LabelStatusRemaining, f.LabelBatchRemaining, f.LabelBatchElapsed, f.LabelBatchEstimated, f.LabelVersion})
+            EXPECT_TRUE(l->text().isEmpty());
+        EXPECT_EQ(f.LabelStatusRemainingLabel->text(), QStringLiteral("Remaining time:"));
+        EXPECT_EQ(f.LabelRemainingLabel->text(), QStringLiteral("Remaining time:"));
+        EXPECT_EQ(f.LabelElapsedLabel->text(), QStringLiteral("Elapsed time:"));
+        EXPECT_EQ(f.LabelestimatedLabel->text(), QStringLiteral("Estimated time:"));
+        EXPECT_EQ(f.ProgressBarStatus->maximum(), 1000);
+        EXPECT_EQ(f.ProgressBarBatch->maximum(), 1000);
+        EXPECT_EQ(f.ProgressBarStatus->value(), 0);
+        EXPECT_TRUE(f.LabelStopWhenDone->isHidden());
+        EXPECT_EQ(f.CheckBoxDelSource->text(), QStringLiteral("&Delete source file after encoding"));
+        EXPECT_EQ(f.CheckBoxDelSource->isChecked(), deleteSource);
+        EXPECT_EQ(f.CheckBoxShutdown->text(), QStringLiteral("Shutdown &computer when done"));
+        EXPECT_FALSE(f.CheckBoxShutdown->isHidden());
+        EXPECT_FALSE(f.CheckBoxShutdown->isChecked());
+        EXPECT_EQ(f.ButtonTray->text(), QStringLiteral("Send to &tray"));
+        EXPECT_EQ(f.ButtonTray->isHidden(), !QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_EQ(f.ButtonCancel->text(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(f.ButtonCancel->isDefault());
+        EXPECT_FALSE(f.RunFinished);
+        // Histogram hidden by default: narrower, button disabled until a block arrives.
+        EXPECT_TRUE(f.PanelHistogram->isHidden());
+        EXPECT_TRUE(f.ImageHistogram->isHidden());
+        EXPECT_FALSE(f.ButtonHistogram->isEnabled());
+        EXPECT_EQ(f.ButtonHistogram->text(), QStringLiteral("Show &histogram"));
+        EXPECT_EQ(f.width(), TFormProgress::StatusPanelWidth);
+    }
+}
+
+TEST_F(ProgressWindow, HistogramPanelTogglesAndTheStatusPanelKeepsItsWidth)
+{
+    TFormProgress f(&owner);
+    f.show();
+    const int narrow = f.width();
+    f.histogramComplete();
+    EXPECT_TRUE(f.ButtonHistogram->isEnabled());
+    f.ButtonHistogram->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.ButtonHistogram->text(), QStringLiteral("Hide &histogram"));
+    EXPECT_FALSE(f.PanelHistogram->isHidden());
+    EXPECT_FALSE(f.Splitter->handle(1)->isHidden());
+    EXPECT_GE(f.width() - narrow, TFormProgress::HistogramPanelWidth);
+    EXPECT_GE(f.PanelStatus->width(), TFormProgress::StatusPanelWidth);
+    EXPECT_GE(f.PanelHistogram->width(), TFormProgress::HistogramPanelWidth - 5);
+    f.ButtonHistogram->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.ButtonHistogram->text(), QStringLiteral("Show &histogram"));
+    EXPECT_TRUE(f.PanelHistogram->isHidden());
+    EXPECT_EQ(f.width(), narrow);
+}
+
+TEST_F(ProgressWindow, SettingsAreStoredAndRestored)
+{
+    {
+        TFormProgress f(&owner);
+        f.show();
+        f.ButtonHistogram->setEnabled(true);
+        f.ButtonHistogram->click();
+        f.resize(803, f.height());
+        QApplication::processEvents();
+        f.Splitter->setSizes({500, 300});
+        QApplication::processEvents();
+        f.move(40, 30);
+    }
+    EXPECT_TRUE(ini().readBool(QStringLiteral("ProgressForm"), QStringLiteral("ShowHistogram"), false));
+    const int stored = ini().readInteger(QStringLiteral("ProgressForm"), QStringLiteral("PanelHistogramWidth"), 0);
+    EXPECT_NEAR(stored, 300, 10);
+    EXPECT_GT(ini().readInteger(QStringLiteral("ProgressForm"), QStringLiteral("width"), 0), 700);
+
+    TFormProgress again(&owner);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.PlacementRestored);
+    EXPECT_EQ(again.ButtonHistogram->text(), QStringLiteral("Hide &histogram"));
+    EXPECT_FALSE(again.PanelHistogram->isHidden());
+    EXPECT_NEAR(again.PanelHistogram->width(), stored, 10);
+    EXPECT_GE(again.PanelStatus->width(), TFormProgress::StatusPanelWidth);
+}
+
+TEST_F(ProgressWindow, TheStopQuestion)
+{
+    struct Case {
+        const char *name;
+        int answer;
+        bool closes;
+        bool stopWhenDone;
+    };
+    const Case cases[] = {
+        {"Stop now", mrYes, true, false},
+        {"When done", mrNo, false, true},
+        {"Cancel", mrCancel, false, false},
+        {"closed", mrNone, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormProgress f(&owner);
+        f.show();
+        GlobalVars.StopWhenDone = !c.stopWhenDone;
+        questions.answerCustom(c.answer);
+        f.ButtonCancel->click();
+        ASSERT_EQ(questions.customMessages.size(), 1);
+        const CustomMessageRequest q = questions.customMessages.takeLast();
+        EXPECT_EQ(q.text, QStringLiteral("Do you want to stop encoding now or stop encoding when the currently processed file is done?"));
+        EXPECT_EQ(q.caption, QStringLiteral("Question"));
+        EXPECT_EQ(q.type, TMsgDlgType::mtConfirmation);
+        EXPECT_EQ(q.captions, QStringList({QStringLiteral("Stop now"), QStringLiteral("When done")}));
+        EXPECT_EQ(q.buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+        EXPECT_EQ(f.isVisible(), !c.closes);
+        if (c.closes) {
+            EXPECT_EQ(f.result(), mrCancel);
+        }
+        EXPECT_EQ(GlobalVars.StopWhenDone, c.stopWhenDone);
+        EXPECT_EQ(f.LabelStopWhenDone->isHidden(), !c.stopWhenDone);
+    }
+}
+
+TEST_F(ProgressWindow, WhenDoneThenCancelGoesOn)
+{
+    TFormProgress f(&owner);
+    f.show();
+    questions.answerCustom(mrNo).answerCustom(mrCancel);
+    f.close();
+    EXPECT_TRUE(GlobalVars.StopWhenDone);
+    EXPECT_FALSE(f.LabelStopWhenDone->isHidden());
+    f.reject(); // Esc
+    EXPECT_FALSE(GlobalVars.StopWhenDone);
+    EXPECT_TRUE(f.LabelStopWhenDone->isHidden());
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(ProgressWindow, RunEndingDuringTheQuestionClosesWithCancel)
+{
+    for (const int answer : {int(mrYes), int(mrNo), int(mrCancel)}) {
+        SCOPED_TRACE(answer);
+        TFormProgress f(&owner);
+        f.show();
+        questions.answerCustomWith([&f, answer](const CustomMessageRequest &) {
+            f.RunEnded(); // the last file's end notice arrives while the question is open
+            EXPECT_TRUE(f.isVisible());
+            return answer;
+        });
+        f.close();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), mrCancel);
+    }
+}
+
+TEST_F(ProgressWindow, AFinishedRunClosesWithoutAQuestion)
+{
+    TFormProgress f(&owner);
+    f.show();
+    f.RunEnded();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), mrOk);
+
+    TFormProgress g(&owner);
+    g.show();
+    g.RunFinished = true;
+    g.ButtonCancel->click();
+    EXPECT_FALSE(g.isVisible());
+    EXPECT_EQ(g.result(), mrCancel);
+    EXPECT_TRUE(questions.customMessages.isEmpty());
+}
+
+TEST_F(ProgressWindow, DeleteSourceBoxChangesTheSettingAtOnce)
+{
+    MP3Settings.DeleteSource = true;
+    TFormProgress f(&owner);
+    f.CheckBoxDelSource->click();
+    EXPECT_FALSE(MP3Settings.DeleteSource);
+    f.CheckBoxDelSource->click();
+    EXPECT_TRUE(MP3Settings.DeleteSource);
+}
+
+TEST_F(ProgressWindow, MinimisingMinimisesTheWholeApplication)
+{
+    owner.show();
+    TFormProgress f(&owner);
+    f.show();
+    f.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(owner.isMinimized());
+}
+
+TEST_F(ProgressWindow, ResizeAndSplitterRepaintTheHistogram)
+{
+    CountingProgress f(&owner);
+    f.show();
+    QApplication::processEvents();
+    int before = f.paints;
+    f.resize(f.width() + 40, f.height() + 10);
+    QApplication::processEvents();
+    EXPECT_GT(f.paints, before);
+    before = f.paints;
+    Q_EMIT f.Splitter->splitterMoved(300, 1);
+    EXPECT_EQ(f.paints, before + 1);
+    before = f.paints;
+    f.histogramComplete(); // image hidden: nothing to draw
+    EXPECT_EQ(f.paints, before);
+    f.ButtonHistogram->click();
+    QApplication::processEvents();
+    before = f.paints;
+    f.histogramComplete();
+    EXPECT_EQ(f.paints, before + 1);
+}
+
+// The parser driving the real window with real encoder output.
+TEST_F(ProgressWindow, ShowsARealEncode)
+{
+    LoadInfoFile(AppPaths::infoFile());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("a & b.wav"));
+    ASSERT_TRUE(MakeTone(wav, 2.0));
+    const ProgramRun run = RunProgram(QStringLiteral("lame"), {QStringLiteral("-V"), QStringLiteral("2"), wav,
+                                                               dir.filePath(QStringLiteral("a.mp3"))});
+    ASSERT_EQ(run.exitCode, 0);
+    TFormProgress f(&owner);
+    f.show();
+    GlobalVars.FilesTotal = 2;
+    GlobalVars.CurrentFileName = QStringLiteral("a & b.wav");
+    GlobalVars.BytesTotal = 2000;
+    GlobalVars.FileBytes = 1000;
+    BeginFileOutput(1.0);
+    const RunClock clock = [] { return 1.0; };
+    ParseEncodeOutput(run.output, true, true, &f, clock);
+    FinishEncodeOutput(true, &f, clock);
+    EXPECT_TRUE(f.LabelVersion->text().startsWith(QStringLiteral("LAME 3.100")));
+    EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 1 of 2: \"a & b.wav\""));
+    EXPECT_TRUE(f.LabelOutput->text().startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo")));
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=100%"));
+    EXPECT_EQ(f.ProgressBarStatus->value(), 1000);
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=50%"));
+    EXPECT_EQ(f.ProgressBarBatch->value(), 500);
+    EXPECT_TRUE(f.ButtonHistogram->isEnabled());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("[50%] Kestrix"));
+}
+
+} // namespace
