@@ -1,5 +1,7 @@
 #include "batch/encodercommand.h"
 
+#include "batch/commandline.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,29 +17,6 @@ QString ResolveEncoderPath(const QString &encoder, const QString &appDir)
     return QDir::cleanPath(QFileInfo(encoder).absoluteFilePath());
 }
 
-QString QuoteArgument(const QString &argument)
-{
-    QString out = QStringLiteral("\"");
-    qsizetype backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-            out += c;
-        } else {
-            out += QString(backslashes, QLatin1Char('\\'));
-            out += c;
-        }
-        backslashes = 0;
-    }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    out += QLatin1Char('"');
-    return out;
-}
-
 QString TemporaryOutputPath(const QString &outputPath)
 {
     const QFileInfo fi(outputPath);
@@ -48,55 +27,6 @@ QString TemporaryOutputPath(const QString &outputPath)
     return candidate;
 }
 
-QStringList SplitOptions(const QString &options)
-{
-    QStringList out;
-    QString current;
-    bool inArgument = false, quoted = false;
-    const qsizetype n = options.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = options[i];
-        if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
-            if (inArgument)
-                out << current;
-            current.clear();
-            inArgument = false;
-            continue;
-        }
-        inArgument = true;
-        if (c == QLatin1Char('\\')) {
-            qsizetype k = i;
-            while (k < n && options[k] == QLatin1Char('\\'))
-                ++k;
-            const qsizetype count = k - i;
-            if (k < n && options[k] == QLatin1Char('"')) {
-                current += QString(count / 2, QLatin1Char('\\'));
-                if (count % 2) {
-                    current += QLatin1Char('"');
-                    i = k;
-                } else {
-                    i = k - 1;
-                }
-            } else {
-                current += QString(count, QLatin1Char('\\'));
-                i = k - 1;
-            }
-        } else if (c == QLatin1Char('"')) {
-            if (quoted && i + 1 < n && options[i + 1] == QLatin1Char('"')) {
-                current += QLatin1Char('"');
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else {
-            current += c;
-        }
-    }
-    if (inArgument)
-        out << current;
-    return out;
-}
-
 EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir, const QString &options,
                                    const QString &inputPath, const QString &outputPath)
 {
@@ -104,13 +34,10 @@ EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir
     cmd.program = ResolveEncoderPath(encoder, appDir);
     const QString input = QFileInfo(inputPath).absoluteFilePath();
     const QString output = QFileInfo(outputPath).absoluteFilePath();
-    cmd.arguments = SplitOptions(options);
+    cmd.arguments = SplitArguments(options);
     cmd.arguments << input << output;
-    // The program name is split by simpler rules (no escapes): quote it only
-    // when it holds a blank.
-    const bool quoteProgram = cmd.program.contains(QLatin1Char(' ')) || cmd.program.contains(QLatin1Char('\t'));
-    cmd.commandLine = (quoteProgram ? QLatin1Char('"') + cmd.program + QLatin1Char('"') : cmd.program) + options
-                      + QLatin1Char(' ') + QuoteArgument(input) + QLatin1Char(' ') + QuoteArgument(output);
+    cmd.commandLine = QuoteProgram(cmd.program) + options + QLatin1Char(' ') + QuoteArgument(input) + QLatin1Char(' ')
+                      + QuoteArgument(output);
     return cmd;
 }
 

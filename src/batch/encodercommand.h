@@ -10,12 +10,6 @@
 // part is taken relative to the program folder `appDir`.
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir);
 
-// Quotes one argument so that a command-line splitter following the Windows
-// rules gives it back exactly: wrapped in double quotes, a double quote
-// written as \" and the backslashes in front of a quote (or of the closing
-// quote) doubled. Nothing else is special, since no shell ever sees it.
-QString QuoteArgument(const QString &argument);
-
 // A name beside `outputPath` for the encoder to write to; it becomes the
 // output only once the file is verified, so a failed run never leaves a
 // partial file or destroys an earlier output. Picks a name that is free now.
@@ -32,10 +26,6 @@ struct EncoderCommand {
 // a name that begins with "-" as an option.
 EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir, const QString &options,
                                    const QString &inputPath, const QString &outputPath);
-
-// Splits an option text into arguments by the same Windows rules (blanks
-// separate, double quotes group, backslashes escape a quote).
-QStringList SplitOptions(const QString &options);
 
 // Why `program` (an absolute path) cannot serve as the encoder, or empty when
 // it can: it must be an existing, executable file, not a folder.

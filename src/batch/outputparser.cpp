@@ -37,8 +37,6 @@ Line trimmed(Line s)
 
 bool isBlank(Line s) { return trimmed(s).empty(); }
 
-bool isContinuation(Line s) { return !s.empty() && (s.front() == ' ' || s.front() == '\t'); }
-
 // A whole decimal number with an optional sign; nothing else.
 bool readInteger(Line s, qint64 &value)
 {
@@ -408,11 +406,8 @@ struct EncodeChunk {
             return;
         }
         logLine(l);
-        // The encoder wraps a long message onto indented lines
-        // ("Encoding /a/long/path.wav" then "      to /a/long/path.mp3");
-        // they belong to the line above and were judged with it.
-        if (isContinuation(l))
-            return;
+        // The indented lines the encoder wraps long messages onto
+        // ("      to /a/long/path.mp3") are listed in the info-message file.
         if (startsWith(l, "Encoding as ")) {
             if (display)
                 display->setOutput(QStringLiteral("Outputformat: ") + text(trimmed(l.substr(12))));
@@ -522,8 +517,8 @@ void ParseDecodeOutput(QByteArrayView chunk, bool processEnded, bool runInProgre
             return;
         }
         logLine(l);
-        if (g.FrameTableSeen || isContinuation(l))
-            return; // kept, but fails nothing ("input:  /a/long/path.mp3" then "\t(44.1 kHz, ...)")
+        if (g.FrameTableSeen)
+            return; // kept, but fails nothing
         if (startsWith(l, "output: ")) {
             if (display)
                 display->setOutput(QStringLiteral("Outputformat: .WAV"));

@@ -1,4 +1,5 @@
 #include "batch/audiofilecheck.h"
+#include "batch/commandline.h"
 #include "batch/encodercommand.h"
 #include "platform/mp3check.h"
 #include "support/lamefixtures.h"
@@ -113,11 +114,11 @@ TEST_F(OutputCheck, QuotedArgumentsSplitBackExactly)
     };
     QString line;
     for (const QString &a : arguments) {
-        EXPECT_EQ(SplitOptions(QuoteArgument(a)), QStringList{a}) << a.toStdString();
+        EXPECT_EQ(SplitArguments(QuoteArgument(a)), QStringList{a}) << a.toStdString();
         line += QLatin1Char(' ') + QuoteArgument(a);
     }
-    EXPECT_EQ(SplitOptions(line), arguments);
-    EXPECT_EQ(SplitOptions(QStringLiteral(" -b 128 -m j --tc \"a b\"")),
+    EXPECT_EQ(SplitArguments(line), arguments);
+    EXPECT_EQ(SplitArguments(QStringLiteral(" -b 128 -m j --tc \"a b\"")),
               QStringList({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-m"), QStringLiteral("j"),
                            QStringLiteral("--tc"), QStringLiteral("a b")}));
 }
