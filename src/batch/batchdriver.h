@@ -1,0 +1,89 @@
+#pragma once
+
+#include "batch/audiofilecheck.h"
+#include "batch/batchchecks.h"
+#include "batch/outputparser.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TRedirector;
+class PowerInhibition;
+
+// What the batch run needs from the window that runs it.
+class IBatchHost {
+public:
+    virtual ~IBatchHost() = default;
+    // The rows of the file list, top first.
+    virtual QList<BatchFile> batchFiles() const = 0;
+    // Both may throw KError when the list file cannot be written.
+    virtual void removeFile(const QString &fullPath) = 0;
+    virtual void moveFileToEnd(const QString &fullPath) = 0;
+    virtual QString outputDir(const QString &sourceFolder) const = 0;
+    // Runs `f` on the user-interface thread once the current handler has returned.
+    virtual void post(std::function<void()> f) = 0;
+    // The run is over: the progress window closes with OK without asking.
+    virtual void runOver() = 0;
+    virtual void setRunCaption(const QString &caption) = 0;
+    // Decodes an MP3 and checks that it holds the source; empty when it does.
+    virtual QString verifyMp3(const QString &path, qint64 sourceFrames, int sourceRate) = 0;
+    // An error the user should see (the list file could not be written).
+    virtual void showError(const QString &message) = 0;
+};
+
+// One encode or decode run over the file list: starts the encoder for the
+// top row, reads its output, decides whether the file is done or failed, and
+// goes on with the next row through a posted call. The encoder writes to a
+// temporary file beside the output; the output is replaced only by a
+// complete, checked file, and a source is deleted only after that.
+class TBatchDriver {
+public:
+    TBatchDriver(TRedirector &redirector, IBatchHost &host);
+    ~TBatchDriver();
+
+    void setClock(RunClock clock) { m_clock = std::move(clock); }
+
+    // Binds the redirector's handlers and applies the run-start settings.
+    // The run is in progress from here until endRun().
+    void beginRun(bool decode, IRunDisplay *display);
+    // Starts the child for the top row; false when the list is empty.
+    bool startNextFile();
+    // The progress window's modal loop has returned: later end notices are
+    // ignored and the output of a file still running is discarded.
+    void endRun();
+
+    bool runInProgress() const { return m_running; }
+    bool decoding() const { return m_decode; }
+
+private:
+    void onOutput(const char *buffer, quint32 size);
+    void onTerminated();
+    void onReaderError(const QString &message);
+    void fileEnded();
+    // Why the file just ended is not done; empty when it is.
+    QString judgeFile();
+    void fileDone();
+    void fileFailed();
+    void afterFile();
+    void discardTemporary();
+
+    TRedirector &m_redirector;
+    IBatchHost &m_host;
+    RunClock m_clock;
+    IRunDisplay *m_display = nullptr;
+    bool m_decode = false;
+    bool m_running = false;
+    std::unique_ptr<PowerInhibition> m_awake;
+
+    // The file being converted.
+    struct Current {
+        QString input;
+        QString output;
+        QString temporary;
+        AudioInputInfo info;
+        bool started = false; // the encoder was started for it
+        QString startError;   // why it could not be converted at all
+    } m_file;
+};
