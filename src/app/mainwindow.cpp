@@ -76,6 +76,7 @@ void TFormMain::FormCreate()
     createPages();
     createStatusBar();
     createPopupMenus();
+    createShell();
 
     // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);
@@ -119,6 +120,7 @@ void TFormMain::FormCreate()
         SkinName = sondrik.readString(S("General"), S("Skin"), S("Devoir"));
         SkinFile = JoinPath(AppPaths::skinsDir(), SkinName + S(".mskn"));
     }
+    applyStartSkin();
 
     // 16. The encoder path entry of sondrik.ini is rewritten on every start.
     try {
@@ -129,6 +131,7 @@ void TFormMain::FormCreate()
 
     // 17. The side bar's background.
     applySideBarBackground();
+    ApplySideBarSkin();
 
     // 18. The designed size; with the centring on first show only a stored
     // maximised state survives.
