@@ -51,8 +51,11 @@ QStringList SkinEntries(const QStringList &folders)
     });
     QStringList entries;
     entries.reserve(names.size());
-    for (const QString &name : names)
-        entries << name.section(u'.', 0, 0);
+    // The part before the first "."; a name without any "." gives an empty entry.
+    for (const QString &name : names) {
+        const qsizetype dot = name.indexOf(u'.');
+        entries << (dot < 0 ? QString() : name.left(dot));
+    }
     return entries;
 }
 

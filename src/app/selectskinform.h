@@ -15,7 +15,7 @@ QStringList SkinFolders();
 QString SkinImportFolder();
 // The list entries for the files of `folders`: for every plain file (no
 // folders, no hidden files), whatever its extension, the part of its name
-// before the first "."; sorted by file name. A file found in an earlier
+// before the first "." (empty for a name without one); sorted by file name. A file found in an earlier
 // folder hides one of the same name in a later folder.
 QStringList SkinEntries(const QStringList &folders);
 // The skin file of an entry: entry + ".mskn" in the first folder that holds
