@@ -1,3 +1,4 @@
+#include "app/artwork.h"
 #include "app/formabout.h"
 #include "app/mainwindow.h"
 #include "app/selectskinform.h"
@@ -276,6 +277,13 @@ TEST(Screenshots, DialogsInTheDefaultSkin)
     w.ShowPage(1);
     QTest::qWait(50);
     EXPECT_TRUE(w.grab().save(shots + "/cd-ripper.png"));
+
+    // The program icon in the sizes the desktop looks for (data/icons).
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1/icons/hicolor/%2x%2/apps").arg(shots).arg(size);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(DrawAppIcon(size).save(folder + "/kestrix.png"));
+    }
 }
 
 } // namespace
