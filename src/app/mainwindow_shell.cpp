@@ -48,6 +48,8 @@ void TFormMain::createShell()
 {
     QApplication::setWindowIcon(AppIcon());
     setWindowIcon(AppIcon());
+    // Lets the desktop match the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(S("kestrix"));
 
     // Tray menu.
     MenuItemTrayShow = PopupMenuTray->addAction(S("Show"));

@@ -8,6 +8,18 @@
 #include "support/scriptedquestions.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QListWidget>
 #include <QMenuBar>
@@ -363,6 +375,32 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
             EXPECT_TRUE(w.grab().save(shots + "/main-" + name.toLower() + ".png"));
+            // The controls the program's dialogs are made of.
+            QDialog sampler;
+            auto *layout = new QVBoxLayout(&sampler);
+            auto *group = new QGroupBox("Encoding", &sampler);
+            auto *form = new QFormLayout(group);
+            auto *combo = new QComboBox(group);
+            combo->addItems({"128 kbit/s", "192 kbit/s"});
+            form->addRow("Bitrate:", combo);
+            form->addRow("Quality:", new QSpinBox(group));
+            form->addRow("Output folder:", new QLineEdit("/home/user/Music", group));
+            form->addRow(new QCheckBox("Delete the source files", group));
+            auto *radio = new QRadioButton("Variable bitrate", group);
+            radio->setChecked(true);
+            form->addRow(radio);
+            auto *slider = new QSlider(Qt::Horizontal, group);
+            slider->setValue(40);
+            form->addRow("Speed:", slider);
+            layout->addWidget(group);
+            auto *bar = new QProgressBar(&sampler);
+            bar->setValue(60);
+            layout->addWidget(bar);
+            auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sampler);
+            layout->addWidget(buttons);
+            sampler.show();
+            QTest::qWait(50);
+            EXPECT_TRUE(sampler.grab().save(shots + "/dialog-" + name.toLower() + ".png"));
         }
         w.close();
     }
