@@ -78,6 +78,7 @@ void TFormMain::FormCreate()
     createPages();
     createStatusBar();
     createPopupMenus();
+    createShell();
 
     // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);
@@ -121,6 +122,7 @@ void TFormMain::FormCreate()
         SkinName = sondrik.readString(S("General"), S("Skin"), S("Devoir"));
         SkinFile = JoinPath(AppPaths::skinsDir(), SkinName + S(".mskn"));
     }
+    applyStartSkin();
 
     // 16. The encoder path entry of sondrik.ini is rewritten on every start.
     try {
@@ -131,6 +133,7 @@ void TFormMain::FormCreate()
 
     // 17. The side bar's background.
     applySideBarBackground();
+    ApplySideBarSkin();
 
     // 18. The designed size; with the centring on first show only a stored
     // maximised state survives.

@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -17,6 +20,9 @@ class TSideBar;
 class TFileListModel;
 class TFileListView;
 class QModelIndex;
+class QSystemTrayIcon;
+class TSelectSkinForm;
+class TFormAbout;
 
 // The main window: owns the file list, the CD page, the players and the
 // process runner, and runs the program's start-up and close sequences.
@@ -172,4 +178,58 @@ private:
     QString m_openDialogFileName;
     QElapsedTimer m_pumpClock;
     // ---- end of file list and tasks ----
+    // ---- Application shell: tray, skins, side bar, menus, help, about ----
+    // Bodies in mainwindow_shell.cpp.
+public:
+    // Minimising or restoring the main window does the same to the
+    // application's other windows.
+    void AppMinimize();
+    void AppRestore();
+    // The tray menu PopupMenuTray: "Show" and "Stop encoding" / "Exit Kestrix".
+    void PopupMenuTrayPopup();
+    void TrayIconDblClick();
+    void MenuItemTrayExitClick();
+    QAction *MenuItemTrayShow = nullptr;
+    QAction *MenuItemTrayExit = nullptr;
+    // The notification-area icon; null when the desktop has no notification area.
+    QSystemTrayIcon *TrayIcon = nullptr;
+    // Whether windows may be sent to the tray (the progress window's "Send to &tray").
+    bool trayAvailable() const { return TrayIcon != nullptr; }
+    // Tells the shell how to find the progress window: the function returns it
+    // while a run is in progress, else null.
+    void setProgressWindowProvider(std::function<QWidget *()> provider) { m_progressWindow = std::move(provider); }
+    QWidget *progressWindow() const { return m_progressWindow ? m_progressWindow() : nullptr; }
+
+    // Menu commands.
+    void CustomItem7Click();  // "Option" -> "Option"
+    void CustomItem11Click(); // "Skins" -> "Select a skin..."
+    void CustomItem12Click(); // "Help" -> "Content"
+    void CustomItem16Click(); // "Help" -> "Technical support"
+    void CustomItem17Click(); // "Help" -> "Home page"
+    void CustomItem19Click(); // "Help" -> "About "
+    void dxSideBar1ItemClick(int index);
+    static QString SupportAddress();
+    static QString HomePageAddress();
+
+    TSelectSkinForm *SelectSkinForm() const;
+    // The about box shown last (each "About" makes a fresh one).
+    TFormAbout *FormAbout() const;
+
+    // Gives the side bar the current skin's colours (the user's own side bar
+    // colours from sondrik.ini win).
+    void ApplySideBarSkin();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createShell();
+    // Start-up: hands SkinFile to the skin engine.
+    void applyStartSkin();
+
+    std::function<QWidget *()> m_progressWindow;
+    std::unique_ptr<QWidget> m_selectSkinForm;
+    std::unique_ptr<QWidget> m_formAbout;
+    bool m_followingMainWindow = false;
+    // ---- end of application shell ----
 };

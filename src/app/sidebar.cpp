@@ -67,6 +67,12 @@ void TSideBar::setColor(const QColor &color)
     update();
 }
 
+void TSideBar::setTextColor(const QColor &color)
+{
+    m_textColor = color.isValid() ? color : QColor(Qt::white);
+    update();
+}
+
 void TSideBar::setBackgroundImage(const QString &fileName)
 {
     QImageReader reader(fileName);
@@ -96,21 +102,26 @@ void TSideBar::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, m_end);
         p.fillRect(rect(), gradient);
     }
-    p.setPen(Qt::white);
+    p.setPen(m_textColor);
     if (!m_caption.isEmpty()) {
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);
         p.drawText(QRect(0, 0, width(), headerHeight()), Qt::AlignCenter, m_caption);
         p.setFont(font());
-        p.setPen(QColor(255, 255, 255, 90));
+        QColor rule = m_textColor;
+        rule.setAlpha(90);
+        p.setPen(rule);
         p.drawLine(6, headerHeight() - 2, width() - 6, headerHeight() - 2);
-        p.setPen(Qt::white);
+        p.setPen(m_textColor);
     }
     for (int i = 0; i < m_items.size(); ++i) {
         const QRect r = itemRect(i);
-        if (i == m_hover)
-            p.fillRect(r.adjusted(4, 0, -4, 0), QColor(255, 255, 255, 40));
+        if (i == m_hover) {
+            QColor hover = m_textColor;
+            hover.setAlpha(40);
+            p.fillRect(r.adjusted(4, 0, -4, 0), hover);
+        }
         const QRect iconRect((width() - IconSize) / 2, r.top() + 2, IconSize, IconSize);
         m_items[i].icon.paint(&p, iconRect);
         p.drawText(QRect(0, iconRect.bottom() + 2, width(), r.bottom() - iconRect.bottom() - 2),

@@ -26,6 +26,9 @@ public:
     // The plain colour shown behind the items when the gradient's two ends are equal.
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
+    // The colour of the captions; white as designed, the skin may change it.
+    void setTextColor(const QColor &color);
+    QColor textColor() const { return m_textColor; }
     // Loads a picture as the background; throws KError when it cannot be read.
     void setBackgroundImage(const QString &fileName);
     void clearBackgroundImage();
@@ -55,6 +58,7 @@ private:
     QColor m_begin{0, 0, 128};
     QColor m_end{0, 0, 0};
     QColor m_color{0, 0, 128};
+    QColor m_textColor{Qt::white};
     QPixmap m_image;
     int m_hover = -1;
 };

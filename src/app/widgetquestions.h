@@ -10,6 +10,7 @@ class WidgetQuestions final : public IQuestions {
 public:
     explicit WidgetQuestions(QWidget *owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget *owner) { m_owner = owner; }
+    QWidget *owner() const { return m_owner; }
 
     int messageBox(const MessageBoxRequest &request) override;
     int customMessage(const CustomMessageRequest &request) override;

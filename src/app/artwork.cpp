@@ -1,0 +1,206 @@
+#include "app/artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QPixmap blank(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// Draws on a 64 x 64 grid whatever the pixmap's size.
+class GridPainter : public QPainter {
+public:
+    explicit GridPainter(QPixmap *pixmap)
+        : QPainter(pixmap)
+    {
+        setRenderHint(QPainter::Antialiasing);
+        scale(pixmap->width() / 64.0, pixmap->height() / 64.0);
+    }
+};
+
+const QColor Accent(255, 170, 60);
+const QColor AccentDark(230, 110, 30);
+
+void drawWaveBars(QPainter &p, const QRectF &area, const QColor &top, const QColor &bottom)
+{
+    // Six bars of a sound wave, tallest a little left of the middle.
+    const double heights[] = {0.28, 0.62, 1.0, 0.74, 0.46, 0.2};
+    const double w = area.width() / 6.0;
+    QLinearGradient g(0, area.top(), 0, area.bottom());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    for (int i = 0; i < 6; ++i) {
+        const double h = area.height() * heights[i];
+        const QRectF bar(area.left() + i * w + w * 0.15, area.center().y() - h / 2, w * 0.7, h);
+        p.drawRoundedRect(bar, w * 0.35, w * 0.35);
+    }
+}
+
+void drawDisc(QPainter &p, const QPointF &c, double r)
+{
+    QRadialGradient g(c, r, c - QPointF(r * 0.4, r * 0.4));
+    g.setColorAt(0, QColor(250, 252, 255));
+    g.setColorAt(0.55, QColor(190, 205, 225));
+    g.setColorAt(1, QColor(140, 160, 195));
+    p.setPen(QPen(QColor(60, 70, 90), 1.2));
+    p.setBrush(g);
+    p.drawEllipse(c, r, r);
+    // The rainbow sheen of a disc's data side.
+    QConicalGradient sheen(c, 30);
+    sheen.setColorAt(0, QColor(255, 120, 160, 110));
+    sheen.setColorAt(0.25, QColor(120, 200, 255, 110));
+    sheen.setColorAt(0.5, QColor(160, 255, 150, 110));
+    sheen.setColorAt(0.75, QColor(255, 230, 120, 110));
+    sheen.setColorAt(1, QColor(255, 120, 160, 110));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sheen);
+    p.drawEllipse(c, r * 0.92, r * 0.92);
+    p.setBrush(QColor(235, 240, 248));
+    p.setPen(QPen(QColor(60, 70, 90), 1));
+    p.drawEllipse(c, r * 0.3, r * 0.3);
+    p.setBrush(QColor(40, 50, 70));
+    p.drawEllipse(c, r * 0.1, r * 0.1);
+}
+
+void drawRoundBadge(QPainter &p, const QColor &light, const QColor &dark, const QString &mark)
+{
+    QLinearGradient g(0, 6, 0, 58);
+    g.setColorAt(0, light);
+    g.setColorAt(1, dark);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2.5));
+    p.setBrush(g);
+    p.drawEllipse(QPointF(32, 32), 26, 26);
+    QFont f(S("DejaVu Serif"));
+    f.setBold(true);
+    f.setPixelSize(36);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(6, 5, 52, 54), Qt::AlignCenter, mark);
+}
+
+} // namespace
+
+QPixmap DrawAppIcon(int size)
+{
+    QPixmap pixmap = blank(size);
+    GridPainter p(&pixmap);
+    QLinearGradient bg(0, 0, 64, 64);
+    bg.setColorAt(0, QColor(43, 98, 184));
+    bg.setColorAt(1, QColor(11, 26, 61));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 50), 2.5));
+    p.drawEllipse(QPointF(32, 32), 23, 23);
+    drawWaveBars(p, QRectF(11, 12, 42, 40), QColor(255, 215, 110), AccentDark);
+    return pixmap;
+}
+
+QIcon AppIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(DrawAppIcon(size));
+    return QIcon::fromTheme(S("kestrix"), icon);
+}
+
+static QPixmap drawGlyph(SideBarGlyph glyph, int size)
+{
+    QPixmap pixmap = blank(size);
+    GridPainter p(&pixmap);
+    switch (glyph) {
+    case SideBarGlyph::Converter: {
+        // A sound wave between two arrows: WAV to MP3 and back.
+        drawWaveBars(p, QRectF(14, 10, 36, 30), QColor(255, 225, 140), AccentDark);
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(10, 48), QPointF(52, 48));
+        p.drawPolyline(QPolygonF({QPointF(45, 42), QPointF(53, 48), QPointF(45, 54)}));
+        p.setPen(QPen(QColor(150, 210, 255), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(54, 58), QPointF(14, 58));
+        p.drawPolyline(QPolygonF({QPointF(19, 54), QPointF(12, 58), QPointF(19, 62)}));
+        break;
+    }
+    case SideBarGlyph::CdRipper:
+        drawDisc(p, QPointF(32, 32), 27);
+        break;
+    case SideBarGlyph::Option: {
+        // Three mixer sliders.
+        const double knobs[] = {40, 20, 32};
+        for (int i = 0; i < 3; ++i) {
+            const double x = 16 + i * 16;
+            p.setPen(QPen(QColor(220, 228, 240), 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(x, 8), QPointF(x, 56));
+            QLinearGradient g(0, knobs[i] - 6, 0, knobs[i] + 6);
+            g.setColorAt(0, QColor(255, 215, 120));
+            g.setColorAt(1, AccentDark);
+            p.setPen(QPen(QColor(70, 40, 10), 1.2));
+            p.setBrush(g);
+            p.drawRoundedRect(QRectF(x - 8, knobs[i] - 6, 16, 12), 3, 3);
+        }
+        break;
+    }
+    case SideBarGlyph::About:
+        drawRoundBadge(p, QColor(90, 170, 255), QColor(20, 70, 160), S("i"));
+        break;
+    case SideBarGlyph::Help:
+        drawRoundBadge(p, QColor(120, 215, 120), QColor(20, 120, 50), S("?"));
+        break;
+    }
+    return pixmap;
+}
+
+QIcon SideBarIcon(SideBarGlyph glyph)
+{
+    QIcon icon;
+    for (int size : {32, 48, 64})
+        icon.addPixmap(drawGlyph(glyph, size));
+    return icon;
+}
+
+QPixmap DrawAboutBanner(const QSize &size)
+{
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, size.width(), 0);
+    bg.setColorAt(0, QColor(16, 40, 92));
+    bg.setColorAt(1, QColor(6, 12, 28));
+    p.fillRect(pixmap.rect(), bg);
+    // A faint wave across the banner.
+    QPainterPath wave;
+    wave.moveTo(0, size.height() * 0.7);
+    for (int x = 0; x <= size.width(); x += 4)
+        wave.lineTo(x, size.height() * (0.7 + 0.12 * std::sin(x / 23.0) * std::sin(x / 71.0)));
+    p.setPen(QPen(QColor(255, 170, 60, 90), 2));
+    p.drawPath(wave);
+    const int iconSize = size.height() - 20;
+    p.drawPixmap(14, 10, DrawAppIcon(iconSize));
+    QFont title(S("DejaVu Sans"));
+    title.setBold(true);
+    title.setPixelSize(size.height() / 3);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    const QRect textRect(iconSize + 30, 8, size.width() - iconSize - 40, size.height() / 2);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignBottom, S("Kestrix"));
+    QFont sub(S("DejaVu Sans"));
+    sub.setPixelSize(qMax(10, size.height() / 7));
+    p.setFont(sub);
+    p.setPen(QColor(255, 200, 120));
+    p.drawText(QRect(iconSize + 30, size.height() / 2 + 10, textRect.width(), size.height() / 3),
+               Qt::AlignLeft | Qt::AlignTop, S("WAV \u21c4 MP3 converter and CD ripper"));
+    return pixmap;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's pictures, drawn in code so that they stay sharp at every
+// size and need no image plug-ins: the program icon, the side bar's large
+// icons and the about box's banner.
+
+QPixmap DrawAppIcon(int size);
+// The program icon in the usual sizes; the desktop theme's "kestrix" icon
+// when one is installed.
+QIcon AppIcon();
+
+enum class SideBarGlyph { Converter, CdRipper, Option, About, Help };
+QIcon SideBarIcon(SideBarGlyph glyph);
+
+QPixmap DrawAboutBanner(const QSize &size);

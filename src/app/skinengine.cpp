@@ -1,0 +1,369 @@
+#include "app/skinengine.h"
+
+#include "settings/errors.h"
+#include "settings/questions.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Anything larger is not a skin someone wrote by hand; refusing it keeps a
+// wrongly chosen file (a recording, an image) from being read whole.
+constexpr qint64 MaxSkinSize = 1024 * 1024;
+
+const QString HeaderSection = S("[Kestrix Skin]");
+const QString SheetSection = S("[Style Sheet]");
+
+// Colours a skin must set; every other role is derived from them.
+const char *const RequiredKeys[] = {"Window", "WindowText", "Base", "Text", "Highlight", "HighlightedText"};
+
+// Colour keys that are not palette roles.
+const char *const ExtraColorKeys[] = {"DisabledText", "SideBarBegin", "SideBarEnd", "SideBarText"};
+
+bool isColorKey(const QString &key)
+{
+    for (const SkinPaletteKey &k : PaletteKeys())
+        if (key.compare(S(k.key), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char *k : ExtraColorKeys)
+        if (key.compare(S(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString cssColor(const QColor &c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return S("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+                            float(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+KError broken(const QString &origin, const QString &why)
+{
+    return KError(S("\"%1\" %2").arg(origin, why));
+}
+
+// Substitutes @Key values and checks that comments, strings and braces are
+// closed, so that a cut-off or mangled sheet is caught with a line number
+// instead of being silently ignored by Qt.
+QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QString> &values, const QString &origin)
+{
+    QString out;
+    out.reserve(sheet.size());
+    int line = firstLine;
+    int depth = 0;
+    int openLine = 0;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        const QChar c = sheet[i];
+        if (c == u'\n')
+            ++line;
+        if (c == u'/' && i + 1 < sheet.size() && sheet[i + 1] == u'*') {
+            const qsizetype end = sheet.indexOf(S("*/"), i + 2);
+            if (end < 0)
+                throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
+            const QString comment = sheet.mid(i, end + 2 - i);
+            line += int(comment.count(u'\n'));
+            out += comment;
+            i = end + 1;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = sheet.indexOf(c, i + 1);
+            if (end < 0 || sheet.mid(i, end - i).contains(u'\n'))
+                throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
+            out += sheet.mid(i, end + 1 - i);
+            i = end;
+            continue;
+        }
+        if (c == u'@') {
+            qsizetype j = i + 1;
+            while (j < sheet.size() && (sheet[j].isLetterOrNumber() || sheet[j] == u'_'))
+                ++j;
+            const QString key = sheet.mid(i + 1, j - i - 1);
+            const auto it = values.find(key.toLower());
+            if (key.isEmpty() || it == values.end())
+                throw broken(origin, S("uses \"@%1\", which the skin does not define (line %2).").arg(key).arg(line));
+            out += *it;
+            i = j - 1;
+            continue;
+        }
+        if (c == u'{') {
+            if (depth == 0)
+                openLine = line;
+            ++depth;
+        } else if (c == u'}') {
+            if (--depth < 0)
+                throw broken(origin, S("has a \"}\" without its \"{\" (line %1).").arg(line));
+        }
+        out += c;
+    }
+    if (depth != 0)
+        throw broken(origin, S("has a \"{\" that is never closed (line %1).").arg(openLine));
+    return out;
+}
+
+// Set while a style sheet is being tried, to catch Qt's parse warning.
+bool g_sheetParseFailed = false;
+QtMessageHandler g_previousHandler = nullptr;
+
+void catchSheetWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(S("Could not parse")) && message.contains(S("stylesheet"), Qt::CaseInsensitive)) {
+        g_sheetParseFailed = true;
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+const QList<SkinPaletteKey> &PaletteKeys()
+{
+    static const QList<SkinPaletteKey> keys = {
+        {"Window", QPalette::Window},
+        {"WindowText", QPalette::WindowText},
+        {"Base", QPalette::Base},
+        {"AlternateBase", QPalette::AlternateBase},
+        {"Text", QPalette::Text},
+        {"Button", QPalette::Button},
+        {"ButtonText", QPalette::ButtonText},
+        {"BrightText", QPalette::BrightText},
+        {"Highlight", QPalette::Highlight},
+        {"HighlightedText", QPalette::HighlightedText},
+        {"ToolTipBase", QPalette::ToolTipBase},
+        {"ToolTipText", QPalette::ToolTipText},
+        {"Link", QPalette::Link},
+        {"LinkVisited", QPalette::LinkVisited},
+        {"PlaceholderText", QPalette::PlaceholderText},
+        {"Light", QPalette::Light},
+        {"Midlight", QPalette::Midlight},
+        {"Mid", QPalette::Mid},
+        {"Dark", QPalette::Dark},
+        {"Shadow", QPalette::Shadow},
+    };
+    return keys;
+}
+
+TSkin ParseSkin(const QByteArray &content, const QString &origin)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(content);
+    if (decoder.hasError() || text.contains(QChar(0)))
+        throw broken(origin, S("is not a skin: it is not a text file."));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(S("\r\n"), S("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+
+    TSkin skin;
+    QHash<QString, QColor> colors; // lower-case key -> colour
+    QHash<QString, QString> values; // lower-case key -> text, for the style sheet
+    bool header = false;
+    qsizetype sheetStart = -1;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        const int lineNo = int(n + 1);
+        if (line.isEmpty() || line.startsWith(u';') || (!header && line.startsWith(u'#')))
+            continue;
+        if (!header) {
+            if (line.compare(HeaderSection, Qt::CaseInsensitive) != 0)
+                throw broken(origin, S("is not a skin: a skin file begins with the line %1.").arg(HeaderSection));
+            header = true;
+            continue;
+        }
+        if (line.compare(SheetSection, Qt::CaseInsensitive) == 0) {
+            sheetStart = n + 1;
+            break;
+        }
+        if (line.startsWith(u'['))
+            throw broken(origin, S("has the unknown section %1 (line %2).").arg(line).arg(lineNo));
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            throw broken(origin, S("has a line that is not Key=Value (line %1).").arg(lineNo));
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1);
+        if (const qsizetype comment = value.indexOf(u';'); comment >= 0)
+            value.truncate(comment);
+        value = value.trimmed();
+        if (key.compare(S("Name"), Qt::CaseInsensitive) == 0) {
+            skin.name = value;
+        } else if (isColorKey(key)) {
+            const QColor color = QColor::fromString(value);
+            if (!color.isValid())
+                throw broken(origin, S("gives %1 the value \"%2\", which is not a colour (line %3).")
+                                         .arg(key, value)
+                                         .arg(lineNo));
+            colors.insert(key.toLower(), color);
+        } else {
+            // Any other key (MenuTop=#3a6fb8, Radius=4px) is a value the style
+            // sheet can use; Author, Description and the like are simply unused.
+            values.insert(key.toLower(), value);
+        }
+    }
+    if (!header)
+        throw broken(origin, S("is not a skin: it is empty."));
+    for (const char *key : RequiredKeys)
+        if (!colors.contains(S(key).toLower()))
+            throw broken(origin, S("sets no %1 colour, which every skin needs.").arg(S(key)));
+    if (skin.name.isEmpty())
+        skin.name = QFileInfo(origin).completeBaseName();
+    if (skin.name.isEmpty())
+        skin.name = S("Skin");
+
+    auto color = [&colors](const char *key, const QColor &fallback) {
+        return colors.value(S(key).toLower(), fallback);
+    };
+    const QColor window = color("Window", {});
+    const QColor windowText = color("WindowText", {});
+    const QColor base = color("Base", {});
+    const QColor text_ = color("Text", {});
+    const QColor button = color("Button", window);
+    const QColor highlight = color("Highlight", {});
+
+    // Fill in what the skin leaves out, so that a short skin is still complete.
+    colors.insert(S("button"), button);
+    colors.insert(S("buttontext"), color("ButtonText", windowText));
+    colors.insert(S("alternatebase"), color("AlternateBase", mix(base, window, 0.5)));
+    colors.insert(S("brighttext"), color("BrightText", QColor(Qt::white)));
+    colors.insert(S("tooltipbase"), color("ToolTipBase", base));
+    colors.insert(S("tooltiptext"), color("ToolTipText", text_));
+    colors.insert(S("link"), color("Link", highlight));
+    colors.insert(S("linkvisited"), color("LinkVisited", mix(highlight, text_, 0.3)));
+    colors.insert(S("disabledtext"), color("DisabledText", mix(text_, base, 0.55)));
+    colors.insert(S("placeholdertext"), color("PlaceholderText", colors.value(S("disabledtext"))));
+    colors.insert(S("light"), color("Light", button.lighter(150)));
+    colors.insert(S("midlight"), color("Midlight", mix(button, button.lighter(150), 0.5)));
+    colors.insert(S("mid"), color("Mid", button.darker(130)));
+    colors.insert(S("dark"), color("Dark", button.darker(160)));
+    colors.insert(S("shadow"), color("Shadow", button.darker(300)));
+
+    QPalette palette(button, window);
+    for (const SkinPaletteKey &k : PaletteKeys())
+        palette.setColor(k.role, colors.value(S(k.key).toLower()));
+    const QColor disabledText = colors.value(S("disabledtext"));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, mix(highlight, window, 0.5));
+    skin.palette = palette;
+
+    skin.sideBarBegin = colors.value(S("sidebarbegin"));
+    skin.sideBarEnd = colors.value(S("sidebarend"), skin.sideBarBegin);
+    skin.sideBarText = colors.value(S("sidebartext"));
+
+    if (sheetStart >= 0) {
+        const QString sheet = lines.mid(sheetStart).join(u'\n');
+        for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+            values.insert(it.key(), cssColor(it.value()));
+        skin.styleSheet = expandSheet(sheet, int(sheetStart + 1), values, origin);
+    }
+    return skin;
+}
+
+TSkin LoadSkinFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        throw broken(fileName, S("is a folder, not a skin file."));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw broken(fileName, S("cannot be read: %1.").arg(file.errorString()));
+    if (file.size() > MaxSkinSize)
+        throw broken(fileName, S("is not a skin: it is far too large."));
+    const QByteArray content = file.read(MaxSkinSize + 1);
+    if (content.size() > MaxSkinSize)
+        throw broken(fileName, S("is not a skin: it is far too large."));
+    return ParseSkin(content, fileName);
+}
+
+TSkinEngine &TSkinEngine::instance()
+{
+    static TSkinEngine engine;
+    return engine;
+}
+
+void TSkinEngine::applyPlain()
+{
+    m_skin = TSkin{};
+    if (!qApp)
+        return;
+    qApp->setStyleSheet(QString());
+    if (QApplication::style()->name().compare(S("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(S("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+void TSkinEngine::apply(const TSkin &skin)
+{
+    if (!qApp)
+        return;
+    if (QApplication::style()->name().compare(S("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(S("Fusion")));
+    QApplication::setPalette(skin.palette);
+
+    // Qt reports a sheet it cannot parse only as a warning, the first time a
+    // widget is polished with it: polish a probe widget while listening.
+    g_sheetParseFailed = false;
+    g_previousHandler = qInstallMessageHandler(catchSheetWarnings);
+    qApp->setStyleSheet(skin.styleSheet);
+    {
+        QWidget probe;
+        probe.ensurePolished();
+    }
+    qInstallMessageHandler(g_previousHandler);
+    g_previousHandler = nullptr;
+    if (g_sheetParseFailed)
+        throw broken(m_file, S("has a style sheet that cannot be read."));
+    m_skin = skin;
+}
+
+TSkinEngine::Result TSkinEngine::setSkinFile(const QString &fileName)
+{
+    m_file = fileName;
+    m_error.clear();
+    if (fileName.isEmpty()) {
+        applyPlain();
+        Q_EMIT skinChanged();
+        return NoSkin;
+    }
+    Result result = Applied;
+    if (!QFileInfo::exists(fileName)) {
+        m_error = S("The skin file \"%1\" cannot be found.").arg(fileName);
+        applyPlain();
+        result = Missing;
+    } else {
+        try {
+            apply(LoadSkinFile(fileName));
+        } catch (const KError &error) {
+            m_error = S("The skin file %1").arg(error.message());
+            applyPlain();
+            result = Broken;
+        }
+    }
+    Q_EMIT skinChanged();
+    return result;
+}
+
+TSkinEngine::Result ApplySkinFile(const QString &fileName, bool reportMissing)
+{
+    const TSkinEngine::Result result = SkinEngine().setSkinFile(fileName);
+    if (result == TSkinEngine::Broken || (result == TSkinEngine::Missing && reportMissing))
+        ShowMessageBox(SkinEngine().error() + S("\r\n\r\nKestrix goes on with its plain look."), S("Skins"),
+                       mb::OK | mb::ICONWARNING);
+    return result;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+// A skin file (*.mskn) is UTF-8 text in two sections:
+//
+//   [Kestrix Skin]
+//   Name=Devoir
+//   Window=#e9edf3          ; palette colours, see PaletteKeys()
+//   Highlight=#2b5ea7
+//   SideBarBegin=#1d3f77    ; optional side bar gradient and text colour
+//   MenuTop=#3a6fb8         ; any other key is a value for the style sheet
+//   [Style Sheet]
+//   QMenuBar { background: @MenuTop; }  ; a Qt style sheet; @Key is a value above
+//
+// The engine applies it to the whole application: the Fusion style, the
+// palette and the style sheet, so every window and dialog shares one look.
+struct TSkin {
+    QString name;
+    QPalette palette;
+    QString styleSheet;
+    // The side bar's colours; invalid when the skin leaves them to the user's settings.
+    QColor sideBarBegin;
+    QColor sideBarEnd;
+    QColor sideBarText;
+};
+
+// The palette keys a skin may set, with the colour role each one fills.
+struct SkinPaletteKey {
+    const char *key;
+    QPalette::ColorRole role;
+};
+const QList<SkinPaletteKey> &PaletteKeys();
+
+// Reads and checks a skin file. Throws KError with a sentence saying what is
+// wrong when the file cannot be read or is not a usable skin.
+TSkin LoadSkinFile(const QString &fileName);
+// The same for text already in memory; `origin` names it in error messages.
+TSkin ParseSkin(const QByteArray &content, const QString &origin);
+
+// The engine the whole application draws with.
+class TSkinEngine : public QObject {
+    Q_OBJECT
+public:
+    enum Result { Applied, NoSkin, Missing, Broken };
+
+    static TSkinEngine &instance();
+
+    // Applies the skin in `fileName`; an empty name means no skin (plain
+    // Fusion). A missing or broken file also leaves the plain look; error()
+    // then says why.
+    Result setSkinFile(const QString &fileName);
+    QString skinFile() const { return m_file; }
+    QString error() const { return m_error; }
+    // The applied skin; its name is empty when none is applied.
+    const TSkin &skin() const { return m_skin; }
+    bool hasSkin() const { return !m_skin.name.isEmpty(); }
+
+Q_SIGNALS:
+    void skinChanged();
+
+private:
+    TSkinEngine() = default;
+    void applyPlain();
+    void apply(const TSkin &skin);
+
+    QString m_file;
+    QString m_error;
+    TSkin m_skin;
+};
+
+inline TSkinEngine &SkinEngine() { return TSkinEngine::instance(); }
+
+// Hands a skin file to the engine and reports a file that exists but cannot be
+// used in a message box. A missing file is reported only when `reportMissing`.
+TSkinEngine::Result ApplySkinFile(const QString &fileName, bool reportMissing);

@@ -1,0 +1,291 @@
+#include "app/artwork.h"
+#include "app/formabout.h"
+#include "app/mainwindow.h"
+#include "app/selectskinform.h"
+#include "app/sidebar.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+// Receives what the program hands to the desktop (help, mail, web page).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char *scheme : {"file", "mailto", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *scheme : {"file", "mailto", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+namespace {
+
+QString trayCaptionsOnOpen(TFormMain &w)
+{
+    w.PopupMenuTray->popup(QPoint(10, 10));
+    QStringList captions;
+    for (QAction *a : w.PopupMenuTray->actions())
+        captions << a->text();
+    w.PopupMenuTray->hide();
+    return captions.join(" | ");
+}
+
+void clickSideBar(TFormMain &w, int index)
+{
+    QTest::mouseClick(w.dxSideBar1, Qt::LeftButton, {}, w.dxSideBar1->itemRect(index).center());
+}
+
+TEST(Tray, MenuCaptionsFollowTheRun)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    QDialog progress;
+    bool running = false;
+    w.setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
+
+    EXPECT_EQ(trayCaptionsOnOpen(w), QStringLiteral("Show | Exit Kestrix"));
+    running = true;
+    progress.show();
+    EXPECT_EQ(trayCaptionsOnOpen(w), QStringLiteral("Show | Stop encoding"));
+
+    // "Stop encoding" closes the progress window; the main window stays.
+    QSignalSpy finished(&progress, &QDialog::finished);
+    w.MenuItemTrayExit->trigger();
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(w.isVisible());
+
+    // "Exit Kestrix" closes the main window, running its close sequence.
+    running = false;
+    trayCaptionsOnOpen(w);
+    w.MenuItemTrayExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(IniFile(AppPaths::sondrikIniFile()).readString("General", "Skin", ""), QStringLiteral("Devoir"));
+}
+
+TEST(Tray, ShowBringsBackTheHiddenWindows)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    QDialog progress;
+    bool running = true;
+    w.setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
+
+    // As "Send to tray" leaves them during a run.
+    w.hide();
+    progress.hide();
+    w.MenuItemTrayShow->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(progress.isVisible());
+
+    running = false;
+    w.hide();
+    progress.hide();
+    w.TrayIconDblClick();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(progress.isVisible());
+
+    // No notification area here (offscreen): nothing may be sent to it.
+    EXPECT_EQ(w.trayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(w.TrayIcon != nullptr, w.trayAvailable());
+}
+
+TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    QDialog progress;
+    progress.show();
+    QDialog hidden;
+
+    w.setWindowState(w.windowState() | Qt::WindowMinimized);
+    EXPECT_TRUE(progress.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(hidden.windowState() & Qt::WindowMinimized);
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    EXPECT_FALSE(progress.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+
+    // "Show" from the tray also brings back a minimised main window.
+    w.AppMinimize();
+    EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
+    w.TrayIconDblClick();
+    EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+}
+
+TEST(SideBar, ItemsRunTheirCommands)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    UrlCatcher desktop;
+    TFormMain w;
+    w.show();
+    QStringList captions;
+    for (int i = 0; i < w.dxSideBar1->itemCount(); ++i)
+        captions << w.dxSideBar1->itemCaption(i);
+    EXPECT_EQ(captions, QStringList({"Wav Mp3 Converter", "CD Ripper", "Option", "About", "Help"}));
+
+    clickSideBar(w, 1);
+    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    clickSideBar(w, 0);
+    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 0);
+
+    QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
+    clickSideBar(w, 2);
+    EXPECT_EQ(lameOptions.count(), 1);
+
+    clickSideBar(w, 4);
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(dir.file("help/index.html")));
+
+    clickSideBar(w, 3);
+    ASSERT_NE(w.FormAbout(), nullptr);
+    EXPECT_TRUE(w.FormAbout()->isVisible());
+    EXPECT_FALSE(w.isEnabled());
+    w.FormAbout()->SeSkinButton2->click();
+    EXPECT_TRUE(w.isEnabled());
+}
+
+TEST(Menus, OptionHelpSupportAndHomePage)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    UrlCatcher desktop;
+    TFormMain w;
+    w.show();
+    QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
+    w.menuItem("Option", "Option")->trigger();
+    EXPECT_EQ(lameOptions.count(), 1);
+
+    w.menuItem("Help", "Content")->trigger();
+    w.menuItem("Help", "Technical support")->trigger();
+    w.menuItem("Help", "Home page")->trigger();
+    ASSERT_EQ(desktop.urls.size(), 3);
+    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(AppPaths::helpFile()));
+    EXPECT_EQ(desktop.urls[1], QUrl("mailto:" + TFormMain::SupportAddress()));
+    EXPECT_EQ(desktop.urls[2], QUrl(TFormMain::HomePageAddress()));
+    EXPECT_EQ(desktop.urls[2].scheme(), QStringLiteral("https"));
+}
+
+TEST(About, ShowsTheVersionAndTakesInputAwayWhileOpen)
+{
+    for (const auto &[stored, expected] :
+         std::initializer_list<std::pair<const char *, const char *>>{{nullptr, "Version 2.0"}, {"3.1", "Version 3.1"}}) {
+        ProgramDir dir;
+        if (stored)
+            IniFile(AppPaths::sondrikIniFile()).writeString("General", "Version", stored);
+        ScriptedQuestions questions;
+        TFormMain w;
+        w.show();
+        w.menuItem("Help", "About ")->trigger();
+        QPointer<TFormAbout> first = w.FormAbout();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("About"));
+        EXPECT_EQ(first->labVersion->text(), QString(expected));
+        EXPECT_EQ(first->Label2->text(), QStringLiteral("Linux"));
+        EXPECT_FALSE(first->labCopyright->text().isEmpty());
+        EXPECT_FALSE(first->Label4->text().isEmpty());
+        EXPECT_EQ(first->SeSkinButton2->text(), QStringLiteral("OK"));
+        EXPECT_FALSE(first->Image1->pixmap().isNull());
+        EXPECT_FALSE(w.isEnabled());
+        first->close();
+        EXPECT_TRUE(w.isEnabled());
+
+        // Each "About" makes a fresh box.
+        w.menuItem("Help", "About ")->trigger();
+        EXPECT_FALSE(first);
+        EXPECT_TRUE(w.FormAbout()->isVisible());
+        w.FormAbout()->close();
+    }
+}
+
+TEST(Skins, SelectASkinOpensTheDialogWithoutBlocking)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    w.menuItem("Skins", "Select a skin...")->trigger();
+    TSelectSkinForm *form = w.SelectSkinForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Select a skin"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(form->isEnabled());
+    form->SkinList->setCurrentRow(0);
+    form->OKButton->click();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.SkinName, QStringLiteral("None"));
+    w.close();
+    EXPECT_EQ(IniFile(AppPaths::sondrikIniFile()).readString("General", "Skin", ""), QStringLiteral("None"));
+}
+
+// Pictures of the dialogs for the manual; run by scripts/screenshots.
+TEST(Screenshots, DialogsInTheDefaultSkin)
+{
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "set KESTRIX_SCREENSHOT_DIR to take pictures";
+    ProgramDir dir;
+    QDir().mkpath(dir.file("Skins"));
+    for (const QString &file : QDir(BuiltProgramDir() + "/Skins").entryList(QDir::Files))
+        QFile::copy(BuiltProgramDir() + "/Skins/" + file, dir.file("Skins/" + file));
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    QTest::qWait(100);
+    EXPECT_TRUE(w.grab().save(shots + "/main-window.png"));
+    w.CustomItem11Click();
+    QTest::qWait(100);
+    EXPECT_TRUE(w.SelectSkinForm()->grab().save(shots + "/select-skin.png"));
+    w.SelectSkinForm()->CancelButton->click();
+    w.CustomItem19Click();
+    QTest::qWait(100);
+    EXPECT_TRUE(w.FormAbout()->grab().save(shots + "/about.png"));
+    w.FormAbout()->close();
+    w.ShowPage(1);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.grab().save(shots + "/cd-ripper.png"));
+
+    // The program icon in the sizes the desktop looks for (data/icons).
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1/icons/hicolor/%2x%2/apps").arg(shots).arg(size);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(DrawAppIcon(size).save(folder + "/kestrix.png"));
+    }
+}
+
+} // namespace
+
+#include "test_shell.moc"

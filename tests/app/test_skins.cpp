@@ -1,0 +1,425 @@
+#include "app/mainwindow.h"
+#include "app/selectskinform.h"
+#include "app/sidebar.h"
+#include "app/skinengine.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QStringList listEntries(const TSelectSkinForm &form)
+{
+    QStringList entries;
+    for (int i = 0; i < form.SkinList->count(); ++i)
+        entries << form.SkinList->item(i)->text();
+    return entries;
+}
+
+QString currentEntry(const TSelectSkinForm &form)
+{
+    return form.SkinList->currentItem() ? form.SkinList->currentItem()->text() : QStringLiteral("<none>");
+}
+
+QByteArray shippedSkin(const QString &name)
+{
+    QFile f(SourceDir() + "/data/Skins/" + name + ".mskn");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+// A program folder whose Skins folder holds the shipped skins and some odd files.
+struct SkinFolder : ProgramDir {
+    SkinFolder()
+    {
+        write("Skins/Devoir.mskn", shippedSkin("Devoir"));
+        write("Skins/Blue.mskn", shippedSkin("Midnight"));
+    }
+};
+
+bool plainLook()
+{
+    return !SkinEngine().hasSkin() && qApp->styleSheet().isEmpty()
+           && QApplication::palette().color(QPalette::Window)
+                  == QApplication::style()->standardPalette().color(QPalette::Window);
+}
+
+TEST(SkinList, EntriesComeFromFileNames)
+{
+    QTemporaryDir user, app;
+    auto touch = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    for (const char *name : {"Devoir.mskn", "Blue.mskn", "Night.sky.mskn", "README", "notes.txt", ".hidden.mskn"})
+        touch(app.filePath(name));
+    QDir().mkpath(app.filePath("Folder.mskn"));
+    touch(user.filePath("Amber.mskn"));
+    touch(user.filePath("Blue.mskn"));
+
+    EXPECT_EQ(SkinEntries({app.path()}), QStringList({"Blue", "Devoir", "Night", "notes", ""}));
+    // The per-user folder joins in; a skin in both folders is listed once.
+    EXPECT_EQ(SkinEntries({user.path(), app.path()}), QStringList({"Amber", "Blue", "Devoir", "Night", "notes", ""}));
+    EXPECT_EQ(SkinEntries({app.filePath("missing")}), QStringList());
+
+    // The user's copy comes first; Night's skin file is Night.mskn, wherever the entry came from.
+    ProgramDir dir;
+    EXPECT_EQ(SkinFileOfEntry("Blue", {user.path(), app.path()}), user.filePath("Blue.mskn"));
+    EXPECT_EQ(SkinFileOfEntry("Devoir", {user.path(), app.path()}), app.filePath("Devoir.mskn"));
+    EXPECT_EQ(SkinFileOfEntry("Night", {user.path(), app.path()}), dir.file("Skins/Night.mskn"));
+}
+
+TEST(SelectSkinForm, ListsNoneAndTheSkinsAndSelectsTheCurrentOne)
+{
+    SkinFolder dir;
+    ScriptedQuestions questions;
+    QWidget owner;
+    owner.show();
+    for (const auto &[name, expected] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"Devoir", "Devoir"}, {"Blue", "Blue"}, {"devoir", "None"}, {"Gone", "None"}}) {
+        QString skinName = name;
+        TSelectSkinForm form(skinName, &owner);
+        form.show();
+        EXPECT_EQ(listEntries(form), QStringList({"None", "Blue", "Devoir"}));
+        EXPECT_EQ(currentEntry(form), QString(expected)) << name;
+        EXPECT_FALSE(owner.isEnabled());
+        form.CancelButton->click();
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(skinName, QString(name));
+    }
+    // A missing Skins folder leaves "None" alone.
+    ProgramDir empty;
+    QString skinName = "Devoir";
+    TSelectSkinForm form(skinName, &owner);
+    form.show();
+    EXPECT_EQ(listEntries(form), QStringList({"None"}));
+}
+
+TEST(SelectSkinForm, OkAppliesTheChosenSkinOrNone)
+{
+    SkinFolder dir;
+    ScriptedQuestions questions;
+    QWidget owner;
+    QString skinName = "None";
+    TSelectSkinForm form(skinName, &owner);
+
+    form.show();
+    form.SkinList->setCurrentRow(listEntries(form).indexOf("Devoir"));
+    form.OKButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(skinName, QStringLiteral("Devoir"));
+    EXPECT_EQ(SkinEngine().skin().name, QStringLiteral("Devoir"));
+    EXPECT_EQ(SkinEngine().skinFile(), dir.file("Skins/Devoir.mskn"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#e6ebf2"));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+
+    // A double click is OK too.
+    form.show();
+    const int none = 0;
+    QListWidgetItem *item = form.SkinList->item(none);
+    form.SkinList->setCurrentItem(item);
+    Q_EMIT form.SkinList->itemDoubleClicked(item);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(skinName, QStringLiteral("None"));
+    EXPECT_TRUE(plainLook());
+
+    // Every entry deleted and OK: nothing changes.
+    form.show();
+    form.SkinList->clear();
+    form.OKButton->click();
+    EXPECT_EQ(skinName, QStringLiteral("None"));
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+}
+
+TEST(SelectSkinForm, ImportCopiesANewSkinAndNeverReplacesOne)
+{
+    SkinFolder dir;
+    ScriptedQuestions questions;
+    QTemporaryDir outside;
+    const QString fresh = outside.filePath("Amber.mskn");
+    QFile::copy(SourceDir() + "/data/Skins/Graphite.mskn", fresh);
+    const QString clash = outside.filePath("Devoir.mskn");
+    QFile(clash).open(QIODevice::WriteOnly);
+
+    QWidget owner;
+    QString skinName = "Blue";
+    TSelectSkinForm form(skinName, &owner);
+    form.show();
+    questions.answerFiles({fresh}).answerFiles({clash}).answerFiles({});
+
+    form.SkinList->setCurrentRow(0);
+    form.ImportButton->click();
+    EXPECT_EQ(dir.read("Skins/Amber.mskn"), shippedSkin("Graphite"));
+    EXPECT_EQ(listEntries(form), QStringList({"None", "Amber", "Blue", "Devoir"}));
+    EXPECT_EQ(currentEntry(form), QStringLiteral("Blue"));
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(questions.fileDialogs[0].kind, FileDialogRequest::OpenFile);
+    EXPECT_EQ(questions.fileDialogs[0].filter, QStringLiteral("Skin files (*.mskn)|*.mskn"));
+
+    form.ImportButton->click();
+    EXPECT_EQ(dir.read("Skins/Devoir.mskn"), shippedSkin("Devoir"));
+    form.ImportButton->click(); // cancelled
+    EXPECT_EQ(QDir(dir.file("Skins")).entryList(QDir::Files).size(), 3);
+}
+
+TEST(SelectSkinForm, ExportCopiesTheSelectedSkinAndNeverReplacesAFile)
+{
+    SkinFolder dir;
+    ScriptedQuestions questions;
+    QTemporaryDir outside;
+    const QString existing = dir.write("out/Mine.mskn", "keep me");
+    QWidget owner;
+    QString skinName = "Devoir";
+    TSelectSkinForm form(skinName, &owner);
+    form.show();
+    questions.answerFiles({outside.filePath("Copy.mskn")}).answerFiles({existing});
+
+    form.OutportButton->click();
+    EXPECT_EQ(QFile(outside.filePath("Copy.mskn")).size(), shippedSkin("Devoir").size());
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(questions.fileDialogs[0].kind, FileDialogRequest::SaveFile);
+    EXPECT_EQ(questions.fileDialogs[0].defaultSuffix, QStringLiteral("mskn"));
+
+    form.OutportButton->click();
+    EXPECT_EQ(dir.read("out/Mine.mskn"), QByteArray("keep me"));
+
+    // With no entry selected nothing is asked.
+    form.SkinList->clearSelection();
+    form.OutportButton->click();
+    form.DelectButton->click();
+    EXPECT_EQ(questions.fileDialogs.size(), 2);
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+}
+
+TEST(SelectSkinForm, DeleteAsksThenRemovesTheFileAndTheEntry)
+{
+    SkinFolder dir;
+    ScriptedQuestions questions;
+    QWidget owner;
+    QString skinName = "Devoir";
+    TSelectSkinForm form(skinName, &owner);
+    form.show();
+    questions.answerMessageBox(IDNO).answerMessageBox(IDYES).answerMessageBox(IDYES);
+
+    form.SkinList->setCurrentRow(listEntries(form).indexOf("Blue"));
+    form.DelectButton->click(); // No
+    EXPECT_TRUE(QFile::exists(dir.file("Skins/Blue.mskn")));
+    form.DelectButton->click(); // Yes
+    EXPECT_FALSE(QFile::exists(dir.file("Skins/Blue.mskn")));
+    EXPECT_EQ(listEntries(form), QStringList({"None", "Devoir"}));
+    ASSERT_GE(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text, QStringLiteral("Are you sure to delete the skin?"));
+    EXPECT_EQ(questions.messageBoxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(questions.messageBoxes[0].flags, mb::YESNO | mb::ICONINFORMATION);
+
+    // "None" leaves the list; no file is touched.
+    form.SkinList->setCurrentRow(0);
+    form.DelectButton->click();
+    EXPECT_EQ(listEntries(form), QStringList({"Devoir"}));
+    EXPECT_EQ(QDir(dir.file("Skins")).entryList(QDir::Files), QStringList({"Devoir.mskn"}));
+    EXPECT_FALSE(questions.pending());
+}
+
+TEST(SkinEngine, BrokenFilesLeaveThePlainLookWithAMessage)
+{
+    ProgramDir dir;
+    const QByteArray good = shippedSkin("Meadow");
+    const QByteArray head = "[Kestrix Skin]\nWindow=#eeeeee\nWindowText=#111111\nBase=#ffffff\nText=#111111\n"
+                            "Highlight=#3355aa\nHighlightedText=#ffffff\n";
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *says;
+    } cases[] = {
+        {"empty", "", "it is empty"},
+        {"png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a text file"},
+        {"text", "just some notes\n", "begins with the line [Kestrix Skin]"},
+        {"cut header", "[Kestrix Skin]\nWindow=#eeeeee\n", "sets no WindowText colour"},
+        {"bad colour", head + "Button=#12345z\n", "\"#12345z\", which is not a colour (line 8)"},
+        {"no equals", head + "Window #eeeeee\n", "not Key=Value (line 8)"},
+        {"unknown section", head + "[Colours]\n", "unknown section [Colours]"},
+        {"open brace", head + "[Style Sheet]\nQMenu {\n color: red;\n", "never closed (line 9)"},
+        {"extra brace", head + "[Style Sheet]\nQMenu { color: red; }\n}\n", "without its \"{\" (line 10)"},
+        {"open comment", head + "[Style Sheet]\n/* QMenu { }\n", "comment that is never closed"},
+        {"unknown value", head + "[Style Sheet]\nQMenu { color: @Ink; }\n", "\"@Ink\""},
+        {"unparsable", head + "[Style Sheet]\nQMenu { color: red; } QLabel color: blue; }{\n", "line"},
+        {"garbled sheet", head + "[Style Sheet]\nQMenu { color: red;; ]] }\n", "cannot be read"},
+    };
+    for (const auto &c : cases) {
+        // Each case starts from a working skin, which the broken one replaces.
+        const QString goodFile = dir.write("Skins/Good.mskn", good);
+        ASSERT_EQ(SkinEngine().setSkinFile(goodFile), TSkinEngine::Applied) << SkinEngine().error().toStdString();
+
+        ScriptedQuestions questions;
+        questions.answerMessageBox(IDOK);
+        const QString file = dir.write(QStringLiteral("Skins/%1.mskn").arg(c.name), c.content);
+        EXPECT_EQ(ApplySkinFile(file, false), TSkinEngine::Broken) << c.name;
+        EXPECT_TRUE(plainLook()) << c.name;
+        ASSERT_EQ(questions.messageBoxes.size(), 1) << c.name;
+        const QString text = questions.messageBoxes[0].text;
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.name << ": " << text.toStdString();
+        EXPECT_EQ(questions.messageBoxes[0].flags, mb::OK | mb::ICONWARNING);
+    }
+}
+
+TEST(SkinEngine, AMissingFileIsReportedOnlyWhenAsked)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    EXPECT_EQ(ApplySkinFile(dir.file("Skins/Gone.mskn"), false), TSkinEngine::Missing);
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+    questions.answerMessageBox(IDOK);
+    EXPECT_EQ(ApplySkinFile(dir.file("Skins/Gone.mskn"), true), TSkinEngine::Missing);
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains("cannot be found"));
+    EXPECT_TRUE(plainLook());
+}
+
+TEST(SkinEngine, AShortSkinIsCompletedAndValuesReachTheSheet)
+{
+    const TSkin skin = ParseSkin("\xEF\xBB\xBF; comment\r\n[kestrix skin]\r\nName = Short \r\nWindow=#102030\r\n"
+                                 "WindowText=white\r\nBase=#000000\r\nText=#ffffff ; inline comment\r\n"
+                                 "Highlight=#ff8800\r\nHighlightedText=#000000\r\nRadius=5px\r\n"
+                                 "[Style Sheet]\r\nQPushButton { border-radius: @Radius; color: @highlight; }\r\n",
+                                 "short.mskn");
+    EXPECT_EQ(skin.name, QStringLiteral("Short"));
+    EXPECT_EQ(skin.palette.color(QPalette::Button), QColor("#102030"));
+    EXPECT_EQ(skin.palette.color(QPalette::ButtonText), QColor(Qt::white));
+    EXPECT_EQ(skin.palette.color(QPalette::Text), QColor(Qt::white));
+    EXPECT_FALSE(skin.sideBarBegin.isValid());
+    EXPECT_EQ(skin.styleSheet.trimmed(), QStringLiteral("QPushButton { border-radius: 5px; color: #ff8800; }"));
+}
+
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every shipped skin applies to the main window without a message and keeps
+// its text readable. With KESTRIX_SCREENSHOT_DIR set (scripts/screenshots runs
+// this under Xvfb) it also saves a picture of the main window in each skin.
+TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
+{
+    const QStringList shipped = QDir(SourceDir() + "/data/Skins").entryList({"*.mskn"}, QDir::Files);
+    ASSERT_GE(shipped.size(), 4);
+    ASSERT_TRUE(shipped.contains("Devoir.mskn"));
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+
+    QStringList names = {"None"};
+    for (const QString &file : shipped)
+        names << QFileInfo(file).completeBaseName();
+    for (const QString &name : names) {
+        ProgramDir dir;
+        QDir().mkpath(dir.file("Skins"));
+        for (const QString &file : shipped)
+            QFile::copy(BuiltProgramDir() + "/Skins/" + file, dir.file("Skins/" + file));
+        IniFile(AppPaths::sondrikIniFile()).writeString("General", "Skin", name);
+        ScriptedQuestions questions;
+        TFormMain w;
+        EXPECT_EQ(w.SkinName, name);
+        w.show();
+        QTest::qWait(100);
+        if (name == "None") {
+            EXPECT_TRUE(plainLook());
+        } else {
+            const TSkin skin = LoadSkinFile(dir.file("Skins/" + name + ".mskn"));
+            EXPECT_EQ(SkinEngine().skin().name, name);
+            EXPECT_EQ(w.palette().color(QPalette::Window), skin.palette.color(QPalette::Window)) << name.toStdString();
+            const QPalette &p = skin.palette;
+            for (const auto &[fg, bg] : std::initializer_list<std::pair<QPalette::ColorRole, QPalette::ColorRole>>{
+                     {QPalette::WindowText, QPalette::Window},
+                     {QPalette::Text, QPalette::Base},
+                     {QPalette::ButtonText, QPalette::Button},
+                     {QPalette::HighlightedText, QPalette::Highlight},
+                     {QPalette::ToolTipText, QPalette::ToolTipBase}})
+                EXPECT_GE(contrast(p.color(fg), p.color(bg)), 4.5) << name.toStdString() << " role " << int(fg);
+            EXPECT_GE(contrast(skin.sideBarText, skin.sideBarBegin), 4.5) << name.toStdString();
+            EXPECT_EQ(w.dxSideBar1->textColor(), skin.sideBarText);
+            EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+        }
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            EXPECT_TRUE(w.grab().save(shots + "/main-" + name.toLower() + ".png"));
+            // The controls the program's dialogs are made of.
+            QDialog sampler;
+            auto *layout = new QVBoxLayout(&sampler);
+            auto *group = new QGroupBox("Encoding", &sampler);
+            auto *form = new QFormLayout(group);
+            auto *combo = new QComboBox(group);
+            combo->addItems({"128 kbit/s", "192 kbit/s"});
+            form->addRow("Bitrate:", combo);
+            form->addRow("Quality:", new QSpinBox(group));
+            form->addRow("Output folder:", new QLineEdit("/home/user/Music", group));
+            form->addRow(new QCheckBox("Delete the source files", group));
+            auto *radio = new QRadioButton("Variable bitrate", group);
+            radio->setChecked(true);
+            form->addRow(radio);
+            auto *slider = new QSlider(Qt::Horizontal, group);
+            slider->setValue(40);
+            form->addRow("Speed:", slider);
+            layout->addWidget(group);
+            auto *bar = new QProgressBar(&sampler);
+            bar->setValue(60);
+            layout->addWidget(bar);
+            auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sampler);
+            layout->addWidget(buttons);
+            sampler.show();
+            QTest::qWait(50);
+            EXPECT_TRUE(sampler.grab().save(shots + "/dialog-" + name.toLower() + ".png"));
+        }
+        w.close();
+    }
+}
+
+// A skin that cannot be used at start-up still leaves a working window.
+TEST(ShippedSkins, ABrokenStartSkinIsReportedAndTheWindowWorks)
+{
+    ProgramDir dir;
+    dir.write("Skins/Devoir.mskn", "not a skin at all");
+    ScriptedQuestions questions;
+    questions.answerMessageBox(IDOK);
+    TFormMain w;
+    EXPECT_FALSE(w.terminateRequested());
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains(dir.file("Skins/Devoir.mskn")));
+    EXPECT_TRUE(plainLook());
+    w.menuItem("Actions", "Rip CD")->trigger();
+    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+}
+
+} // namespace
