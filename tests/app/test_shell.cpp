@@ -9,6 +9,8 @@
 #include "support/scriptedquestions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -45,6 +47,18 @@ public Q_SLOTS:
 };
 
 namespace {
+
+// The LAME options dialog is modal: close it as soon as it is up, recording
+// its title.
+void closeModalDialogWhenShown(QString *title)
+{
+    QTimer::singleShot(0, [title] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            *title = modal->windowTitle();
+            modal->close();
+        }
+    });
+}
 
 QString trayCaptionsOnOpen(TFormMain &w)
 {
@@ -160,8 +174,11 @@ TEST(SideBar, ItemsRunTheirCommands)
     EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 0);
 
     QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
+    QString shown;
+    closeModalDialogWhenShown(&shown);
     clickSideBar(w, 2);
     EXPECT_EQ(lameOptions.count(), 1);
+    EXPECT_EQ(shown, QStringLiteral("LAME Options"));
 
     clickSideBar(w, 4);
     ASSERT_EQ(desktop.urls.size(), 1);
@@ -183,8 +200,11 @@ TEST(Menus, OptionHelpSupportAndHomePage)
     TFormMain w;
     w.show();
     QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
+    QString shown;
+    closeModalDialogWhenShown(&shown);
     w.menuItem("Option", "Option")->trigger();
     EXPECT_EQ(lameOptions.count(), 1);
+    EXPECT_EQ(shown, QStringLiteral("LAME Options"));
 
     w.menuItem("Help", "Content")->trigger();
     w.menuItem("Help", "Technical support")->trigger();
