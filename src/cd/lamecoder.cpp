@@ -1,0 +1,117 @@
+#include "cd/lamecoder.h"
+
+TLameVersion::TLameVersion(ILameEncLibrary &library)
+{
+    library.beVersion(&m_record);
+}
+
+void TLameVersion::Assign(const TLameVersion &source)
+{
+    m_record.byDLLMajorVersion = source.m_record.byDLLMajorVersion;
+    m_record.byDLLMinorVersion = source.m_record.byDLLMinorVersion;
+    m_record.byMajorVersion = source.m_record.byMajorVersion;
+    m_record.byMinorVersion = source.m_record.byMinorVersion;
+}
+
+TLameCoder::TLameCoder(ILameEncLibrary &library, QObject *owner)
+    : QObject(owner), m_library(library), m_version(new TLameVersion(library))
+{
+}
+
+TLameCoder::~TLameCoder()
+{
+    delete m_version;
+}
+
+void TLameCoder::SetEnableVBR(qint32 value)
+{
+    m_enableVBR = value;
+    m_writeVBRHeader = value;
+}
+
+void TLameCoder::SetInputFiles(const QStringList &files)
+{
+    m_inputFiles = files;
+    m_outputFiles.clear();
+    for (const QString &name : m_inputFiles)
+        m_outputFiles.append(ChangeFileExt(name, m_defaultExt));
+}
+
+void TLameCoder::Assign(const TLameCoder &source)
+{
+    m_sampleRate = source.m_sampleRate;
+    m_modeCode = source.m_modeCode;
+    m_bitrate = source.m_bitrate;
+    m_maxBitrate = source.m_maxBitrate;
+    m_quality = source.m_quality;
+    m_private = source.m_private;
+    m_crc = source.m_crc;
+    m_copyright = source.m_copyright;
+    m_original = source.m_original;
+    m_writeVBRHeader = source.m_writeVBRHeader;
+    m_enableVBR = source.m_enableVBR;
+    m_vbrQuality = source.m_vbrQuality;
+}
+
+void TLameCoder::BuildConfig()
+{
+    m_config.dwConfig = BE_CONFIG_LAME;
+    m_config.dwStructVersion = CURRENT_STRUCT_VERSION;
+    m_config.dwStructSize = sizeof(TBeConfig);
+    m_config.dwSampleRate = m_sampleRate;
+    m_config.dwReSampleRate = 0;
+    m_config.nMode = m_modeCode;
+    m_config.dwBitrate = m_bitrate;
+    m_config.dwMaxBitrate = m_maxBitrate;
+    m_config.nQuality = m_quality;
+    m_config.dwMpegVersion = 1;
+    m_config.dwPsyModel = 0;
+    m_config.dwEmphasis = 0;
+    m_config.bPrivate = m_private;
+    m_config.bCRC = m_crc;
+    m_config.bCopyright = m_copyright;
+    m_config.bOriginal = m_original;
+    m_config.bWriteVBRHeader = m_writeVBRHeader;
+    m_config.bEnableVBR = m_enableVBR;
+    m_config.nVBRQuality = m_vbrQuality;
+}
+
+quint32 TLameCoder::InitStream()
+{
+    BuildConfig();
+    quint32 samples = 0;
+    quint32 bufferSize = 0;
+    HBE_STREAM stream = 0;
+    const quint32 result = m_library.beInitStream(&m_config, &samples, &bufferSize, &stream);
+    if (result == BE_ERR_SUCCESSFUL) {
+        m_samplesPerChunk = samples;
+        m_outputBufferSize = bufferSize;
+        m_stream = stream;
+    }
+    return result;
+}
+
+quint32 TLameCoder::EncodeChunk(const void *input, void *output, quint32 &outputLength)
+{
+    return m_library.beEncodeChunk(m_stream, m_samplesPerChunk, static_cast<const int16_t *>(input),
+                                   static_cast<uint8_t *>(output), &outputLength);
+}
+
+quint32 TLameCoder::DeinitStream(void *output, quint32 &outputLength)
+{
+    return m_library.beDeinitStream(m_stream, static_cast<uint8_t *>(output), &outputLength);
+}
+
+quint32 TLameCoder::CloseStream()
+{
+    return m_library.beCloseStream(m_stream);
+}
+
+QString ChangeFileExt(const QString &fileName, const QString &ext)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot) + ext;
+    return fileName + ext;
+}
