@@ -206,6 +206,9 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
     if (track.TrackType != QLatin1String("Audio"))
         throw ECDRIPError(
             QStringLiteral("Track %1 is a data track and cannot be ripped as audio.").arg(trackNum));
+    if (track.EndSector < track.StartSector)
+        throw ECDRIPError(
+            QStringLiteral("Track %1 holds no sectors: the disc ends before it.").arg(trackNum));
     if (OnBeginTrack)
         OnBeginTrack(this, trackNum);
     RipSectors(track.StartSector, track.EndSector, fileName);

@@ -7,7 +7,11 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -240,6 +244,10 @@ int32_t TCdParanoiaLibrary::CR_ReadToc()
     }
     TTocEntry leadout{};
     leadout.StartSector = cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+    // A cut-off image ends before tracks its cue sheet lists: those tracks
+    // start at the end of the disc and hold no sectors.
+    for (TTocEntry &e : d->toc)
+        e.StartSector = std::min(e.StartSector, leadout.StartSector);
     leadout.Flags = TOC_AUDIO_FLAGS;
     leadout.TrackNumber = CDIO_CDROM_LEADOUT_TRACK;
     d->toc.push_back(leadout);
@@ -404,6 +412,26 @@ int32_t TCdParanoiaLibrary::AddImageDrive(const QString &path, QString *error)
         if (error)
             *error = QStringLiteral("The disc image %1 does not exist.").arg(path);
         return -1;
+    }
+    if (ImageDriver(path) == DRIVER_BINCUE) {
+        // Name the missing data file rather than leave libcdio's terse reason.
+        QFile cue(path);
+        if (cue.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression fileLine(QStringLiteral("^\\s*FILE\\s+\"?([^\"]*?)\"?\\s+\\w+\\s*$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            while (!cue.atEnd()) {
+                const auto m = fileLine.match(QString::fromUtf8(cue.readLine()).trimmed());
+                if (!m.hasMatch())
+                    continue;
+                const QString data = info.dir().filePath(m.captured(1));
+                if (!QFileInfo::exists(data)) {
+                    if (error)
+                        *error = QStringLiteral("The disc image %1 cannot be read: its data file %2 does not exist.")
+                                     .arg(path, data);
+                    return -1;
+                }
+            }
+        }
     }
     Impl::Drive probe;
     probe.source = QFile::encodeName(info.absoluteFilePath());
