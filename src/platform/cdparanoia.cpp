@@ -114,6 +114,7 @@ struct TCdParanoiaLibrary::Impl {
     RipState state;
     long first = 0;
     long last = 0;
+    long discEnd = 0; // first sector past the disc as the rip found it
     long next = 0;
     bool finished = false;
 
@@ -280,6 +281,9 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->ripCdio.reset(d->open(drv));
     if (!d->ripCdio)
         return CDEX_ERROR;
+    // The disc may have changed since its table of contents was read (an
+    // image cut short, a disc swapped): sectors past its end now cannot be read.
+    d->discEnd = cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
     d->drive.reset(cdio_cddap_identify_cdio(d->ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
     if (!d->drive || cdio_cddap_open(d->drive.get()) != 0) {
         d->closeRip();
@@ -337,6 +341,10 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
     d->state.errorInChunk = false;
     size_t values = 0;
     for (long i = 0; i < sectors; ++i) {
+        if (d->next + i >= d->discEnd) {
+            d->state.errorInChunk = true;
+            continue;
+        }
         int16_t *sector = cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
         if (!sector) {
             d->state.errorInChunk = true;
