@@ -233,10 +233,12 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     m_cancelRequested = false;
     m_skippedChunks = 0;
     m_bytesWritten = 0;
+    m_ripperOpened = false;
 
     qint32 bufferSize = 0;
     if (m_library.CR_OpenRipper(&bufferSize, first, last) == CDEX_ERROR)
         return;
+    m_ripperOpened = true;
     m_ripping = true;
 
     const bool encode = m_encode && m_coder;

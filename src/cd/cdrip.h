@@ -103,6 +103,8 @@ public:
     // About the last rip: chunks the drive could not read (the file has a
     // gap where they belong) and audio bytes written.
     int SkippedChunks() const { return m_skippedChunks; }
+    // False when the library could not start the last rip (no readable disc).
+    bool RipperOpened() const { return m_ripperOpened; }
     qint64 BytesWritten() const { return m_bytesWritten; }
 
 private:
@@ -126,6 +128,7 @@ private:
     bool m_cancelRequested = false;
     bool m_ripping = false;
     int m_skippedChunks = 0;
+    bool m_ripperOpened = false;
     qint64 m_bytesWritten = 0;
     TCDRomParams m_params{};
 };

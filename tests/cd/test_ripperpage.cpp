@@ -251,6 +251,22 @@ TEST(RipperPage, UnreadablePartsMakeTheTrackFail)
     EXPECT_LT(wav.size(), 44 + 200 * 2352);
 }
 
+TEST(RipperPage, ADiscGoneBeforeTheRipIsExplained)
+{
+    PageFixture f({{75}, {75}});
+    f.chooseWave();
+    QFile::remove(f.image.bin);
+    f.questions.answerMessageBox(IDOK);
+    f.tick({0, 1});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_EQ(f.questions.messageBoxes.at(0).text,
+              QStringLiteral("Track 1 could not be read. Check that a disc is in the drive."));
+    EXPECT_EQ(f.status(0), QStringLiteral("Stop"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+}
+
 TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
 {
     PageFixture f({{75}, {80}, {90}});

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,9 +210,12 @@ void TCDRipperPage::Button1Click()
         item->setText(ColStatus, kRipping);
         const QString fileName = JoinPath(AppPaths::dataDir(), item->text(ColTrack)
                                           + (m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm")));
+        const QPointer<TCDRipperPage> alive(this);
         try {
             m_cdrip->RipTrack(static_cast<quint16>(i + 1), fileName);
         } catch (const KError &e) {
+            if (!alive)
+                return;
             for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
                 if (listbox1->topLevelItem(r)->text(ColStatus) == kRipping)
                     listbox1->topLevelItem(r)->setText(ColStatus, kStop);
@@ -220,6 +224,16 @@ void TCDRipperPage::Button1Click()
             ProgressBar2->setValue(0);
             SetPanel(1, QString());
             ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+            break;
+        }
+        // The page went away while the rip let events through.
+        if (!alive)
+            return;
+        if (!m_cdrip->RipperOpened()) {
+            // The library reports nothing more; without a word the user
+            // would see only "Stop".
+            ShowMessageBox(QStringLiteral("Track %1 could not be read. Check that a disc is in the drive.").arg(i + 1),
+                           QStringLiteral("Error"), mb::OK | mb::ICONERROR);
             break;
         }
         if (m_ripCancelled)
