@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -139,6 +140,13 @@ TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
         const QByteArray mp3 = ReadAll(f.data(QStringLiteral("Track%1.mp3").arg(t)));
         EXPECT_GT(mp3.size(), 1000);
         EXPECT_EQ(static_cast<unsigned char>(mp3.at(0)), 0xFF) << "starts with a frame";
+        // mpg123 decodes it without complaint.
+        QProcess decoder;
+        decoder.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-t"),
+                                                 f.data(QStringLiteral("Track%1.mp3").arg(t))});
+        ASSERT_TRUE(decoder.waitForFinished(60000));
+        EXPECT_EQ(decoder.exitCode(), 0);
+        EXPECT_TRUE(decoder.readAllStandardError().isEmpty());
     }
     EXPECT_EQ(f.status(0), QStringLiteral("Done"));
     EXPECT_EQ(f.status(2), QStringLiteral("Done"));
@@ -308,6 +316,20 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
     EXPECT_FALSE(f.page->StartRipFromCommandLine(ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("2-4")})));
     ASSERT_EQ(f.questions.messageBoxes.size(), 1);
     EXPECT_TRUE(f.questions.messageBoxes.at(0).text.contains(QStringLiteral("no track 4")));
+}
+
+TEST(RipperPage, MainWindowComponentsCarryTheFormData)
+{
+    QObject owner;
+    const TCDComponents c = CreateCDComponents(&owner);
+    ASSERT_TRUE(c.CDRIP1 && c.LameCoder1);
+    EXPECT_EQ(c.CDRIP1->Coder(), c.LameCoder1);
+    EXPECT_EQ(c.CDRIP1->parent(), &owner);
+    EXPECT_TRUE(c.CDRIP1->WriteWAV());
+    EXPECT_FALSE(c.CDRIP1->Encode());
+    EXPECT_FALSE(c.CDRIP1->JitterCorrect());
+    EXPECT_EQ(c.LameCoder1->DefaultExt(), QStringLiteral(".mp3"));
+    EXPECT_EQ(c.LameCoder1->Bitrate(), 128u);
 }
 
 TEST(RipArguments, TrackLists)

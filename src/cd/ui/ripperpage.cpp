@@ -2,6 +2,7 @@
 
 #include "cd/cdrip.h"
 #include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
 #include "settings/apppaths.h"
 #include "settings/questions.h"
 
@@ -26,6 +27,18 @@ const QString kDone = QStringLiteral("Done");
 const QString kStop = QStringLiteral("Stop");
 const QString kFailed = QStringLiteral("Failed");
 } // namespace
+
+TCDComponents CreateCDComponents(QObject *owner)
+{
+    TCDComponents c;
+    c.LameCoder1 = new TLameCoder(LameEncLibrary(), owner);
+    c.CDRIP1 = new TCDRIP(CDRipLibrary(), owner);
+    c.CDRIP1->SetCoder(c.LameCoder1);
+    c.CDRIP1->SetCDRomNum(0);
+    c.CDRIP1->SetWriteWAV(true);
+    c.CDRIP1->SetJitterCorrect(false);
+    return c;
+}
 
 TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), m_cdrip(cdrip)
 {

@@ -16,6 +16,17 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCDRIP;
 class TCdParanoiaLibrary;
+class TLameCoder;
+
+// The main window's CD components as its form data sets them up: LameCoder1
+// with its defaults, and CDRIP1 over the program's CD library with Coder
+// LameCoder1, CDRomNum 0, WriteWAV on and JitterCorrect off. Both are owned
+// by `owner`.
+struct TCDComponents {
+    TLameCoder *LameCoder1 = nullptr;
+    TCDRIP *CDRIP1 = nullptr;
+};
+TCDComponents CreateCDComponents(QObject *owner);
 
 // The CD ripper page: the tracks of the disc in the active drive with tick
 // boxes, the WAV/MP3 choice, rip and cancel, per-track status and progress.
