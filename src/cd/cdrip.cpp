@@ -100,9 +100,9 @@ TCDRIP::TCDRIP(ICDRipLibrary &library, QObject *owner) : QObject(owner), m_libra
 {
     m_version = QString::number(m_library.CR_GetCDRipVersion());
     try {
-        if (m_library.CR_Init() == CDEX_ERROR)
+        if (m_library.CR_Init() == kCrFailure)
             return;
-        if (m_library.CR_GetCDROMParameters(&m_params) != CDEX_ERROR) {
+        if (m_library.CR_GetCDROMParameters(&m_params) != kCrFailure) {
             m_cdRomNum = m_library.CR_GetActiveCDROM();
             LoadParameters();
             m_jitterCorrect = true;
@@ -127,7 +127,7 @@ void TCDRIP::ReadTracks()
 {
     m_tracks.clear();
     m_trackNames.clear();
-    if (m_library.CR_ReadToc() == CDEX_ERROR)
+    if (m_library.CR_ReadToc() == kCrFailure)
         return;
     const int n = m_library.CR_GetNumTocEntries();
     for (int i = 0; i < n; ++i) {
@@ -137,7 +137,7 @@ void TCDRIP::ReadTracks()
         track.TrackNumber = i + 1;
         track.StartSector = entry.StartSector;
         track.EndSector = next.StartSector - 1;
-        track.TrackType = entry.Flags == TOC_AUDIO_FLAGS ? QStringLiteral("Audio") : QStringLiteral("Data");
+        track.TrackType = entry.Flags == kTocAudioFlags ? QStringLiteral("Audio") : QStringLiteral("Data");
         m_tracks.append(track);
         m_trackNames.append(TrackListName(i + 1));
     }
@@ -152,8 +152,8 @@ void TCDRIP::SetCDRomNum(qint32 value)
 void TCDRIP::SelectDrive(qint32 index)
 {
     try {
-        if (m_library.CR_SetActiveCDROM(index) != CDEX_ERROR
-            && m_library.CR_GetCDROMParameters(&m_params) != CDEX_ERROR) {
+        if (m_library.CR_SetActiveCDROM(index) != kCrFailure
+            && m_library.CR_GetCDROMParameters(&m_params) != kCrFailure) {
             LoadParameters();
             m_cdRomNum = index;
         }
@@ -195,7 +195,7 @@ void TCDRIP::ApplyOutputFormat()
 
 bool TCDRIP::ApplyParameters()
 {
-    return m_library.CR_SetCDROMParameters(&m_params) != CDEX_ERROR;
+    return m_library.CR_SetCDROMParameters(&m_params) != kCrFailure;
 }
 
 void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
@@ -236,7 +236,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     m_ripperOpened = false;
 
     qint32 bufferSize = 0;
-    if (m_library.CR_OpenRipper(&bufferSize, first, last) == CDEX_ERROR)
+    if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
         return;
     m_ripperOpened = true;
     m_ripping = true;
@@ -250,7 +250,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     if (encode) {
         target = ChangeFileExt(fileName, QStringLiteral(".mp3"));
         const quint32 result = m_coder->InitStream();
-        if (result != BE_ERR_SUCCESSFUL) {
+        if (result != kBeOk) {
             m_library.CR_CloseRipper();
             m_ripping = false;
             throw ECDRIPError(QStringLiteral("The MP3 encoder refused its settings (error %1).").arg(result));
@@ -290,7 +290,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
                 break;
             int32_t bytes = 0;
             result = m_library.CR_RipChunk(readBuffer.data() + carry, &bytes);
-            if (result != CDEX_READERROR) {
+            if (result != kCrReadError) {
                 if (encode) {
                     const qsizetype total = bytes + carry;
                     qsizetype pos = 0;
@@ -310,7 +310,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
             } else {
                 ++m_skippedChunks;
             }
-            if (result == CDEX_JITTERERROR) {
+            if (result == kCrJitterError) {
                 int32_t a = 0;
                 int32_t b = 0;
                 m_library.CR_GetLastJitterErrorPosition(&a, &b);
@@ -320,7 +320,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
             if (OnProgress)
                 OnProgress(this, static_cast<quint16>(percent));
             QCoreApplication::processEvents();
-        } while (result != CDEX_RIPPING_DONE);
+        } while (result != kCrLastChunk);
     } catch (...) {
         // Finish as after a normal end, then let the error go to the caller.
         try {

@@ -42,18 +42,18 @@ static_assert(offsetof(TCDRomParams, OutputFormat) == 312);
 static_assert(sizeof(TTocEntry) == 8);
 
 // The library's answer for failure wherever a result is tested.
-constexpr int32_t CDEX_ERROR = 1;
+constexpr int32_t kCrFailure = 1;
 
 // Results of CR_RipChunk.
 enum : int32_t {
-    CDEX_OK = 0,
-    CDEX_READERROR = 1,
-    CDEX_JITTERERROR = 3,
-    CDEX_RIPPING_DONE = 4,
+    kCrOk = 0,
+    kCrReadError = 1,
+    kCrJitterError = 3,
+    kCrLastChunk = 4,
 };
 
-constexpr uint8_t TOC_AUDIO_FLAGS = 0x10;
-constexpr uint8_t TOC_DATA_FLAGS = 0x14;
+constexpr uint8_t kTocAudioFlags = 0x10;
+constexpr uint8_t kTocDataFlags = 0x14;
 
 class ICDRipLibrary {
 public:

@@ -7,10 +7,10 @@ TLameVersion::TLameVersion(ILameEncLibrary &library)
 
 void TLameVersion::Assign(const TLameVersion &source)
 {
-    m_record.byDLLMajorVersion = source.m_record.byDLLMajorVersion;
-    m_record.byDLLMinorVersion = source.m_record.byDLLMinorVersion;
-    m_record.byMajorVersion = source.m_record.byMajorVersion;
-    m_record.byMinorVersion = source.m_record.byMinorVersion;
+    m_record.LibraryMajor = source.m_record.LibraryMajor;
+    m_record.LibraryMinor = source.m_record.LibraryMinor;
+    m_record.EngineMajor = source.m_record.EngineMajor;
+    m_record.EngineMinor = source.m_record.EngineMinor;
 }
 
 TLameCoder::TLameCoder(ILameEncLibrary &library, QObject *owner)
@@ -55,25 +55,25 @@ void TLameCoder::Assign(const TLameCoder &source)
 
 void TLameCoder::BuildConfig()
 {
-    m_config.dwConfig = BE_CONFIG_LAME;
-    m_config.dwStructVersion = CURRENT_STRUCT_VERSION;
-    m_config.dwStructSize = sizeof(TBeConfig);
-    m_config.dwSampleRate = m_sampleRate;
-    m_config.dwReSampleRate = 0;
-    m_config.nMode = m_modeCode;
-    m_config.dwBitrate = m_bitrate;
-    m_config.dwMaxBitrate = m_maxBitrate;
-    m_config.nQuality = m_quality;
-    m_config.dwMpegVersion = 1;
-    m_config.dwPsyModel = 0;
-    m_config.dwEmphasis = 0;
-    m_config.bPrivate = m_private;
-    m_config.bCRC = m_crc;
-    m_config.bCopyright = m_copyright;
-    m_config.bOriginal = m_original;
-    m_config.bWriteVBRHeader = m_writeVBRHeader;
-    m_config.bEnableVBR = m_enableVBR;
-    m_config.nVBRQuality = m_vbrQuality;
+    m_config.Kind = kBeConfigLame;
+    m_config.StructVersion = kBeStructVersion;
+    m_config.StructSize = sizeof(TBeConfig);
+    m_config.SampleRate = m_sampleRate;
+    m_config.ResampleRate = 0;
+    m_config.ModeCode = m_modeCode;
+    m_config.Bitrate = m_bitrate;
+    m_config.MaxBitrate = m_maxBitrate;
+    m_config.QualityCode = m_quality;
+    m_config.MpegVersion = 1;
+    m_config.PsyModel = 0;
+    m_config.Emphasis = 0;
+    m_config.PrivateFlag = m_private;
+    m_config.CrcFlag = m_crc;
+    m_config.CopyrightFlag = m_copyright;
+    m_config.OriginalFlag = m_original;
+    m_config.VbrHeaderFlag = m_writeVBRHeader;
+    m_config.VbrFlag = m_enableVBR;
+    m_config.VbrQuality = m_vbrQuality;
 }
 
 quint32 TLameCoder::InitStream()
@@ -81,9 +81,9 @@ quint32 TLameCoder::InitStream()
     BuildConfig();
     quint32 samples = 0;
     quint32 bufferSize = 0;
-    HBE_STREAM stream = 0;
+    TBeStream stream = 0;
     const quint32 result = m_library.beInitStream(&m_config, &samples, &bufferSize, &stream);
-    if (result == BE_ERR_SUCCESSFUL) {
+    if (result == kBeOk) {
         m_samplesPerChunk = samples;
         m_outputBufferSize = bufferSize;
         m_stream = stream;

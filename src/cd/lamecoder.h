@@ -20,10 +20,10 @@ using TProcessFileEvent = std::function<void(QObject *sender, quint16 num, const
 class TLameVersion {
 public:
     explicit TLameVersion(ILameEncLibrary &library);
-    quint8 DLLMajorVersion() const { return m_record.byDLLMajorVersion; }
-    quint8 DLLMinorVersion() const { return m_record.byDLLMinorVersion; }
-    quint8 MajorVersion() const { return m_record.byMajorVersion; }
-    quint8 MinorVersion() const { return m_record.byMinorVersion; }
+    quint8 DLLMajorVersion() const { return m_record.LibraryMajor; }
+    quint8 DLLMinorVersion() const { return m_record.LibraryMinor; }
+    quint8 MajorVersion() const { return m_record.EngineMajor; }
+    quint8 MinorVersion() const { return m_record.EngineMinor; }
     void Assign(const TLameVersion &source);
 
 private:
@@ -97,7 +97,7 @@ public:
     void BuildConfig();
     quint32 SamplesPerChunk() const { return m_samplesPerChunk; }
     quint32 OutputBufferSize() const { return m_outputBufferSize; }
-    HBE_STREAM StreamHandle() const { return m_stream; }
+    TBeStream StreamHandle() const { return m_stream; }
 
 private:
     ILameEncLibrary &m_library;
@@ -120,7 +120,7 @@ private:
     QString m_mp3FileName;
 
     TBeConfig m_config{};
-    HBE_STREAM m_stream = 0;
+    TBeStream m_stream = 0;
     quint32 m_samplesPerChunk = 0;
     quint32 m_outputBufferSize = 0;
 };

@@ -176,32 +176,32 @@ int32_t TCdParanoiaLibrary::CR_GetCDRipVersion()
 int32_t TCdParanoiaLibrary::CR_Init()
 {
     if (d->initialised)
-        return CDEX_OK;
+        return kCrOk;
     d->initialised = true;
     if (char **devices = cdio_get_devices(DRIVER_DEVICE)) {
         for (char **dev = devices; *dev; ++dev)
             d->addDrive(QByteArray(*dev), DRIVER_DEVICE, false);
         cdio_free_device_list(devices);
     }
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetCDROMParameters(TCDRomParams *params)
 {
     if (!params || d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
-        return CDEX_ERROR;
+        return kCrFailure;
     *params = d->drives[static_cast<size_t>(d->active)].params;
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_SetCDROMParameters(const TCDRomParams *params)
 {
     if (!params || d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
-        return CDEX_ERROR;
+        return kCrFailure;
     if (params->OutputFormat > 5 || params->NumReadSectors <= 0)
-        return CDEX_ERROR;
+        return kCrFailure;
     d->drives[static_cast<size_t>(d->active)].params = *params;
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetActiveCDROM()
@@ -212,13 +212,13 @@ int32_t TCdParanoiaLibrary::CR_GetActiveCDROM()
 int32_t TCdParanoiaLibrary::CR_SetActiveCDROM(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(d->drives.size()))
-        return CDEX_ERROR;
+        return kCrFailure;
     if (index != d->active) {
         d->cdio.reset();
         d->toc.clear();
     }
     d->active = index;
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_ReadToc()
@@ -227,19 +227,19 @@ int32_t TCdParanoiaLibrary::CR_ReadToc()
     // A fresh handle every time: the disc may have changed since the last read.
     d->cdio.reset();
     if (d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
-        return CDEX_ERROR;
+        return kCrFailure;
     d->cdio.reset(d->open(d->drives[static_cast<size_t>(d->active)]));
     if (!d->cdio)
-        return CDEX_ERROR;
+        return kCrFailure;
     CdIo_t *p = d->cdio.get();
     const track_t firstTrack = cdio_get_first_track_num(p);
     const track_t count = cdio_get_num_tracks(p);
     if (firstTrack == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
-        return CDEX_ERROR;
+        return kCrFailure;
     for (track_t t = firstTrack; t < firstTrack + count; ++t) {
         TTocEntry e{};
         e.StartSector = cdio_get_track_lsn(p, t);
-        e.Flags = cdio_get_track_format(p, t) == TRACK_FORMAT_AUDIO ? TOC_AUDIO_FLAGS : TOC_DATA_FLAGS;
+        e.Flags = cdio_get_track_format(p, t) == TRACK_FORMAT_AUDIO ? kTocAudioFlags : kTocDataFlags;
         e.TrackNumber = t;
         d->toc.push_back(e);
     }
@@ -249,10 +249,10 @@ int32_t TCdParanoiaLibrary::CR_ReadToc()
     // start at the end of the disc and hold no sectors.
     for (TTocEntry &e : d->toc)
         e.StartSector = std::min(e.StartSector, leadout.StartSector);
-    leadout.Flags = TOC_AUDIO_FLAGS;
+    leadout.Flags = kTocAudioFlags;
     leadout.TrackNumber = CDIO_CDROM_LEADOUT_TRACK;
     d->toc.push_back(leadout);
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetNumTocEntries()
@@ -271,23 +271,23 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
 {
     d->closeRip();
     if (!bufferSize || d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
-        return CDEX_ERROR;
-    if (!d->cdio && CR_ReadToc() == CDEX_ERROR)
-        return CDEX_ERROR;
+        return kCrFailure;
+    if (!d->cdio && CR_ReadToc() == kCrFailure)
+        return kCrFailure;
     if (firstSector < 0 || lastSector < firstSector || d->toc.empty()
         || lastSector >= d->toc.back().StartSector)
-        return CDEX_ERROR;
+        return kCrFailure;
     const Impl::Drive &drv = d->drives[static_cast<size_t>(d->active)];
     d->ripCdio.reset(d->open(drv));
     if (!d->ripCdio)
-        return CDEX_ERROR;
+        return kCrFailure;
     // The disc may have changed since its table of contents was read (an
     // image cut short, a disc swapped): sectors past its end now cannot be read.
     d->discEnd = cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
     d->drive.reset(cdio_cddap_identify_cdio(d->ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
     if (!d->drive || cdio_cddap_open(d->drive.get()) != 0) {
         d->closeRip();
-        return CDEX_ERROR;
+        return kCrFailure;
     }
     // Audio sectors come off a drive (and out of a BINARY image) little-endian;
     // paranoia's guess from the data can be fooled by silence.
@@ -295,7 +295,7 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->paranoia.reset(cdio_paranoia_init(d->drive.get()));
     if (!d->paranoia) {
         d->closeRip();
-        return CDEX_ERROR;
+        return kCrFailure;
     }
     // Full checking, except that a sector still unreadable after the retries
     // is given up, so a damaged disc ends with an error instead of hanging.
@@ -314,16 +314,16 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     const int sectors = drv.params.NumReadSectors > 0 ? drv.params.NumReadSectors : kSectorsPerChunk;
     // Room for a chunk plus what the rate filter may still hold at the end.
     *bufferSize = sectors * kSectorBytes + static_cast<int32_t>(d->converter->tailValues() * 2);
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
 {
     if (!numBytes)
-        return CDEX_ERROR;
+        return kCrFailure;
     *numBytes = 0;
     if (!d->paranoia || !buffer)
-        return CDEX_ERROR;
+        return kCrFailure;
     int16_t *out = reinterpret_cast<int16_t *>(buffer);
     if (d->next > d->last) {
         // The last chunk was unreadable: deliver what the filter holds.
@@ -331,7 +331,7 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
             d->finished = true;
             *numBytes = static_cast<int32_t>(d->converter->finish(out) * 2);
         }
-        return CDEX_RIPPING_DONE;
+        return kCrLastChunk;
     }
     const Impl::Drive &drv = d->drives[static_cast<size_t>(d->active)];
     const long sectors = std::min<long>(drv.params.NumReadSectors > 0 ? drv.params.NumReadSectors
@@ -359,7 +359,7 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
     const bool lastChunk = d->next > d->last;
     if (d->state.errorInChunk) {
         // Nothing of this chunk is delivered; the caller learns of the gap.
-        return CDEX_READERROR;
+        return kCrReadError;
     }
     if (lastChunk) {
         d->finished = true;
@@ -367,8 +367,8 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
     }
     *numBytes = static_cast<int32_t>(values * 2);
     if (lastChunk)
-        return CDEX_RIPPING_DONE;
-    return d->state.jitterInChunk ? CDEX_JITTERERROR : CDEX_OK;
+        return kCrLastChunk;
+    return d->state.jitterInChunk ? kCrJitterError : kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetLastJitterErrorPosition(int32_t *first, int32_t *second)
@@ -378,7 +378,7 @@ int32_t TCdParanoiaLibrary::CR_GetLastJitterErrorPosition(int32_t *first, int32_
         *first = static_cast<int32_t>(d->state.lastJitterWord / kSectorWords);
     if (second)
         *second = static_cast<int32_t>(d->state.lastJitterWord % kSectorWords * 2);
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetPercentCompleted()
@@ -398,7 +398,7 @@ int32_t TCdParanoiaLibrary::CR_GetNumberOfJitterErrors()
 int32_t TCdParanoiaLibrary::CR_CloseRipper()
 {
     d->closeRip();
-    return CDEX_OK;
+    return kCrOk;
 }
 
 int32_t TCdParanoiaLibrary::CR_GetNumCDROM() const

@@ -20,12 +20,12 @@ struct Stream {
 };
 
 // Streams are handed out as small numbers; 0 is never a valid handle.
-std::map<HBE_STREAM, Stream> &Streams()
+std::map<TBeStream, Stream> &Streams()
 {
-    static std::map<HBE_STREAM, Stream> streams;
+    static std::map<TBeStream, Stream> streams;
     return streams;
 }
-HBE_STREAM g_nextHandle = 1;
+TBeStream g_nextHandle = 1;
 
 // Input samples per channel of one encoder frame (MPEG-1 layer III).
 constexpr uint32_t kFrameSamples = 1152;
@@ -40,7 +40,7 @@ int LameQuality(int code)
     }
 }
 
-Stream *Find(HBE_STREAM handle)
+Stream *Find(TBeStream handle)
 {
     auto it = Streams().find(handle);
     return it == Streams().end() ? nullptr : &it->second;
@@ -51,62 +51,62 @@ Stream *Find(HBE_STREAM handle)
 uint32_t beVersion(TBeVersion *version)
 {
     if (!version)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return kBeBadParameters;
     std::memset(version, 0, sizeof(*version));
     lame_version_t v;
     get_lame_version_numerical(&v);
     // The library's own version follows the engine's.
-    version->byDLLMajorVersion = static_cast<uint8_t>(v.major);
-    version->byDLLMinorVersion = static_cast<uint8_t>(v.minor);
-    version->byMajorVersion = static_cast<uint8_t>(v.major);
-    version->byMinorVersion = static_cast<uint8_t>(v.minor);
-    version->byAlphaLevel = static_cast<uint8_t>(v.alpha);
-    version->byBetaLevel = static_cast<uint8_t>(v.beta);
-    std::strncpy(version->zHomepage, get_lame_url(), sizeof(version->zHomepage) - 1);
-    return BE_ERR_SUCCESSFUL;
+    version->LibraryMajor = static_cast<uint8_t>(v.major);
+    version->LibraryMinor = static_cast<uint8_t>(v.minor);
+    version->EngineMajor = static_cast<uint8_t>(v.major);
+    version->EngineMinor = static_cast<uint8_t>(v.minor);
+    version->AlphaLevel = static_cast<uint8_t>(v.alpha);
+    version->BetaLevel = static_cast<uint8_t>(v.beta);
+    std::strncpy(version->Homepage, get_lame_url(), sizeof(version->Homepage) - 1);
+    return kBeOk;
 }
 
 uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *bufferSize,
-                      HBE_STREAM *stream)
+                      TBeStream *stream)
 {
     if (!config || !samples || !bufferSize || !stream)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
-    if (config->dwConfig != BE_CONFIG_LAME || config->dwStructVersion < 1)
-        return BE_ERR_INVALID_FORMAT;
-    if (config->nMode < 0 || config->nMode > 3 || config->dwSampleRate == 0)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return kBeBadParameters;
+    if (config->Kind != kBeConfigLame || config->StructVersion < 1)
+        return kBeBadFormat;
+    if (config->ModeCode < 0 || config->ModeCode > 3 || config->SampleRate == 0)
+        return kBeBadParameters;
 
     LamePtr gf(lame_init());
     if (!gf)
-        return BE_ERR_NO_MORE_HANDLES;
-    const bool mono = config->nMode == 3;
+        return kBeNoStream;
+    const bool mono = config->ModeCode == 3;
     const int channels = mono ? 1 : 2;
     lame_set_num_channels(gf.get(), channels);
-    lame_set_in_samplerate(gf.get(), static_cast<int>(config->dwSampleRate));
-    if (config->dwReSampleRate)
-        lame_set_out_samplerate(gf.get(), static_cast<int>(config->dwReSampleRate));
+    lame_set_in_samplerate(gf.get(), static_cast<int>(config->SampleRate));
+    if (config->ResampleRate)
+        lame_set_out_samplerate(gf.get(), static_cast<int>(config->ResampleRate));
     static const MPEG_mode modes[] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
-    lame_set_mode(gf.get(), modes[config->nMode]);
-    lame_set_quality(gf.get(), LameQuality(config->nQuality));
-    lame_set_emphasis(gf.get(), static_cast<int>(config->dwEmphasis));
-    lame_set_extension(gf.get(), config->bPrivate != 0);
-    lame_set_error_protection(gf.get(), config->bCRC != 0);
-    lame_set_copyright(gf.get(), config->bCopyright != 0);
-    lame_set_original(gf.get(), config->bOriginal != 0);
+    lame_set_mode(gf.get(), modes[config->ModeCode]);
+    lame_set_quality(gf.get(), LameQuality(config->QualityCode));
+    lame_set_emphasis(gf.get(), static_cast<int>(config->Emphasis));
+    lame_set_extension(gf.get(), config->PrivateFlag != 0);
+    lame_set_error_protection(gf.get(), config->CrcFlag != 0);
+    lame_set_copyright(gf.get(), config->CopyrightFlag != 0);
+    lame_set_original(gf.get(), config->OriginalFlag != 0);
     // A stream cannot seek back to fill in a header frame, so the tag frame
     // is written only when it was asked for.
-    lame_set_bWriteVbrTag(gf.get(), config->bWriteVBRHeader != 0);
-    if (config->bEnableVBR) {
+    lame_set_bWriteVbrTag(gf.get(), config->VbrHeaderFlag != 0);
+    if (config->VbrFlag) {
         lame_set_VBR(gf.get(), vbr_default);
-        lame_set_VBR_q(gf.get(), config->nVBRQuality);
-        lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->dwBitrate));
-        lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->dwMaxBitrate));
+        lame_set_VBR_q(gf.get(), config->VbrQuality);
+        lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->Bitrate));
+        lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->MaxBitrate));
     } else {
         lame_set_VBR(gf.get(), vbr_off);
-        lame_set_brate(gf.get(), static_cast<int>(config->dwBitrate));
+        lame_set_brate(gf.get(), static_cast<int>(config->Bitrate));
     }
     if (lame_init_params(gf.get()) < 0)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return kBeBadParameters;
 
     Stream s;
     s.channels = channels;
@@ -114,22 +114,22 @@ uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *buff
     const uint32_t perChannel = kFrameSamples;
     s.bufferSize = perChannel * 5 / 4 + 7200;
     s.lame = std::move(gf);
-    const HBE_STREAM handle = g_nextHandle++;
+    const TBeStream handle = g_nextHandle++;
     Streams().emplace(handle, std::move(s));
     *samples = perChannel * static_cast<uint32_t>(channels);
     *bufferSize = Streams().at(handle).bufferSize;
     *stream = handle;
-    return BE_ERR_SUCCESSFUL;
+    return kBeOk;
 }
 
-uint32_t beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_t *input, uint8_t *output,
+uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input, uint8_t *output,
                        uint32_t *outputLength)
 {
     Stream *s = Find(stream);
     if (!s)
-        return BE_ERR_INVALID_HANDLE;
+        return kBeBadStream;
     if (!input || !output || !outputLength)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return kBeBadParameters;
     int written;
     const int bufferSize = static_cast<int>(s->bufferSize);
     if (s->channels == 2) {
@@ -141,31 +141,31 @@ uint32_t beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_t *input
     }
     if (written < 0) {
         *outputLength = 0;
-        return written == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return written == -1 ? kBeBufferTooSmall : kBeBadParameters;
     }
     *outputLength = static_cast<uint32_t>(written);
-    return BE_ERR_SUCCESSFUL;
+    return kBeOk;
 }
 
-uint32_t beDeinitStream(HBE_STREAM stream, uint8_t *output, uint32_t *outputLength)
+uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLength)
 {
     Stream *s = Find(stream);
     if (!s)
-        return BE_ERR_INVALID_HANDLE;
+        return kBeBadStream;
     if (!output || !outputLength)
-        return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        return kBeBadParameters;
     const int written = lame_encode_flush(s->lame.get(), output, static_cast<int>(s->bufferSize));
     if (written < 0) {
         *outputLength = 0;
-        return BE_ERR_BUFFER_TOO_SMALL;
+        return kBeBufferTooSmall;
     }
     *outputLength = static_cast<uint32_t>(written);
-    return BE_ERR_SUCCESSFUL;
+    return kBeOk;
 }
 
-uint32_t beCloseStream(HBE_STREAM stream)
+uint32_t beCloseStream(TBeStream stream)
 {
-    return Streams().erase(stream) ? BE_ERR_SUCCESSFUL : BE_ERR_INVALID_HANDLE;
+    return Streams().erase(stream) ? kBeOk : kBeBadStream;
 }
 
 namespace {
@@ -173,20 +173,20 @@ class LameEncAdapter final : public ILameEncLibrary {
 public:
     uint32_t beVersion(TBeVersion *version) override { return ::beVersion(version); }
     uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *bufferSize,
-                          HBE_STREAM *stream) override
+                          TBeStream *stream) override
     {
         return ::beInitStream(config, samples, bufferSize, stream);
     }
-    uint32_t beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_t *input, uint8_t *output,
+    uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input, uint8_t *output,
                            uint32_t *outputLength) override
     {
         return ::beEncodeChunk(stream, samples, input, output, outputLength);
     }
-    uint32_t beDeinitStream(HBE_STREAM stream, uint8_t *output, uint32_t *outputLength) override
+    uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLength) override
     {
         return ::beDeinitStream(stream, output, outputLength);
     }
-    uint32_t beCloseStream(HBE_STREAM stream) override { return ::beCloseStream(stream); }
+    uint32_t beCloseStream(TBeStream stream) override { return ::beCloseStream(stream); }
 };
 } // namespace
 

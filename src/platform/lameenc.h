@@ -7,10 +7,10 @@
 
 uint32_t beVersion(TBeVersion *version);
 uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *bufferSize,
-                      HBE_STREAM *stream);
-uint32_t beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_t *input, uint8_t *output,
+                      TBeStream *stream);
+uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input, uint8_t *output,
                        uint32_t *outputLength);
-uint32_t beDeinitStream(HBE_STREAM stream, uint8_t *output, uint32_t *outputLength);
-uint32_t beCloseStream(HBE_STREAM stream);
+uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLength);
+uint32_t beCloseStream(TBeStream stream);
 
 ILameEncLibrary &LameEncLibrary();

@@ -321,14 +321,14 @@ public:
         std::memset(v, 0, sizeof(*v));
         return 0;
     }
-    uint32_t beInitStream(const TBeConfig *, uint32_t *samples, uint32_t *size, HBE_STREAM *s) override
+    uint32_t beInitStream(const TBeConfig *, uint32_t *samples, uint32_t *size, TBeStream *s) override
     {
         *samples = 100; // 200-byte chunks
         *size = 64;
         *s = 5;
         return 0;
     }
-    uint32_t beEncodeChunk(HBE_STREAM, uint32_t samples, const int16_t *in, uint8_t *out, uint32_t *len) override
+    uint32_t beEncodeChunk(TBeStream, uint32_t samples, const int16_t *in, uint8_t *out, uint32_t *len) override
     {
         ++encodeCalls;
         input.append(reinterpret_cast<const char *>(in), samples * 2);
@@ -336,7 +336,7 @@ public:
         *len = 1;
         return 0;
     }
-    uint32_t beDeinitStream(HBE_STREAM, uint8_t *out, uint32_t *len) override
+    uint32_t beDeinitStream(TBeStream, uint8_t *out, uint32_t *len) override
     {
         ++deinitCalls;
         out[0] = 'F';
@@ -344,7 +344,7 @@ public:
         *len = 2;
         return 0;
     }
-    uint32_t beCloseStream(HBE_STREAM) override
+    uint32_t beCloseStream(TBeStream) override
     {
         ++closeCalls;
         return 0;

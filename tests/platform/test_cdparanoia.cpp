@@ -28,7 +28,7 @@ struct Opened {
 QByteArray Rip(TCdParanoiaLibrary &lib, int first, int last, int *readErrors = nullptr)
 {
     int32_t size = 0;
-    if (lib.CR_OpenRipper(&size, first, last) == CDEX_ERROR)
+    if (lib.CR_OpenRipper(&size, first, last) == kCrFailure)
         return "open failed";
     std::vector<uint8_t> buffer(static_cast<size_t>(size));
     QByteArray out;
@@ -37,12 +37,12 @@ QByteArray Rip(TCdParanoiaLibrary &lib, int first, int last, int *readErrors = n
     do {
         int32_t bytes = -1;
         result = lib.CR_RipChunk(buffer.data(), &bytes);
-        if (result == CDEX_READERROR)
+        if (result == kCrReadError)
             ++errors;
         else
             out.append(reinterpret_cast<const char *>(buffer.data()), bytes);
         EXPECT_LE(bytes, size);
-    } while (result != CDEX_RIPPING_DONE && result != 2);
+    } while (result != kCrLastChunk && result != 2);
     EXPECT_EQ(lib.CR_GetPercentCompleted(), 100);
     lib.CR_CloseRipper();
     if (readErrors)
@@ -59,7 +59,7 @@ TEST(CdParanoia, TableOfContentsOfImageWithDataTrackPregapAndHiddenTrack)
                                              {{100}, {120, false, 30}, {60, true}}, 40);
     Opened o(image.cue);
     ASSERT_GE(o.index, 0) << o.error.toStdString();
-    ASSERT_EQ(o.lib.CR_ReadToc(), CDEX_OK);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
     ASSERT_EQ(o.lib.CR_GetNumTocEntries(), 3);
     for (int i = 0; i <= 3; ++i)
         EXPECT_EQ(o.lib.CR_GetTocEntry(i).StartSector, image.trackStarts.at(i)) << i;
@@ -75,12 +75,12 @@ TEST(CdParanoia, RipEqualsImageSectorsWithAndWithoutChecking)
     const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{100}, {157, false, 20}, {80}}, 30);
     Opened o(image.cue);
     ASSERT_GE(o.index, 0) << o.error.toStdString();
-    ASSERT_EQ(o.lib.CR_ReadToc(), CDEX_OK);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
     for (int jitter : {-1, 0}) {
         TCDRomParams params{};
-        ASSERT_EQ(o.lib.CR_GetCDROMParameters(&params), CDEX_OK);
+        ASSERT_EQ(o.lib.CR_GetCDROMParameters(&params), kCrOk);
         params.JitterCorrection = jitter;
-        ASSERT_EQ(o.lib.CR_SetCDROMParameters(&params), CDEX_OK);
+        ASSERT_EQ(o.lib.CR_SetCDROMParameters(&params), kCrOk);
         for (int t = 1; t <= 3; ++t) {
             const QByteArray ripped = Rip(o.lib, image.trackStarts.at(t - 1), image.trackStarts.at(t) - 1);
             EXPECT_TRUE(ripped == image.trackBytes(t)) << "track " << t << " jitter " << jitter << " size "
@@ -98,13 +98,13 @@ TEST(CdParanoia, RefusesRangesOutsideTheDiscAndBadParameters)
     Opened o(image.cue);
     ASSERT_GE(o.index, 0);
     int32_t size = 0;
-    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 0, 50), CDEX_ERROR);
-    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 10, 9), CDEX_ERROR);
+    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 0, 50), kCrFailure);
+    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 10, 9), kCrFailure);
     TCDRomParams params{};
-    ASSERT_EQ(o.lib.CR_GetCDROMParameters(&params), CDEX_OK);
+    ASSERT_EQ(o.lib.CR_GetCDROMParameters(&params), kCrOk);
     params.OutputFormat = 6;
-    EXPECT_EQ(o.lib.CR_SetCDROMParameters(&params), CDEX_ERROR);
-    EXPECT_EQ(o.lib.CR_SetActiveCDROM(o.lib.CR_GetNumCDROM()), CDEX_ERROR);
+    EXPECT_EQ(o.lib.CR_SetCDROMParameters(&params), kCrFailure);
+    EXPECT_EQ(o.lib.CR_SetActiveCDROM(o.lib.CR_GetNumCDROM()), kCrFailure);
 }
 
 TEST(CdParanoia, ImagesThatCannotBeReadGiveAReason)
@@ -130,7 +130,7 @@ TEST(CdParanoia, TruncatedBinShortensTheDisc)
     ASSERT_TRUE(bin.resize(150LL * 2352 + 1000));
     Opened o(image.cue);
     ASSERT_GE(o.index, 0) << o.error.toStdString();
-    ASSERT_EQ(o.lib.CR_ReadToc(), CDEX_OK);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
     ASSERT_EQ(o.lib.CR_GetNumTocEntries(), 3);
     // The disc ends with the last whole sector; track 3 starts at the end.
     const int starts[] = {0, 100, 150, 150};
@@ -139,7 +139,7 @@ TEST(CdParanoia, TruncatedBinShortensTheDisc)
     EXPECT_TRUE(Rip(o.lib, 0, 99) == image.trackBytes(1));
     EXPECT_TRUE(Rip(o.lib, 100, 149) == image.data.mid(100 * 2352, 50 * 2352));
     int32_t size = 0;
-    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 150, 149), CDEX_ERROR);
+    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 150, 149), kCrFailure);
 }
 
 // Output formats: the converter keeps exactly input ÷ factor frames, keeps
