@@ -144,7 +144,15 @@ struct TCdParanoiaLibrary::Impl {
     CdIo_t *open(const Drive &drv)
     {
         g_lastCdioMessage.clear();
-        return cdio_open(drv.source.constData(), drv.driver);
+        if (drv.driver != DRIVER_CDRDAO)
+            return cdio_open(drv.source.constData(), drv.driver);
+        // libcdio finds the data files of a toc sheet from the current
+        // folder, while the sheet names them relative to itself.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(QFile::decodeName(drv.source)).absolutePath());
+        CdIo_t *p = cdio_open(drv.source.constData(), drv.driver);
+        QDir::setCurrent(previous);
+        return p;
     }
 
     void closeRip()

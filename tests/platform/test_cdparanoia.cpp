@@ -91,6 +91,23 @@ TEST(CdParanoia, RipEqualsImageSectorsWithAndWithoutChecking)
     }
 }
 
+TEST(CdParanoia, TocSheetImagesActAsDrivesToo)
+{
+    QTemporaryDir dir;
+    const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{150}, {200}});
+    QFile toc(dir.filePath(QStringLiteral("disc.toc")));
+    ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
+    toc.write("CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" 0 00:02:00\nTRACK AUDIO\nFILE \"disc.bin\" 00:02:00 00:02:50\n");
+    toc.close();
+    Opened o(toc.fileName());
+    ASSERT_GE(o.index, 0) << o.error.toStdString();
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+    ASSERT_EQ(o.lib.CR_GetNumTocEntries(), 2);
+    EXPECT_EQ(o.lib.CR_GetTocEntry(1).StartSector, 150);
+    EXPECT_EQ(o.lib.CR_GetTocEntry(2).StartSector, 350);
+    EXPECT_TRUE(Rip(o.lib, 150, 349) == image.trackBytes(2));
+}
+
 TEST(CdParanoia, RefusesRangesOutsideTheDiscAndBadParameters)
 {
     QTemporaryDir dir;
