@@ -282,8 +282,8 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         file.write(header);
     }
 
+    qsizetype carry = 0;
     try {
-        qsizetype carry = 0;
         int32_t result;
         do {
             if (m_cancelRequested)
@@ -321,6 +321,15 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
                 OnProgress(this, static_cast<quint16>(percent));
             QCoreApplication::processEvents();
         } while (result != kCrLastChunk);
+        // The end of the track seldom fills a whole encoder chunk; encode
+        // what is left rather than drop the last milliseconds of audio.
+        if (encode && carry > 0) {
+            std::memcpy(chunkBuffer.data(), readBuffer.data(), static_cast<size_t>(carry));
+            quint32 produced = 0;
+            m_coder->EncodeLastChunk(chunkBuffer.data(), static_cast<quint32>(carry / 2), outputBuffer.data(),
+                                     produced);
+            WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+        }
     } catch (...) {
         // Finish as after a normal end, then let the error go to the caller.
         try {
@@ -346,6 +355,14 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
             m_coder->DeinitStream(outputBuffer.data(), produced);
             try {
                 WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+                // The information tag replaces the stream's first frame, so
+                // players know the exact length and play tracks gaplessly.
+                quint32 tagLength = 0;
+                if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
+                    if (!file.seek(0))
+                        throw ECDRIPError(QStringLiteral("Write error"));
+                    WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), tagLength);
+                }
             } catch (...) {
                 m_coder->CloseStream();
                 throw;

@@ -97,9 +97,20 @@ quint32 TLameCoder::EncodeChunk(const void *input, void *output, quint32 &output
                                    static_cast<uint8_t *>(output), &outputLength);
 }
 
+quint32 TLameCoder::EncodeLastChunk(const void *input, quint32 samples, void *output, quint32 &outputLength)
+{
+    return m_library.beEncodeChunk(m_stream, samples, static_cast<const int16_t *>(input),
+                                   static_cast<uint8_t *>(output), &outputLength);
+}
+
 quint32 TLameCoder::DeinitStream(void *output, quint32 &outputLength)
 {
     return m_library.beDeinitStream(m_stream, static_cast<uint8_t *>(output), &outputLength);
+}
+
+quint32 TLameCoder::InfoTag(void *output, quint32 &outputLength)
+{
+    return m_library.beInfoTag(m_stream, static_cast<uint8_t *>(output), &outputLength);
 }
 
 quint32 TLameCoder::CloseStream()

@@ -88,8 +88,14 @@ public:
     quint32 InitStream();
     // Encodes SamplesPerChunk sample values from `input` into `output`.
     quint32 EncodeChunk(const void *input, void *output, quint32 &outputLength);
+    // Encodes the last, shorter piece of a stream: `samples` sample values,
+    // fewer than SamplesPerChunk.
+    quint32 EncodeLastChunk(const void *input, quint32 samples, void *output, quint32 &outputLength);
     quint32 DeinitStream(void *output, quint32 &outputLength);
     quint32 CloseStream();
+    // After DeinitStream: the bytes that belong at the start of the MP3
+    // (its information tag); `outputLength` 0 when there are none.
+    quint32 InfoTag(void *output, quint32 &outputLength);
 
     // The configuration record as InitStream leaves it (reserved tail zero).
     const TBeConfig &Config() const { return m_config; }

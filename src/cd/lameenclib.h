@@ -78,4 +78,8 @@ public:
                                    uint8_t *output, uint32_t *outputLength) = 0;
     virtual uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLength) = 0;
     virtual uint32_t beCloseStream(TBeStream stream) = 0;
+    // After beDeinitStream: the final content of the stream's first frame,
+    // an information tag (length, encoder delay and padding, so that players
+    // cut the stream to the exact length). Length 0 when there is none.
+    virtual uint32_t beInfoTag(TBeStream stream, uint8_t *output, uint32_t *outputLength) = 0;
 };

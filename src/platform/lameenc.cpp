@@ -93,9 +93,10 @@ uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *buff
     lame_set_error_protection(gf.get(), config->CrcFlag != 0);
     lame_set_copyright(gf.get(), config->CopyrightFlag != 0);
     lame_set_original(gf.get(), config->OriginalFlag != 0);
-    // A stream cannot seek back to fill in a header frame, so the tag frame
-    // is written only when it was asked for.
-    lame_set_bWriteVbrTag(gf.get(), config->VbrHeaderFlag != 0);
+    // The first frame is kept for the information tag that beInfoTag
+    // delivers at the end; a caller that cannot seek back leaves it as an
+    // empty frame, which players skip.
+    lame_set_bWriteVbrTag(gf.get(), 1);
     if (config->VbrFlag) {
         lame_set_VBR(gf.get(), vbr_default);
         lame_set_VBR_q(gf.get(), config->VbrQuality);
@@ -168,6 +169,22 @@ uint32_t beCloseStream(TBeStream stream)
     return Streams().erase(stream) ? kBeOk : kBeBadStream;
 }
 
+uint32_t beInfoTag(TBeStream stream, uint8_t *output, uint32_t *outputLength)
+{
+    Stream *s = Find(stream);
+    if (!s)
+        return kBeBadStream;
+    if (!output || !outputLength)
+        return kBeBadParameters;
+    const size_t needed = lame_get_lametag_frame(s->lame.get(), nullptr, 0);
+    if (needed > s->bufferSize) {
+        *outputLength = 0;
+        return kBeBufferTooSmall;
+    }
+    *outputLength = static_cast<uint32_t>(lame_get_lametag_frame(s->lame.get(), output, s->bufferSize));
+    return kBeOk;
+}
+
 namespace {
 class LameEncAdapter final : public ILameEncLibrary {
 public:
@@ -187,6 +204,10 @@ public:
         return ::beDeinitStream(stream, output, outputLength);
     }
     uint32_t beCloseStream(TBeStream stream) override { return ::beCloseStream(stream); }
+    uint32_t beInfoTag(TBeStream stream, uint8_t *output, uint32_t *outputLength) override
+    {
+        return ::beInfoTag(stream, output, outputLength);
+    }
 };
 } // namespace
 

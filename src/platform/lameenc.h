@@ -12,5 +12,6 @@ uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input,
                        uint32_t *outputLength);
 uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLength);
 uint32_t beCloseStream(TBeStream stream);
+uint32_t beInfoTag(TBeStream stream, uint8_t *output, uint32_t *outputLength);
 
 ILameEncLibrary &LameEncLibrary();

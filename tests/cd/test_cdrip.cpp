@@ -145,6 +145,8 @@ TEST(CDRIP, Mp3RipDecodesToTheTrackLength)
         const qint64 frames = (wav.size() - 44) / (2 * channels);
         const qint64 expected = 8LL * rate;
         EXPECT_LE(std::abs(frames - expected), 1152) << format << " frames " << frames;
+        // With the information tag the decoder cuts the stream to the exact length.
+        EXPECT_EQ(frames, expected) << format;
     }
 }
 
@@ -349,6 +351,12 @@ public:
         ++closeCalls;
         return 0;
     }
+    uint32_t beInfoTag(TBeStream, uint8_t *out, uint32_t *len) override
+    {
+        out[0] = 'T';
+        *len = 1;
+        return 0;
+    }
 };
 
 QByteArray Counting(int from, int count)
@@ -439,11 +447,12 @@ TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
     rip.RipTrack(3, dir.filePath(QStringLiteral("Track3.pcm")));
     EXPECT_EQ(lib.ranges.last(), qMakePair(250, 399));
     EXPECT_EQ(progress, 4);
-    EXPECT_EQ(enc.encodeCalls, 3);       // 670 bytes: three whole chunks, 70 left over
-    EXPECT_TRUE(enc.input == Counting(0, 600));
+    // 670 bytes: three whole chunks, then the 70 left over.
+    EXPECT_EQ(enc.encodeCalls, 4);
+    EXPECT_TRUE(enc.input == Counting(0, 670));
     EXPECT_EQ(enc.deinitCalls, 1);
     EXPECT_EQ(enc.closeCalls, 1);
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3.mp3"))), QByteArray("EEEFF"));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3.mp3"))), QByteArray("TEEEFF"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track3.pcm"))));
     EXPECT_EQ(lib.closed, 1);
     EXPECT_EQ(rip.JitterErrorCount(), 7);
