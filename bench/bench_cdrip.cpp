@@ -1,0 +1,171 @@
+// Rips a generated ten-minute disc image and compares the time with plain
+// commands doing the same work in the same run:
+//   WAV rip  vs  cd-paranoia reading the image to a WAV (both with full checking)
+//   WAV rip  vs  cat of the .bin into a file
+//   MP3 rip  vs  cd-paranoia piped into lame with the same settings
+// and prints the ratios and the peak memory of this process.
+#include "cd/cdrip.h"
+#include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kSectors = 75 * 60 * 10;
+constexpr int kRuns = 3;
+
+// Writes the image sector block by sector block, so that this process's
+// peak memory is the rip's and not the generator's.
+bool WriteImage(const QString &bin, const QString &cue)
+{
+    QFile f(bin);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<char> block(75 * 2352);
+    quint32 noise = 1;
+    long frame = 0;
+    for (int s = 0; s < kSectors; s += 75) {
+        for (int i = 0; i < 75 * 588; ++i, ++frame) {
+            noise = noise * 1664525u + 1013904223u;
+            const double v = std::sin(2 * 3.14159265358979 * 440.0 * frame / 44100.0);
+            qToLittleEndian<qint16>(static_cast<qint16>(9000 * v + (noise >> 26)), block.data() + 4 * i);
+            qToLittleEndian<qint16>(static_cast<qint16>(-7000 * v + ((noise >> 10) & 63)), block.data() + 4 * i + 2);
+        }
+        if (f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
+            return false;
+    }
+    QFile c(cue);
+    if (!c.open(QIODevice::WriteOnly))
+        return false;
+    c.write("FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    return true;
+}
+
+double Best(const std::function<bool()> &work, int runs = kRuns)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!work())
+            return -1;
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+bool Run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString paranoia = QStandardPaths::findExecutable(QStringLiteral("cd-paranoia"));
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    const QString cat = QStandardPaths::findExecutable(QStringLiteral("cat"));
+    if (paranoia.isEmpty() || lame.isEmpty() || cat.isEmpty()) {
+        std::fprintf(stderr, "bench_cdrip: cd-paranoia, lame and cat are needed\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("disc.bin"));
+    const QString cue = dir.filePath(QStringLiteral("disc.cue"));
+    if (!WriteImage(bin, cue)) {
+        std::fprintf(stderr, "bench_cdrip: cannot write the image\n");
+        return 1;
+    }
+
+    TCdParanoiaLibrary lib;
+    TLameCoder coder(LameEncLibrary());
+    TCDRIP rip(lib);
+    rip.SetCoder(&coder);
+    const int drive = lib.AddImageDrive(cue);
+    rip.SelectDrive(drive);
+    rip.SetJitterCorrect(true);
+    rip.SetWriteWAV(true);
+    if (rip.TrackCount() != 1) {
+        std::fprintf(stderr, "bench_cdrip: the image has no track\n");
+        return 1;
+    }
+
+    const QString ourWav = dir.filePath(QStringLiteral("Track1.wav"));
+    const QString theirWav = dir.filePath(QStringLiteral("paranoia.wav"));
+    const QString catOut = dir.filePath(QStringLiteral("cat.raw"));
+    const QString ourMp3 = dir.filePath(QStringLiteral("Track1.mp3"));
+    const QString theirMp3 = dir.filePath(QStringLiteral("pipeline.mp3"));
+
+    const double tRipWav = Best([&] {
+        rip.SetEncode(false);
+        rip.RipTrack(1, ourWav);
+        return QFile(ourWav).size() == 44 + 2352LL * kSectors;
+    });
+    const double tParanoia = Best([&] {
+        return Run(paranoia, {QStringLiteral("-d"), cue, QStringLiteral("--"), QStringLiteral("1"), theirWav});
+    });
+    const double tCat = Best([&] {
+        QProcess p;
+        p.setStandardOutputFile(catOut);
+        p.start(cat, {bin});
+        return p.waitForFinished(-1) && p.exitCode() == 0;
+    });
+    const double tRipMp3 = Best([&] {
+        rip.SetEncode(true);
+        rip.RipTrack(1, ourWav);
+        return QFile(ourMp3).size() > 0;
+    }, 2);
+    // The component's defaults: 128 kbit/s CBR, stereo, CRC, normal quality, no tag frame.
+    const double tPipeline = Best([&] {
+        QProcess reader;
+        QProcess encoder;
+        reader.setStandardOutputProcess(&encoder);
+        reader.setStandardErrorFile(QProcess::nullDevice());
+        encoder.setStandardErrorFile(QProcess::nullDevice());
+        reader.start(paranoia, {QStringLiteral("-d"), cue, QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("-")});
+        encoder.start(lame, {QStringLiteral("-q"), QStringLiteral("5"), QStringLiteral("-b"), QStringLiteral("128"),
+                             QStringLiteral("-m"), QStringLiteral("s"), QStringLiteral("-p"), QStringLiteral("-t"),
+                             QStringLiteral("-"), theirMp3});
+        const bool ok = reader.waitForFinished(-1) && encoder.waitForFinished(-1);
+        return ok && encoder.exitCode() == 0 && QFile(theirMp3).size() > 0;
+    }, 2);
+
+    if (tRipWav < 0 || tParanoia < 0 || tCat < 0 || tRipMp3 < 0 || tPipeline < 0) {
+        std::fprintf(stderr, "bench_cdrip: a run failed\n");
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+
+    const double audio = kSectors / 75.0;
+    std::printf("bench_cdrip: 10-minute image, best of %d runs (MP3: 2)\n", kRuns);
+    std::printf("  WAV rip            %7.3f s  (%5.0fx real time)\n", tRipWav, audio / tRipWav);
+    std::printf("  cd-paranoia -> WAV %7.3f s  (%5.0fx real time)\n", tParanoia, audio / tParanoia);
+    std::printf("  cat .bin           %7.3f s\n", tCat);
+    std::printf("  MP3 rip            %7.3f s\n", tRipMp3);
+    std::printf("  cd-paranoia | lame %7.3f s\n", tPipeline);
+    std::printf("  ratio WAV rip / cd-paranoia      %.2f  (target <= 1.20)\n", tRipWav / tParanoia);
+    std::printf("  ratio WAV rip / cat              %.2f\n", tRipWav / tCat);
+    std::printf("  ratio MP3 rip / cd-paranoia|lame %.2f  (target <= 1.10)\n", tRipMp3 / tPipeline);
+    std::printf("  peak memory %.1f MB  (target < 64 MB)\n", peakMb);
+    return 0;
+}

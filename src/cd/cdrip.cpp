@@ -1,0 +1,391 @@
+#include "cd/cdrip.h"
+
+#include "settings/utilfuncs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kSectorBytes = 2352;
+constexpr int kSectorsPerSecond = 75;
+
+struct FormatInfo {
+    int channels;
+    int rate;
+    TLameMode mode;
+};
+
+const FormatInfo &Info(TOutputFormat format)
+{
+    static const FormatInfo table[] = {
+        {2, 44100, TLameMode::STEREO}, {1, 44100, TLameMode::MONO},
+        {2, 22050, TLameMode::STEREO}, {1, 22050, TLameMode::MONO},
+        {2, 11025, TLameMode::STEREO}, {1, 11025, TLameMode::MONO},
+    };
+    return table[format <= MONO11025 ? format : 0];
+}
+
+QString TrackListName(int number)
+{
+    return QStringLiteral("Track") + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// Writes all of `data` or raises "Write error".
+void WriteAll(QFile &file, const char *data, qint64 size)
+{
+    if (size <= 0)
+        return;
+    if (file.write(data, size) != size)
+        throw ECDRIPError(QStringLiteral("Write error"));
+}
+
+} // namespace
+
+int OutputChannels(TOutputFormat format)
+{
+    return Info(format).channels;
+}
+
+int OutputSampleRate(TOutputFormat format)
+{
+    return Info(format).rate;
+}
+
+QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes)
+{
+    QByteArray h(44, '\0');
+    char *p = h.data();
+    std::memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(dataBytes + 36, p + 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(static_cast<quint16>(channels), p + 22);
+    qToLittleEndian<quint32>(static_cast<quint32>(sampleRate), p + 24);
+    qToLittleEndian<quint32>(static_cast<quint32>(channels * sampleRate * 2), p + 28);
+    qToLittleEndian<quint16>(static_cast<quint16>(channels * 2), p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    std::memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, p + 40);
+    return h;
+}
+
+void TDriveTableClass::LoadFrom(const uint8_t *bytes)
+{
+    DriveType = static_cast<TDriveType>(bytes[0]);
+    ReadMethod = static_cast<TReadMethod>(bytes[1]);
+    SetSpeed = static_cast<TSetSpeed>(bytes[2]);
+    Endian = static_cast<TEndian>(bytes[3]);
+    EnableMode = static_cast<TEnableMode>(bytes[4]);
+    Density = qFromLittleEndian<qint32>(bytes + 5);
+    Atapi = qFromLittleEndian<qint32>(bytes + 9);
+}
+
+void TDriveTableClass::SaveTo(uint8_t *bytes) const
+{
+    bytes[0] = DriveType;
+    bytes[1] = ReadMethod;
+    bytes[2] = SetSpeed;
+    bytes[3] = Endian;
+    bytes[4] = EnableMode;
+    qToLittleEndian<qint32>(Density, bytes + 5);
+    qToLittleEndian<qint32>(Atapi, bytes + 9);
+}
+
+TCDRIP::TCDRIP(ICDRipLibrary &library, QObject *owner) : QObject(owner), m_library(library)
+{
+    m_version = QString::number(m_library.CR_GetCDRipVersion());
+    try {
+        if (m_library.CR_Init() == kCrFailure)
+            return;
+        if (m_library.CR_GetCDROMParameters(&m_params) != kCrFailure) {
+            m_cdRomNum = m_library.CR_GetActiveCDROM();
+            LoadParameters();
+            m_jitterCorrect = true;
+            m_params.JitterCorrection = -1;
+        }
+        ReadTracks();
+    } catch (...) {
+        throw ECDRIPError(QStringLiteral("Initialization failure"));
+    }
+}
+
+TCDRIP::~TCDRIP() = default;
+
+void TCDRIP::LoadParameters()
+{
+    m_driveTable.LoadFrom(m_params.DriveTable);
+    m_outputFormat = static_cast<TOutputFormat>(m_params.OutputFormat <= MONO11025 ? m_params.OutputFormat : 0);
+    m_speed = m_params.Speed;
+}
+
+void TCDRIP::ReadTracks()
+{
+    m_tracks.clear();
+    m_trackNames.clear();
+    if (m_library.CR_ReadToc() == kCrFailure)
+        return;
+    const int n = m_library.CR_GetNumTocEntries();
+    for (int i = 0; i < n; ++i) {
+        const TTocEntry entry = m_library.CR_GetTocEntry(i);
+        const TTocEntry next = m_library.CR_GetTocEntry(i + 1);
+        TTrack track;
+        track.TrackNumber = i + 1;
+        track.StartSector = entry.StartSector;
+        track.EndSector = next.StartSector - 1;
+        track.TrackType = entry.Flags == kTocAudioFlags ? QStringLiteral("Audio") : QStringLiteral("Data");
+        m_tracks.append(track);
+        m_trackNames.append(TrackListName(i + 1));
+    }
+}
+
+void TCDRIP::SetCDRomNum(qint32 value)
+{
+    if (value != m_cdRomNum)
+        SelectDrive(value);
+}
+
+void TCDRIP::SelectDrive(qint32 index)
+{
+    try {
+        if (m_library.CR_SetActiveCDROM(index) != kCrFailure
+            && m_library.CR_GetCDROMParameters(&m_params) != kCrFailure) {
+            LoadParameters();
+            m_cdRomNum = index;
+        }
+        ReadTracks();
+    } catch (...) {
+        throw ECDRIPError(QStringLiteral("Initialization failure"));
+    }
+}
+
+void TCDRIP::SetJitterCorrect(bool value)
+{
+    if (value == m_jitterCorrect)
+        return;
+    m_jitterCorrect = value;
+    m_params.JitterCorrection = value ? -1 : 0;
+}
+
+void TCDRIP::SetOutputFormat(TOutputFormat value)
+{
+    if (value != m_outputFormat)
+        m_params.OutputFormat = value;
+    m_outputFormat = value;
+    ApplyOutputFormat();
+}
+
+void TCDRIP::SetCoder(TLameCoder *coder)
+{
+    m_coder = coder;
+    ApplyOutputFormat();
+}
+
+void TCDRIP::ApplyOutputFormat()
+{
+    if (!m_coder)
+        return;
+    m_coder->SetMode(Info(m_outputFormat).mode);
+    m_coder->SetSampleRate(static_cast<quint32>(Info(m_outputFormat).rate));
+}
+
+bool TCDRIP::ApplyParameters()
+{
+    return m_library.CR_SetCDROMParameters(&m_params) != kCrFailure;
+}
+
+void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
+{
+    if (trackNum < 1 || trackNum > m_tracks.size())
+        throw ECDRIPError(QStringLiteral("Track %1 is not on the disc.").arg(trackNum));
+    const TTrack track = m_tracks.at(trackNum - 1);
+    if (track.TrackType != QLatin1String("Audio"))
+        throw ECDRIPError(
+            QStringLiteral("Track %1 is a data track and cannot be ripped as audio.").arg(trackNum));
+    if (track.EndSector < track.StartSector)
+        throw ECDRIPError(
+            QStringLiteral("Track %1 holds no sectors: the disc ends before it.").arg(trackNum));
+    if (OnBeginTrack)
+        OnBeginTrack(this, trackNum);
+    RipSectors(track.StartSector, track.EndSector, fileName);
+    if (OnEndTrack)
+        OnEndTrack(this, trackNum);
+}
+
+void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
+{
+    // A second rip started from an event handler while this one processes
+    // events would share the library's single ripper.
+    if (m_ripping)
+        throw ECDRIPError(QStringLiteral("A rip is already running."));
+    bool accepted;
+    try {
+        accepted = ApplyParameters();
+    } catch (...) {
+        throw ECDRIPError(QStringLiteral("Error setting parameters"));
+    }
+    if (!accepted)
+        throw ECDRIPError(QStringLiteral("Invalid CD-ROM parameters"));
+    m_cancelRequested = false;
+    m_skippedChunks = 0;
+    m_bytesWritten = 0;
+    m_ripperOpened = false;
+
+    qint32 bufferSize = 0;
+    if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
+        return;
+    m_ripperOpened = true;
+    m_ripping = true;
+
+    const bool encode = m_encode && m_coder;
+    QString target = fileName;
+    std::vector<uint8_t> outputBuffer;
+    std::vector<uint8_t> chunkBuffer;
+    std::vector<uint8_t> readBuffer;
+    qsizetype chunkSize = 0;
+    if (encode) {
+        target = ChangeFileExt(fileName, QStringLiteral(".mp3"));
+        const quint32 result = m_coder->InitStream();
+        if (result != kBeOk) {
+            m_library.CR_CloseRipper();
+            m_ripping = false;
+            throw ECDRIPError(QStringLiteral("The MP3 encoder refused its settings (error %1).").arg(result));
+        }
+        outputBuffer.resize(m_coder->OutputBufferSize());
+        chunkSize = 2 * static_cast<qsizetype>(m_coder->SamplesPerChunk());
+        chunkBuffer.resize(static_cast<size_t>(chunkSize));
+        readBuffer.resize(static_cast<size_t>(bufferSize + chunkSize));
+    } else {
+        readBuffer.resize(static_cast<size_t>(bufferSize));
+    }
+
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (encode)
+            m_coder->CloseStream();
+        m_library.CR_CloseRipper();
+        m_ripping = false;
+        throw ECDRIPError(QStringLiteral("Cannot create file %1").arg(target));
+    }
+
+    const bool wav = m_writeWAV && !encode;
+    const int channels = Info(m_outputFormat).channels;
+    const int rate = Info(m_outputFormat).rate;
+    if (wav) {
+        // The length the track should have; corrected below to what was written.
+        const qint64 expected = static_cast<qint64>(last - first + 1) * channels * rate * 2 / kSectorsPerSecond;
+        const QByteArray header = WavHeader(channels, rate, static_cast<quint32>(expected));
+        file.write(header);
+    }
+
+    qsizetype carry = 0;
+    try {
+        int32_t result;
+        do {
+            if (m_cancelRequested)
+                break;
+            int32_t bytes = 0;
+            result = m_library.CR_RipChunk(readBuffer.data() + carry, &bytes);
+            if (result != kCrReadError) {
+                if (encode) {
+                    const qsizetype total = bytes + carry;
+                    qsizetype pos = 0;
+                    for (; pos + chunkSize <= total; pos += chunkSize) {
+                        std::memcpy(chunkBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(chunkSize));
+                        quint32 produced = 0;
+                        m_coder->EncodeChunk(chunkBuffer.data(), outputBuffer.data(), produced);
+                        WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+                    }
+                    carry = total - pos;
+                    std::memmove(readBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(carry));
+                    m_bytesWritten += bytes;
+                } else {
+                    WriteAll(file, reinterpret_cast<const char *>(readBuffer.data()), bytes);
+                    m_bytesWritten += bytes;
+                }
+            } else {
+                ++m_skippedChunks;
+            }
+            if (result == kCrJitterError) {
+                int32_t a = 0;
+                int32_t b = 0;
+                m_library.CR_GetLastJitterErrorPosition(&a, &b);
+                m_jitterPositions.append(QStringLiteral("%1 %2").arg(static_cast<quint32>(a)).arg(static_cast<quint32>(b)));
+            }
+            const int32_t percent = m_library.CR_GetPercentCompleted();
+            if (OnProgress)
+                OnProgress(this, static_cast<quint16>(percent));
+            QCoreApplication::processEvents();
+        } while (result != kCrLastChunk);
+        // The end of the track seldom fills a whole encoder chunk; encode
+        // what is left rather than drop the last milliseconds of audio.
+        if (encode && carry > 0) {
+            std::memcpy(chunkBuffer.data(), readBuffer.data(), static_cast<size_t>(carry));
+            quint32 produced = 0;
+            m_coder->EncodeLastChunk(chunkBuffer.data(), static_cast<quint32>(carry / 2), outputBuffer.data(),
+                                     produced);
+            WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+        }
+    } catch (...) {
+        // Finish as after a normal end, then let the error go to the caller.
+        try {
+            if (encode) {
+                quint32 produced = 0;
+                m_coder->DeinitStream(outputBuffer.data(), produced);
+                file.write(reinterpret_cast<const char *>(outputBuffer.data()), produced);
+                m_coder->CloseStream();
+            }
+        } catch (...) {
+        }
+        m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
+        m_library.CR_CloseRipper();
+        if (wav && file.seek(0))
+            file.write(WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten)));
+        file.close();
+        m_ripping = false;
+        throw;
+    }
+    try {
+        if (encode) {
+            quint32 produced = 0;
+            m_coder->DeinitStream(outputBuffer.data(), produced);
+            try {
+                WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+                // The information tag replaces the stream's first frame, so
+                // players know the exact length and play tracks gaplessly.
+                quint32 tagLength = 0;
+                if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
+                    if (!file.seek(0))
+                        throw ECDRIPError(QStringLiteral("Write error"));
+                    WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), tagLength);
+                }
+            } catch (...) {
+                m_coder->CloseStream();
+                throw;
+            }
+            m_coder->CloseStream();
+        }
+    } catch (...) {
+        m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
+        m_library.CR_CloseRipper();
+        file.close();
+        m_ripping = false;
+        throw;
+    }
+    m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
+    m_library.CR_CloseRipper();
+    m_ripping = false;
+    // The header gives what was written: a cancelled or damaged rip is
+    // shorter than the track.
+    if (wav) {
+        if (!file.seek(0) || file.write(WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten))) != 44)
+            throw ECDRIPError(QStringLiteral("Write error"));
+    }
+    file.close();
+    if (!m_jitterPositions.isEmpty())
+        WriteTextLines(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "cd/cdriplib.h"
+#include "cd/lamecoder.h"
+#include "settings/errors.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Errors of the ripping component; their messages are fixed.
+class ECDRIPError : public KError {
+public:
+    using KError::KError;
+};
+
+enum TDriveType : uint8_t {
+    GENERIC, TOSHIBA, TOSHIBANEW, IBM, NEC, DEC, IMS, KODAK, RICOH, HP, PHILIPS, PLASMON,
+    GRUNDIGCDR100IPW, MITSUMICDR, PLEXTOR, SONY, YAMAHA, NRC, IMSCDD5, CUSTOMDRIVE
+};
+enum TReadMethod : uint8_t { READMMC, READ10, READNEC, READSONY, READMMC2, READMMC3, READC1, READC2, READC3 };
+enum TSetSpeed : uint8_t { SPEEDNONE, SPEEDMMC, SPEEDSONY, SPEEDYAMAHA, SPEEDTOSHIBA, SPEEDPHILIPS, SPEEDNEC };
+enum TEndian : uint8_t { BIGENDIAN, LITTLEENDIAN };
+enum TEnableMode : uint8_t { ENABLENONE, ENABLESTD };
+enum TOutputFormat : uint8_t { STEREO44100, MONO44100, STEREO22050, MONO22050, STEREO11025, MONO11025 };
+
+int OutputChannels(TOutputFormat format);
+int OutputSampleRate(TOutputFormat format);
+
+// A copy of the drive-table bytes of the library's parameter record.
+class TDriveTableClass {
+public:
+    TDriveType DriveType = GENERIC;
+    TReadMethod ReadMethod = READMMC;
+    TSetSpeed SetSpeed = SPEEDNONE;
+    TEndian Endian = BIGENDIAN;
+    TEnableMode EnableMode = ENABLENONE;
+    qint32 Density = 0;
+    qint32 Atapi = 0;
+
+    void LoadFrom(const uint8_t *bytes); // 13 bytes
+    void SaveTo(uint8_t *bytes) const;
+};
+
+struct TTrack {
+    qint32 TrackNumber = 0;
+    qint32 StartSector = 0;
+    qint32 EndSector = 0;
+    QString TrackType; // "Audio" or "Data"
+};
+
+// Lists the tracks of the disc in the active drive and rips one track at a
+// time to a WAV, raw PCM or (through a TLameCoder) MP3 file. Runs on the
+// user-interface thread and lets it process events after every chunk.
+class TCDRIP : public QObject {
+    Q_OBJECT
+public:
+    explicit TCDRIP(ICDRipLibrary &library, QObject *owner = nullptr);
+    ~TCDRIP() override;
+
+    TLameCoder *Coder() const { return m_coder; }
+    void SetCoder(TLameCoder *coder);
+    qint32 CDRomNum() const { return m_cdRomNum; }
+    void SetCDRomNum(qint32 value);
+    TDriveTableClass &DriveTable() { return m_driveTable; }
+    const TDriveTableClass &DriveTable() const { return m_driveTable; }
+    TOutputFormat OutputFormat() const { return m_outputFormat; }
+    void SetOutputFormat(TOutputFormat value);
+    bool Encode() const { return m_encode; }
+    void SetEncode(bool value) { m_encode = value; }
+    bool WriteWAV() const { return m_writeWAV; }
+    void SetWriteWAV(bool value) { m_writeWAV = value; }
+    bool JitterCorrect() const { return m_jitterCorrect; }
+    void SetJitterCorrect(bool value);
+    QString Version() const { return m_version; }
+    void SetVersion(const QString &value) { m_version = value; }
+    qint32 Speed() const { return m_speed; }
+    void SetSpeed(qint32 value) { m_speed = value; }
+
+    TProcessTrackEvent OnBeginTrack;
+    TProcessTrackEvent OnEndTrack;
+    TProgressEvent OnProgress;
+
+    void ReadTracks();
+    // Makes drive `index` active and reads its disc, even when it already is
+    // the active one (a disc image added as drive 0, for example).
+    void SelectDrive(qint32 index);
+    void RipTrack(quint16 trackNum, const QString &fileName);
+    void RipSectors(qint32 first, qint32 last, const QString &fileName);
+    void Cancel() { m_cancelRequested = true; }
+    void ApplyOutputFormat();
+    bool ApplyParameters();
+
+    int TrackCount() const { return m_tracks.size(); }
+    const TTrack &Track(int index) const { return m_tracks.at(index); }
+    QString TrackName(int index) const { return m_trackNames.at(index); }
+    const QStringList &JitterPositions() const { return m_jitterPositions; }
+    qint32 JitterErrorCount() const { return m_jitterErrorCount; }
+    const TCDRomParams &Params() const { return m_params; }
+    bool Ripping() const { return m_ripping; }
+
+    // About the last rip: chunks the drive could not read (the file has a
+    // gap where they belong) and audio bytes written.
+    int SkippedChunks() const { return m_skippedChunks; }
+    // False when the library could not start the last rip (no readable disc).
+    bool RipperOpened() const { return m_ripperOpened; }
+    qint64 BytesWritten() const { return m_bytesWritten; }
+
+private:
+    void LoadParameters();
+
+    ICDRipLibrary &m_library;
+    TLameCoder *m_coder = nullptr;
+    qint32 m_cdRomNum = 0;
+    TDriveTableClass m_driveTable;
+    TOutputFormat m_outputFormat = STEREO44100;
+    bool m_encode = false;
+    bool m_writeWAV = false;
+    bool m_jitterCorrect = true;
+    QString m_version;
+    qint32 m_speed = 0;
+
+    QStringList m_trackNames;
+    QList<TTrack> m_tracks;
+    QStringList m_jitterPositions;
+    qint32 m_jitterErrorCount = 0;
+    bool m_cancelRequested = false;
+    bool m_ripping = false;
+    int m_skippedChunks = 0;
+    bool m_ripperOpened = false;
+    qint64 m_bytesWritten = 0;
+    TCDRomParams m_params{};
+};
+
+// The 44-byte header of a 16-bit PCM WAV file holding `dataBytes` bytes.
+QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes);

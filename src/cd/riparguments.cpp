@@ -1,0 +1,80 @@
+#include "cd/riparguments.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QString *error)
+{
+    TRipTrackSelection result;
+    const QString trimmed = text.trimmed();
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Invalid track list \"%1\": %2").arg(text, why);
+        return false;
+    };
+    if (trimmed.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+        result.all = true;
+        *selection = result;
+        return true;
+    }
+    if (trimmed.isEmpty())
+        return fail(QStringLiteral("give \"all\" or track numbers such as 1,3-5."));
+    static const QRegularExpression item(QStringLiteral("^(\\d{1,2})(?:-(\\d{1,2}))?$"));
+    for (const QString &part : trimmed.split(QLatin1Char(','))) {
+        const auto m = item.match(part.trimmed());
+        if (!m.hasMatch())
+            return fail(QStringLiteral("\"%1\" is not a track number or range.").arg(part.trimmed()));
+        const int from = m.captured(1).toInt();
+        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+        if (from < 1 || to < from)
+            return fail(QStringLiteral("\"%1\" is not a track number or range.").arg(part.trimmed()));
+        for (int t = from; t <= to; ++t)
+            result.tracks.append(t);
+    }
+    std::sort(result.tracks.begin(), result.tracks.end());
+    result.tracks.erase(std::unique(result.tracks.begin(), result.tracks.end()), result.tracks.end());
+    *selection = result;
+    return true;
+}
+
+TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
+{
+    TCdCommandLine cl;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        auto value = [&](QString *out) {
+            if (i + 1 >= arguments.size()) {
+                cl.error = QStringLiteral("The option %1 needs a value.").arg(a);
+                return false;
+            }
+            *out = arguments.at(++i);
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--cd-image")) {
+            if (!value(&cl.cdImage))
+                break;
+        } else if (a == QLatin1String("--rip")) {
+            if (!value(&v))
+                break;
+            cl.rip = true;
+            if (!ParseRipTrackList(v, &cl.selection, &cl.error))
+                break;
+        } else if (a == QLatin1String("--rip-as")) {
+            if (!value(&v))
+                break;
+            if (v.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0) {
+                cl.ripAsMp3 = true;
+            } else if (v.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
+                cl.ripAsMp3 = false;
+            } else {
+                cl.error = QStringLiteral("--rip-as takes wav or mp3, not \"%1\".").arg(v);
+                break;
+            }
+            cl.ripAsGiven = true;
+        } else if (a == QLatin1String("--close-when-done")) {
+            cl.closeWhenDone = true;
+        }
+    }
+    return cl;
+}

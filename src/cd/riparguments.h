@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Which tracks `--rip` names: "all", or a list such as "1,3-5".
+struct TRipTrackSelection {
+    bool all = false;
+    QList<int> tracks; // ascending, without repeats
+};
+
+// Parses the text after --rip. Returns false and sets `error` for anything
+// but "all" or comma-separated track numbers and ranges (1 to 99).
+bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QString *error);
+
+// The CD ripper's options of the command line:
+//   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--close-when-done]
+// Other arguments are left for the rest of the program.
+struct TCdCommandLine {
+    QString cdImage;
+    bool rip = false;
+    TRipTrackSelection selection;
+    bool ripAsMp3 = true;   // --rip-as; the page's default choice is MP3
+    bool ripAsGiven = false;
+    bool closeWhenDone = false;
+    QString error;          // set when an option is malformed
+};
+
+// Parses `arguments` (without the program name).
+TCdCommandLine ParseCdCommandLine(const QStringList &arguments);

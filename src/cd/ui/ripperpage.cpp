@@ -1,0 +1,390 @@
+#include "cd/ui/ripperpage.h"
+
+#include "cd/cdrip.h"
+#include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
+#include "settings/apppaths.h"
+#include "settings/questions.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kNotDone = QStringLiteral("Not done");
+const QString kRipping = QStringLiteral("Ripping");
+const QString kDone = QStringLiteral("Done");
+const QString kStop = QStringLiteral("Stop");
+const QString kFailed = QStringLiteral("Failed");
+} // namespace
+
+TCDComponents CreateCDComponents(QObject *owner)
+{
+    TCDComponents c;
+    c.LameCoder1 = new TLameCoder(LameEncLibrary(), owner);
+    c.CDRIP1 = new TCDRIP(CDRipLibrary(), owner);
+    c.CDRIP1->SetCoder(c.LameCoder1);
+    c.CDRIP1->SetCDRomNum(0);
+    c.CDRIP1->SetWriteWAV(true);
+    c.CDRIP1->SetJitterCorrect(false);
+    return c;
+}
+
+TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), m_cdrip(cdrip)
+{
+    m_banner = new QLabel(QStringLiteral("CD Ripper"), this);
+    m_banner->setObjectName(QStringLiteral("CDRipperBanner"));
+    QFont bannerFont = m_banner->font();
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.6);
+    bannerFont.setBold(true);
+    m_banner->setFont(bannerFont);
+    m_banner->setMargin(8);
+
+    SpeedButton7 = new QToolButton(this);
+    SpeedButton7->setText(QStringLiteral("Rip"));
+    SpeedButton7->setToolTip(QStringLiteral("Start ripping"));
+    SpeedButton8 = new QToolButton(this);
+    SpeedButton8->setText(QStringLiteral("Cancel"));
+    SpeedButton8->setToolTip(QStringLiteral("Stop ripping"));
+    Button1 = new QPushButton(QStringLiteral("Start"), this);
+    Button1->hide();
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->hide();
+
+    Checkbox2 = new QRadioButton(QStringLiteral("Rip as Wave"), this);
+    Checkbox1 = new QRadioButton(QStringLiteral("Rip as MP3"), this);
+    Checkbox1->setChecked(true);
+
+    GroupBox13 = new QGroupBox(QStringLiteral("CD Track List"), this);
+    listbox1 = new QTreeWidget(GroupBox13);
+    listbox1->setColumnCount(3);
+    listbox1->setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Destination File"), QStringLiteral("Status")});
+    listbox1->setRootIsDecorated(false);
+    listbox1->setUniformRowHeights(true);
+    listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listbox1->header()->resizeSection(ColTrack, 90);
+    listbox1->header()->resizeSection(ColDestination, 270);
+    listbox1->header()->resizeSection(ColStatus, 100);
+    listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *trackLayout = new QVBoxLayout(GroupBox13);
+    trackLayout->addWidget(listbox1);
+
+    SeSkinPopupMenu2 = new QMenu(this);
+    SelectAll2 = SeSkinPopupMenu2->addAction(QStringLiteral("Select All"));
+    SeSkinPopupMenu2->addSeparator();
+    DeselectAll2 = SeSkinPopupMenu2->addAction(QStringLiteral("Deselect All"));
+
+    GroupBox15 = new QGroupBox(QStringLiteral("Current Progress : "), this);
+    ProgressBar2 = new QProgressBar(GroupBox15);
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    ProgressBar2->setTextVisible(false);
+    auto *progressLayout = new QVBoxLayout(GroupBox15);
+    progressLayout->addWidget(ProgressBar2);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(SpeedButton7);
+    buttons->addWidget(SpeedButton8);
+    buttons->addSpacing(16);
+    buttons->addWidget(Checkbox2);
+    buttons->addWidget(Checkbox1);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_banner);
+    layout->addLayout(buttons);
+    layout->addWidget(GroupBox13, 1);
+    layout->addWidget(GroupBox15);
+
+    connect(SpeedButton7, &QToolButton::clicked, this, &TCDRipperPage::Button1Click);
+    connect(SpeedButton8, &QToolButton::clicked, this, &TCDRipperPage::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TCDRipperPage::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TCDRipperPage::Button2Click);
+    connect(Checkbox1, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox1Click);
+    connect(Checkbox2, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox2Click);
+    connect(SelectAll2, &QAction::triggered, this, &TCDRipperPage::SelectAll2Click);
+    connect(DeselectAll2, &QAction::triggered, this, &TCDRipperPage::DeselectAll2Click);
+    connect(SeSkinPopupMenu2, &QMenu::aboutToShow, this, &TCDRipperPage::SeSkinPopupMenu2Popup);
+    connect(listbox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { SeSkinPopupMenu2->popup(listbox1->viewport()->mapToGlobal(pos)); });
+
+    m_cdrip->OnProgress = [this](QObject *, quint16 percent) { CDRIP1Progress(percent); };
+    m_cdrip->OnEndTrack = [this](QObject *, quint16) { CDRIP1EndTrack(); };
+}
+
+TCDRipperPage::~TCDRipperPage()
+{
+    m_cdrip->OnProgress = nullptr;
+    m_cdrip->OnEndTrack = nullptr;
+    // A rip still running inside a nested event loop stops at its next chunk.
+    m_cdrip->Cancel();
+}
+
+QString TCDRipperPage::PanelText(int panel) const
+{
+    return panel == 0 || panel == 1 ? m_panels[panel] : QString();
+}
+
+void TCDRipperPage::SetPanel(int panel, const QString &text)
+{
+    m_panels[panel] = text;
+    Q_EMIT StatusPanelChanged(panel, text);
+}
+
+QString TCDRipperPage::Extension() const
+{
+    if (Checkbox1->isChecked())
+        return QStringLiteral(".mp3");
+    return m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm");
+}
+
+void TCDRipperPage::FillTrackList()
+{
+    const QString ext = Extension();
+    for (int i = 0; i < m_cdrip->TrackCount(); ++i) {
+        const QString caption = QStringLiteral("Track%1").arg(i + 1);
+        auto *item = new QTreeWidgetItem(listbox1);
+        item->setText(ColTrack, caption);
+        item->setText(ColDestination, JoinPath(AppPaths::dataDir(), caption + ext));
+        item->setText(ColStatus, kNotDone);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ColTrack, Qt::Unchecked);
+        if (m_cdrip->Track(i).TrackType != QLatin1String("Audio"))
+            item->setToolTip(ColTrack, QStringLiteral("Data track"));
+    }
+}
+
+void TCDRipperPage::CheckBox1Click()
+{
+    Checkbox2->setChecked(!Checkbox1->isChecked());
+    m_cdrip->SetEncode(Checkbox1->isChecked());
+    listbox1->clear();
+    FillTrackList();
+}
+
+void TCDRipperPage::CheckBox2Click()
+{
+    Checkbox1->setChecked(!Checkbox2->isChecked());
+    m_cdrip->SetWriteWAV(Checkbox2->isChecked());
+    listbox1->clear();
+    FillTrackList();
+}
+
+void TCDRipperPage::Button1Click()
+{
+    // The rip runs inside this handler and lets events through between
+    // chunks; a second click on Rip must not start a rip inside the rip.
+    if (m_running)
+        return;
+    m_running = true;
+    m_ripCancelled = false;
+    Checkbox1->setChecked(!Checkbox2->isChecked());
+    m_cdrip->SetWriteWAV(Checkbox2->isChecked());
+    Checkbox2->setChecked(!Checkbox1->isChecked());
+    m_cdrip->SetEncode(Checkbox1->isChecked());
+
+    const int count = listbox1->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        // A disc notice or an output switch during the rip rebuilds the list.
+        if (i >= listbox1->topLevelItemCount())
+            break;
+        QTreeWidgetItem *item = listbox1->topLevelItem(i);
+        if (item->checkState(ColTrack) != Qt::Checked)
+            continue;
+        if (i < m_cdrip->TrackCount() && m_cdrip->Track(i).TrackType != QLatin1String("Audio")) {
+            ShowMessageBox(QStringLiteral("Track %1 is a data track, not audio, and cannot be ripped.").arg(i + 1),
+                           QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
+            if (m_ripCancelled)
+                break;
+            continue;
+        }
+        const QString destination = item->text(ColDestination);
+        if (QFile::exists(destination)) {
+            const QString text = QStringLiteral("The Destination file:\n\r") + destination
+                                 + QStringLiteral(" has existed.\n\rDo you want to cover it?");
+            if (ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) != IDYES) {
+                if (m_ripCancelled)
+                    break;
+                continue;
+            }
+            // The file is replaced when the rip creates its output, so a rip
+            // that cannot start leaves it as it was.
+        }
+        SetPanel(0, QStringLiteral("Ripping Track%1").arg(i + 1));
+        item->setText(ColStatus, kRipping);
+        const QString fileName = JoinPath(AppPaths::dataDir(), item->text(ColTrack)
+                                          + (m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm")));
+        const QPointer<TCDRipperPage> alive(this);
+        try {
+            m_cdrip->RipTrack(static_cast<quint16>(i + 1), fileName);
+        } catch (const KError &e) {
+            if (!alive)
+                return;
+            for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
+                if (listbox1->topLevelItem(r)->text(ColStatus) == kRipping)
+                    listbox1->topLevelItem(r)->setText(ColStatus, kStop);
+            }
+            SetPanel(0, QString());
+            ProgressBar2->setValue(0);
+            SetPanel(1, QString());
+            ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+            break;
+        }
+        // The page went away while the rip let events through.
+        if (!alive)
+            return;
+        if (!m_cdrip->RipperOpened()) {
+            // The library reports nothing more; without a word the user
+            // would see only "Stop".
+            ShowMessageBox(QStringLiteral("Track %1 could not be read. Check that a disc is in the drive.").arg(i + 1),
+                           QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+            break;
+        }
+        if (m_ripCancelled)
+            break;
+    }
+    m_running = false;
+    Q_EMIT RipRunFinished();
+}
+
+void TCDRipperPage::Button2Click()
+{
+    m_cdrip->Cancel();
+    m_ripCancelled = true;
+}
+
+void TCDRipperPage::CDRIP1Progress(quint16 percentComplete)
+{
+    ProgressBar2->setValue(percentComplete);
+    SetPanel(1, QStringLiteral("Current Progress:%1%").arg(ProgressBar2->value()));
+}
+
+void TCDRipperPage::CDRIP1EndTrack()
+{
+    if (ProgressBar2->value() == 99) {
+        ProgressBar2->setValue(100);
+        SetPanel(1, QStringLiteral("Current Progress:100%"));
+    }
+    const int skipped = m_cdrip->SkippedChunks();
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *item = listbox1->topLevelItem(r);
+        if (item->text(ColStatus) != kRipping)
+            continue;
+        if (skipped > 0) {
+            // Parts of the track could not be read: the file has gaps.
+            item->setText(ColStatus, kFailed);
+            item->setToolTip(ColStatus, QStringLiteral("%1 parts of the track could not be read.").arg(skipped));
+        } else if (ProgressBar2->value() == 100) {
+            item->setText(ColStatus, kDone);
+            item->setCheckState(ColTrack, Qt::Unchecked);
+        } else {
+            item->setText(ColStatus, kStop);
+        }
+    }
+    SetPanel(0, QString());
+    ProgressBar2->setValue(0);
+    SetPanel(1, QString());
+}
+
+void TCDRipperPage::WMDeviceChange(int event)
+{
+    if (event == DBT_DEVICEARRIVAL) {
+        m_cdrip->ReadTracks();
+        listbox1->clear();
+        FillTrackList();
+    } else if (event == DBT_DEVICEREMOVECOMPLETE) {
+        listbox1->clear();
+    }
+}
+
+void TCDRipperPage::SeSkinPopupMenu2Popup()
+{
+    const bool any = listbox1->topLevelItemCount() > 0;
+    SelectAll2->setEnabled(any);
+    DeselectAll2->setEnabled(any);
+}
+
+void TCDRipperPage::SelectAll2Click()
+{
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r)
+        listbox1->topLevelItem(r)->setCheckState(ColTrack, Qt::Checked);
+}
+
+void TCDRipperPage::DeselectAll2Click()
+{
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r)
+        listbox1->topLevelItem(r)->setCheckState(ColTrack, Qt::Unchecked);
+}
+
+bool TCDRipperPage::OpenDiscImage(TCdParanoiaLibrary &library, const QString &path)
+{
+    QString error;
+    const int index = library.AddImageDrive(path, &error);
+    if (index < 0) {
+        ShowMessageBox(error, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+        return false;
+    }
+    try {
+        m_cdrip->SelectDrive(index);
+    } catch (const KError &e) {
+        ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+        return false;
+    }
+    listbox1->clear();
+    FillTrackList();
+    return true;
+}
+
+bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
+{
+    if (!commandLine.error.isEmpty()) {
+        ShowMessageBox(commandLine.error, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+        return false;
+    }
+    if (!commandLine.rip)
+        return false;
+    if (commandLine.ripAsGiven) {
+        if (commandLine.ripAsMp3) {
+            Checkbox1->setChecked(true);
+            CheckBox1Click();
+        } else {
+            Checkbox2->setChecked(true);
+            CheckBox2Click();
+        }
+    }
+    const int rows = listbox1->topLevelItemCount();
+    QList<int> missing;
+    for (int t : commandLine.selection.tracks) {
+        if (t > rows)
+            missing.append(t);
+    }
+    if (rows == 0 || !missing.isEmpty()) {
+        QStringList names;
+        for (int t : missing)
+            names.append(QString::number(t));
+        ShowMessageBox(rows == 0 ? QStringLiteral("There is no disc to rip.")
+                                 : QStringLiteral("The disc has %1 tracks; there is no track %2.")
+                                       .arg(rows)
+                                       .arg(names.join(QStringLiteral(", "))),
+                       QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+        return false;
+    }
+    for (int r = 0; r < rows; ++r) {
+        // "all" means the audio tracks; a data track named on its own is
+        // ticked and then explained.
+        const bool audio = r >= m_cdrip->TrackCount() || m_cdrip->Track(r).TrackType == QLatin1String("Audio");
+        const bool tick = commandLine.selection.all ? audio : commandLine.selection.tracks.contains(r + 1);
+        listbox1->topLevelItem(r)->setCheckState(ColTrack, tick ? Qt::Checked : Qt::Unchecked);
+    }
+    Button1Click();
+    return true;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "cd/riparguments.h"
+
+#include <QWidget>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCDRIP;
+class TCdParanoiaLibrary;
+class TLameCoder;
+
+// The main window's CD components as its form data sets them up: LameCoder1
+// with its defaults, and CDRIP1 over the program's CD library with Coder
+// LameCoder1, CDRomNum 0, WriteWAV on and JitterCorrect off. Both are owned
+// by `owner`.
+struct TCDComponents {
+    TLameCoder *LameCoder1 = nullptr;
+    TCDRIP *CDRIP1 = nullptr;
+};
+TCDComponents CreateCDComponents(QObject *owner);
+
+// The CD ripper page: the tracks of the disc in the active drive with tick
+// boxes, the WAV/MP3 choice, rip and cancel, per-track status and progress.
+// The main window puts it on its page control, shows the two status texts it
+// announces and forwards disc notices to WMDeviceChange.
+class TCDRipperPage : public QWidget {
+    Q_OBJECT
+public:
+    // `cdrip` belongs to the main window and outlives the page. The page
+    // installs its OnProgress and OnEndTrack handlers.
+    explicit TCDRipperPage(TCDRIP *cdrip, QWidget *parent = nullptr);
+    ~TCDRipperPage() override;
+
+    // Device notices, as the main window receives them.
+    static constexpr int DBT_DEVICEARRIVAL = 0x8000;
+    static constexpr int DBT_DEVICEREMOVECOMPLETE = 0x8004;
+
+    // Row columns.
+    enum { ColTrack, ColDestination, ColStatus };
+
+    // Text of status panel 0 or 1 as last announced.
+    QString PanelText(int panel) const;
+    bool RipRunning() const { return m_running; }
+    bool RipCancelled() const { return m_ripCancelled; }
+
+    // Adds a disc image as a drive of `library` (the one `cdrip` uses),
+    // makes it active and lists its tracks. A bad image is reported in a
+    // message box and leaves the page as it was.
+    bool OpenDiscImage(TCdParanoiaLibrary &library, const QString &path);
+
+    // Applies --rip/--rip-as: chooses the output, ticks the named tracks and
+    // rips as the Rip button does. Tracks not on the disc are reported and
+    // nothing is ripped.
+    bool StartRipFromCommandLine(const TCdCommandLine &commandLine);
+
+    // Controls, under the names the rest of the program uses.
+    QToolButton *SpeedButton7; // Rip
+    QToolButton *SpeedButton8; // Cancel
+    QPushButton *Button1;      // hidden "Start"
+    QPushButton *Button2;      // hidden "Cancel"
+    QRadioButton *Checkbox1;   // Rip as MP3
+    QRadioButton *Checkbox2;   // Rip as Wave
+    QGroupBox *GroupBox13;
+    QTreeWidget *listbox1;
+    QGroupBox *GroupBox15;
+    QProgressBar *ProgressBar2;
+    QMenu *SeSkinPopupMenu2;
+    QAction *SelectAll2;
+    QAction *DeselectAll2;
+
+public Q_SLOTS:
+    void FillTrackList();
+    void Button1Click();  // rip ("Rip Tracks" in the CD Ripper menu)
+    void Button2Click();  // cancel ("Cancel" in the CD Ripper menu)
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void SelectAll2Click();
+    void DeselectAll2Click();
+    void SeSkinPopupMenu2Popup();
+    void WMDeviceChange(int event);
+
+Q_SIGNALS:
+    // Panel 0 says what is going on, panel 1 shows the progress.
+    void StatusPanelChanged(int panel, const QString &text);
+    // A rip run started by Button1Click has ended (done, cancelled or failed).
+    void RipRunFinished();
+
+private:
+    void CDRIP1Progress(quint16 percentComplete);
+    void CDRIP1EndTrack();
+    void SetPanel(int panel, const QString &text);
+    QString Extension() const;
+
+    TCDRIP *m_cdrip;
+    QLabel *m_banner;
+    QString m_panels[2];
+    bool m_ripCancelled = false;
+    bool m_running = false;
+};

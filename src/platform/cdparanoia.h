@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cd/cdriplib.h"
+
+#include <QString>
+#include <memory>
+
+// The CD extraction library over libcdio and libcdio-paranoia. Its drives
+// are the machine's optical drives followed by any disc images (cue/bin,
+// toc, nrg) it has been given, which act exactly like drives holding a disc.
+class TCdParanoiaLibrary final : public ICDRipLibrary {
+public:
+    TCdParanoiaLibrary();
+    ~TCdParanoiaLibrary() override;
+
+    int32_t CR_GetCDRipVersion() override;
+    int32_t CR_Init() override;
+    int32_t CR_GetCDROMParameters(TCDRomParams *params) override;
+    int32_t CR_SetCDROMParameters(const TCDRomParams *params) override;
+    int32_t CR_GetActiveCDROM() override;
+    int32_t CR_SetActiveCDROM(int32_t index) override;
+    int32_t CR_ReadToc() override;
+    int32_t CR_GetNumTocEntries() override;
+    TTocEntry CR_GetTocEntry(int32_t index) override;
+    int32_t CR_OpenRipper(int32_t *bufferSize, int32_t firstSector, int32_t lastSector) override;
+    int32_t CR_RipChunk(uint8_t *buffer, int32_t *numBytes) override;
+    int32_t CR_GetLastJitterErrorPosition(int32_t *first, int32_t *second) override;
+    int32_t CR_GetPercentCompleted() override;
+    int32_t CR_GetNumberOfJitterErrors() override;
+    int32_t CR_CloseRipper() override;
+
+    // Drives known to the library.
+    int32_t CR_GetNumCDROM() const;
+    QString DriveName(int32_t index) const;
+    // Adds a disc image as a drive and returns its index, or -1 with the
+    // reason in `error` when libcdio cannot read it.
+    int32_t AddImageDrive(const QString &path, QString *error = nullptr);
+
+    // Sectors delivered per chunk.
+    static constexpr int kSectorsPerChunk = 26;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The library the program uses; created on first use.
+TCdParanoiaLibrary &CDRipLibrary();

@@ -1,0 +1,501 @@
+#include "cd/cdrip.h"
+#include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
+#include "support/discimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 U32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 U16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// A ripping component over the real library with a generated image as its drive.
+struct RealRip {
+    QTemporaryDir dir;
+    DiscImage image;
+    TCdParanoiaLibrary lib;
+    std::unique_ptr<TCDRIP> rip;
+    TLameCoder coder{LameEncLibrary()};
+
+    explicit RealRip(const QList<DiscTrack> &tracks, int hidden = 0)
+    {
+        image = DiscImage::write(dir.path(), QStringLiteral("disc"), tracks, hidden);
+        rip = std::make_unique<TCDRIP>(lib);
+        QString error;
+        const int index = lib.AddImageDrive(image.cue, &error);
+        EXPECT_GE(index, 0) << error.toStdString();
+        rip->SelectDrive(index);
+        rip->SetCoder(&coder);
+    }
+    QString file(const QString &name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST(CDRIP, ListsTracksOfTheDisc)
+{
+    RealRip r({{100}, {120, false, 30}, {60, true}}, 45);
+    ASSERT_EQ(r.rip->TrackCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const TTrack &t = r.rip->Track(i);
+        EXPECT_EQ(r.rip->TrackName(i), QStringLiteral("Track0%1").arg(i + 1));
+        EXPECT_EQ(t.TrackNumber, i + 1);
+        EXPECT_EQ(t.StartSector, r.image.trackStarts.at(i));
+        EXPECT_EQ(t.EndSector, r.image.trackStarts.at(i + 1) - 1);
+    }
+    EXPECT_EQ(r.rip->Track(0).TrackType, QStringLiteral("Audio"));
+    EXPECT_EQ(r.rip->Track(2).TrackType, QStringLiteral("Data"));
+    EXPECT_TRUE(r.rip->JitterCorrect());
+    EXPECT_EQ(r.rip->Params().JitterCorrection, -1);
+}
+
+TEST(CDRIP, PcmAndWavRipsHoldTheTrackSectorsAndAHeaderThatMatches)
+{
+    RealRip r({{90}, {1000, false, 20}, {75}}, 30);
+    int ended = 0;
+    r.rip->OnEndTrack = [&](QObject *, quint16 n) { ended = n; };
+    for (bool jitter : {true, false}) {
+        r.rip->SetJitterCorrect(jitter);
+        r.rip->SetWriteWAV(false);
+        r.rip->RipTrack(2, r.file(QStringLiteral("Track2.pcm")));
+        EXPECT_EQ(ended, 2);
+        EXPECT_TRUE(ReadAll(r.file(QStringLiteral("Track2.pcm"))) == r.image.trackBytes(2));
+        r.rip->SetWriteWAV(true);
+        r.rip->RipTrack(2, r.file(QStringLiteral("Track2.wav")));
+        const QByteArray wav = ReadAll(r.file(QStringLiteral("Track2.wav")));
+        ASSERT_EQ(wav.size(), 44 + 1000 * 2352);
+        // The header counts every sector of the track: 1000 × 2352 bytes.
+        EXPECT_TRUE(wav.left(44) == WavHeader(2, 44100, 2352000));
+        EXPECT_EQ(U32(wav, 40), 2352000u);
+        EXPECT_EQ(U32(wav, 4), 2352036u);
+        EXPECT_TRUE(wav.mid(44) == r.image.trackBytes(2));
+    }
+}
+
+TEST(CDRIP, EveryOutputFormatGivesItsChannelsAndRate)
+{
+    RealRip r(QList<DiscTrack>{{150}});
+    struct Case { TOutputFormat format; int channels; int rate; TLameMode mode; };
+    const Case cases[] = {
+        {STEREO44100, 2, 44100, TLameMode::STEREO}, {MONO44100, 1, 44100, TLameMode::MONO},
+        {STEREO22050, 2, 22050, TLameMode::STEREO}, {MONO22050, 1, 22050, TLameMode::MONO},
+        {STEREO11025, 2, 11025, TLameMode::STEREO}, {MONO11025, 1, 11025, TLameMode::MONO},
+    };
+    r.rip->SetWriteWAV(true);
+    for (const Case &c : cases) {
+        r.rip->SetOutputFormat(c.format);
+        EXPECT_EQ(r.rip->Params().OutputFormat, c.format);
+        EXPECT_EQ(r.coder.Mode(), c.mode);
+        EXPECT_EQ(r.coder.SampleRate(), static_cast<quint32>(c.rate));
+        const QString name = r.file(QStringLiteral("f%1.wav").arg(c.format));
+        r.rip->RipTrack(1, name);
+        const QByteArray wav = ReadAll(name);
+        const quint32 bytes = 150u * 588 / (44100 / c.rate) * c.channels * 2;
+        ASSERT_EQ(wav.size(), 44 + static_cast<int>(bytes)) << c.format;
+        EXPECT_TRUE(wav.left(44) == WavHeader(c.channels, c.rate, bytes));
+        EXPECT_EQ(U16(wav, 22), c.channels);
+        EXPECT_EQ(U32(wav, 24), static_cast<quint32>(c.rate));
+        EXPECT_EQ(U32(wav, 28), static_cast<quint32>(c.channels * c.rate * 2));
+        EXPECT_EQ(U16(wav, 32), c.channels * 2);
+    }
+}
+
+TEST(CDRIP, Mp3RipDecodesToTheTrackLength)
+{
+    const QString mpg123 = QStandardPaths::findExecutable(QStringLiteral("mpg123"));
+    ASSERT_FALSE(mpg123.isEmpty());
+    RealRip r(QList<DiscTrack>{{60}, {75 * 8}});
+    for (TOutputFormat format : {STEREO44100, MONO22050}) {
+        r.rip->SetOutputFormat(format);
+        r.rip->SetEncode(true);
+        r.rip->SetWriteWAV(true);
+        const QString pcmName = r.file(QStringLiteral("Track2.pcm"));
+        r.rip->RipTrack(2, pcmName);
+        EXPECT_FALSE(QFile::exists(pcmName));
+        const QString mp3 = r.file(QStringLiteral("Track2.mp3"));
+        ASSERT_TRUE(QFile::exists(mp3));
+        EXPECT_NE(ReadAll(mp3).left(4), QByteArray("RIFF"));
+        const QString decoded = r.file(QStringLiteral("decoded.wav"));
+        QProcess p;
+        p.start(mpg123, {QStringLiteral("-q"), QStringLiteral("-w"), decoded, mp3});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0);
+        const QByteArray wav = ReadAll(decoded);
+        ASSERT_GT(wav.size(), 44);
+        const int channels = OutputChannels(format);
+        const int rate = OutputSampleRate(format);
+        EXPECT_EQ(U16(wav, 22), channels);
+        EXPECT_EQ(U32(wav, 24), static_cast<quint32>(rate));
+        const qint64 frames = (wav.size() - 44) / (2 * channels);
+        const qint64 expected = 8LL * rate;
+        EXPECT_LE(std::abs(frames - expected), 1152) << format << " frames " << frames;
+        // With the information tag the decoder cuts the stream to the exact length.
+        EXPECT_EQ(frames, expected) << format;
+    }
+}
+
+TEST(CDRIP, CancelKeepsWhatWasWrittenWithAMatchingHeader)
+{
+    RealRip r(QList<DiscTrack>{{75 * 4}});
+    r.rip->SetWriteWAV(true);
+    int progress = 0;
+    bool ended = false;
+    r.rip->OnProgress = [&](QObject *, quint16) {
+        if (++progress == 3)
+            r.rip->Cancel();
+    };
+    r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(progress, 3);
+    const QByteArray wav = ReadAll(r.file(QStringLiteral("Track1.wav")));
+    const int data = 3 * TCdParanoiaLibrary::kSectorsPerChunk * 2352;
+    ASSERT_EQ(wav.size(), 44 + data);
+    EXPECT_EQ(U32(wav, 40), static_cast<quint32>(data));
+    EXPECT_EQ(U32(wav, 4), static_cast<quint32>(data + 36));
+    EXPECT_TRUE(wav.mid(44) == r.image.trackBytes(1).left(data));
+
+    // A cancel before the next rip does not stop it.
+    r.rip->OnProgress = nullptr;
+    r.rip->Cancel();
+    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+    EXPECT_EQ(ReadAll(r.file(QStringLiteral("Track1.wav"))).size(), 44 + 300 * 2352);
+
+    // With MP3 the last frames are flushed into the file after a cancel.
+    r.rip->SetEncode(true);
+    progress = 0;
+    r.rip->OnProgress = [&](QObject *, quint16) {
+        if (++progress == 2)
+            r.rip->Cancel();
+    };
+    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+    EXPECT_GT(ReadAll(r.file(QStringLiteral("Track1.mp3"))).size(), 1000);
+}
+
+TEST(CDRIP, ErrorsOfARipAreReportedAndLeaveTheComponentUsable)
+{
+    RealRip r({{75}, {40, true}});
+    bool ended = false;
+    r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+    r.rip->SetWriteWAV(true);
+    auto message = [&](quint16 track, const QString &name) {
+        try {
+            r.rip->RipTrack(track, name);
+        } catch (const ECDRIPError &e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString missing = r.file(QStringLiteral("no/such/folder/Track1.wav"));
+    EXPECT_EQ(message(1, missing), QStringLiteral("Cannot create file ") + missing);
+    EXPECT_EQ(message(1, QStringLiteral("/dev/full")), QStringLiteral("Write error"));
+    EXPECT_EQ(message(2, r.file(QStringLiteral("Track2.wav"))),
+              QStringLiteral("Track 2 is a data track and cannot be ripped as audio."));
+    EXPECT_FALSE(QFile::exists(r.file(QStringLiteral("Track2.wav"))));
+    EXPECT_EQ(message(3, r.file(QStringLiteral("Track3.wav"))), QStringLiteral("Track 3 is not on the disc."));
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(r.rip->Ripping());
+    // The library's ripper was closed each time.
+    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadAll(r.file(QStringLiteral("Track1.wav"))).size(), 44 + 75 * 2352);
+}
+
+// ---- The component's own rules, over a scripted library ----
+
+namespace {
+
+struct Chunk {
+    int32_t result;
+    int32_t bytes;
+};
+
+class ScriptedLibrary final : public ICDRipLibrary {
+public:
+    bool initFails = false;
+    bool paramsFail = false;
+    bool refuseParams = false;
+    bool openFails = false;
+    int drives = 2;
+    int active = 0;
+    QList<QList<TTocEntry>> discs{{{0, 0x10, 1, {}}, {100, 0x14, 2, {}}, {250, 0x10, 3, {}}, {400, 0x10, 0xAA, {}}},
+                                  {{0, 0x10, 1, {}}, {77, 0x10, 0xAA, {}}}};
+    std::deque<Chunk> chunks;
+    int32_t bufferSize = 1000;
+    int opened = 0;
+    int closed = 0;
+    QList<TCDRomParams> setParams;
+    QList<QPair<int, int>> ranges;
+    uint8_t next = 0;
+
+    int32_t CR_GetCDRipVersion() override { return 111; }
+    int32_t CR_Init() override { return initFails ? 1 : 0; }
+    int32_t CR_GetCDROMParameters(TCDRomParams *p) override
+    {
+        if (paramsFail)
+            return 1;
+        std::memset(p, 0xEE, sizeof(*p));
+        p->Speed = 52 + active;
+        const uint8_t table[13] = {14, 5, 1, 1, 1, 0x10, 0x20, 0, 0, 1, 0, 0, 0};
+        std::memcpy(p->DriveTable, table, 13);
+        p->OutputFormat = static_cast<uint8_t>(2 + active);
+        p->JitterCorrection = 0;
+        return 0;
+    }
+    int32_t CR_SetCDROMParameters(const TCDRomParams *p) override
+    {
+        setParams.append(*p);
+        return refuseParams ? 1 : 0;
+    }
+    int32_t CR_GetActiveCDROM() override { return active; }
+    int32_t CR_SetActiveCDROM(int32_t i) override
+    {
+        if (i < 0 || i >= drives)
+            return 1;
+        active = i;
+        return 0;
+    }
+    int32_t CR_ReadToc() override { return 0; }
+    int32_t CR_GetNumTocEntries() override { return static_cast<int32_t>(discs[active].size()) - 1; }
+    TTocEntry CR_GetTocEntry(int32_t i) override { return discs[active].at(i); }
+    int32_t CR_OpenRipper(int32_t *size, int32_t first, int32_t last) override
+    {
+        ranges.append({first, last});
+        if (openFails)
+            return 1;
+        ++opened;
+        *size = bufferSize;
+        return 0;
+    }
+    int32_t CR_RipChunk(uint8_t *buffer, int32_t *bytes) override
+    {
+        if (chunks.empty()) {
+            *bytes = 0;
+            return 4;
+        }
+        const Chunk c = chunks.front();
+        chunks.pop_front();
+        for (int i = 0; i < c.bytes; ++i)
+            buffer[i] = next++;
+        *bytes = c.bytes;
+        return c.result;
+    }
+    int32_t CR_GetLastJitterErrorPosition(int32_t *a, int32_t *b) override
+    {
+        *a = 1234;
+        *b = -1;
+        return 0;
+    }
+    int32_t CR_GetPercentCompleted() override { return chunks.empty() ? 100 : 50; }
+    int32_t CR_GetNumberOfJitterErrors() override { return 7; }
+    int32_t CR_CloseRipper() override
+    {
+        ++closed;
+        return 0;
+    }
+};
+
+// Records what the component hands to the encoder.
+class RecordingEncoder final : public ILameEncLibrary {
+public:
+    QByteArray input;
+    int encodeCalls = 0;
+    int deinitCalls = 0;
+    int closeCalls = 0;
+    uint32_t beVersion(TBeVersion *v) override
+    {
+        std::memset(v, 0, sizeof(*v));
+        return 0;
+    }
+    uint32_t beInitStream(const TBeConfig *, uint32_t *samples, uint32_t *size, TBeStream *s) override
+    {
+        *samples = 100; // 200-byte chunks
+        *size = 64;
+        *s = 5;
+        return 0;
+    }
+    uint32_t beEncodeChunk(TBeStream, uint32_t samples, const int16_t *in, uint8_t *out, uint32_t *len) override
+    {
+        ++encodeCalls;
+        input.append(reinterpret_cast<const char *>(in), samples * 2);
+        out[0] = 'E';
+        *len = 1;
+        return 0;
+    }
+    uint32_t beDeinitStream(TBeStream, uint8_t *out, uint32_t *len) override
+    {
+        ++deinitCalls;
+        out[0] = 'F';
+        out[1] = 'F';
+        *len = 2;
+        return 0;
+    }
+    uint32_t beCloseStream(TBeStream) override
+    {
+        ++closeCalls;
+        return 0;
+    }
+    uint32_t beInfoTag(TBeStream, uint8_t *out, uint32_t *len) override
+    {
+        out[0] = 'T';
+        *len = 1;
+        return 0;
+    }
+};
+
+QByteArray Counting(int from, int count)
+{
+    QByteArray b;
+    for (int i = 0; i < count; ++i)
+        b.append(static_cast<char>((from + i) & 0xff));
+    return b;
+}
+
+} // namespace
+
+TEST(CDRIPRules, ConstructionCopiesTheDriveParametersAndSettersWriteThrough)
+{
+    ScriptedLibrary lib;
+    lib.active = 1;
+    TCDRIP rip(lib);
+    EXPECT_EQ(rip.Version(), QStringLiteral("111"));
+    EXPECT_EQ(rip.CDRomNum(), 1);
+    EXPECT_EQ(rip.Speed(), 53);
+    EXPECT_EQ(rip.OutputFormat(), MONO22050);
+    EXPECT_EQ(rip.DriveTable().DriveType, PLEXTOR);
+    EXPECT_EQ(rip.DriveTable().ReadMethod, READMMC3);
+    EXPECT_EQ(rip.DriveTable().Density, 0x2010);
+    EXPECT_EQ(rip.DriveTable().Atapi, 1);
+    EXPECT_TRUE(rip.JitterCorrect());
+    EXPECT_EQ(rip.Params().JitterCorrection, -1);
+    ASSERT_EQ(rip.TrackCount(), 1);
+    EXPECT_EQ(rip.Track(0).EndSector, 76);
+
+    rip.SetJitterCorrect(false);
+    EXPECT_EQ(rip.Params().JitterCorrection, 0);
+    rip.SetOutputFormat(STEREO11025);
+    EXPECT_EQ(rip.Params().OutputFormat, STEREO11025);
+    // Read-outs are not written back.
+    rip.SetSpeed(4);
+    EXPECT_EQ(rip.Params().Speed, 53);
+
+    // Switching drives and back leaves the tracks of the active drive.
+    rip.SetCDRomNum(0);
+    ASSERT_EQ(rip.TrackCount(), 3);
+    EXPECT_EQ(rip.TrackName(2), QStringLiteral("Track03"));
+    EXPECT_EQ(rip.Track(1).TrackType, QStringLiteral("Data"));
+    EXPECT_EQ(rip.Track(2).StartSector, 250);
+    EXPECT_EQ(rip.Track(2).EndSector, 399);
+    EXPECT_FALSE(rip.JitterCorrect()); // keeps its value
+    rip.SetCDRomNum(1);
+    EXPECT_EQ(rip.TrackCount(), 1);
+    // An unknown drive keeps the current one but re-reads its disc.
+    rip.SetCDRomNum(9);
+    EXPECT_EQ(rip.CDRomNum(), 1);
+    EXPECT_EQ(rip.TrackCount(), 1);
+}
+
+TEST(CDRIPRules, UnusableLibraryOrDriveLeavesAnEmptyComponent)
+{
+    ScriptedLibrary failing;
+    failing.initFails = true;
+    TCDRIP a(failing);
+    EXPECT_EQ(a.TrackCount(), 0);
+    ScriptedLibrary noParams;
+    noParams.paramsFail = true;
+    TCDRIP b(noParams);
+    EXPECT_EQ(b.DriveTable().DriveType, GENERIC);
+    EXPECT_EQ(b.DriveTable().Atapi, 0);
+    EXPECT_EQ(b.TrackCount(), 3);
+}
+
+TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
+{
+    QTemporaryDir dir;
+    ScriptedLibrary lib;
+    RecordingEncoder enc;
+    TLameCoder coder(enc);
+    TCDRIP rip(lib);
+    rip.SetCoder(&coder);
+    rip.SetEncode(true);
+    rip.SetWriteWAV(true);
+    // 150 + 30 < 200: no encoder call until the third chunk.
+    lib.chunks = {{0, 150}, {0, 30}, {0, 390}, {4, 100}};
+    int progress = 0;
+    rip.OnProgress = [&](QObject *, quint16) {
+        ++progress;
+        if (progress == 2) {
+            EXPECT_EQ(enc.encodeCalls, 0);
+        }
+    };
+    rip.RipTrack(3, dir.filePath(QStringLiteral("Track3.pcm")));
+    EXPECT_EQ(lib.ranges.last(), qMakePair(250, 399));
+    EXPECT_EQ(progress, 4);
+    // 670 bytes: three whole chunks, then the 70 left over.
+    EXPECT_EQ(enc.encodeCalls, 4);
+    EXPECT_TRUE(enc.input == Counting(0, 670));
+    EXPECT_EQ(enc.deinitCalls, 1);
+    EXPECT_EQ(enc.closeCalls, 1);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3.mp3"))), QByteArray("TEEEFF"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track3.pcm"))));
+    EXPECT_EQ(lib.closed, 1);
+    EXPECT_EQ(rip.JitterErrorCount(), 7);
+}
+
+TEST(CDRIPRules, UnreadableChunksAreSkippedAndCountedJitterIsListed)
+{
+    QTemporaryDir dir;
+    ScriptedLibrary lib;
+    TCDRIP rip(lib);
+    lib.chunks = {{0, 10}, {1, 10}, {3, 10}, {3, 5}, {4, 5}};
+    int progress = 0;
+    rip.OnProgress = [&](QObject *, quint16) { ++progress; };
+    rip.RipTrack(3, dir.filePath(QStringLiteral("Track3.pcm")));
+    EXPECT_EQ(progress, 5);
+    EXPECT_EQ(rip.SkippedChunks(), 1);
+    QByteArray expected = Counting(0, 10) + Counting(20, 20);
+    EXPECT_TRUE(ReadAll(dir.filePath(QStringLiteral("Track3.pcm"))) == expected);
+    EXPECT_EQ(rip.JitterPositions(), (QStringList{QStringLiteral("1234 4294967295"),
+                                                  QStringLiteral("1234 4294967295")}));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3jitt"))), QByteArray("1234 4294967295\r\n1234 4294967295\r\n"));
+}
+
+TEST(CDRIPRules, RefusedParametersAndUnopenedRipper)
+{
+    QTemporaryDir dir;
+    ScriptedLibrary lib;
+    TCDRIP rip(lib);
+    lib.refuseParams = true;
+    try {
+        rip.RipTrack(1, dir.filePath(QStringLiteral("Track1.wav")));
+        ADD_FAILURE() << "no error";
+    } catch (const ECDRIPError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid CD-ROM parameters"));
+    }
+    EXPECT_TRUE(lib.ranges.isEmpty());
+    lib.refuseParams = false;
+    lib.openFails = true;
+    bool ended = false;
+    rip.OnEndTrack = [&](QObject *, quint16) { ended = true; };
+    rip.RipTrack(1, dir.filePath(QStringLiteral("Track1.wav")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track1.wav"))));
+    EXPECT_TRUE(ended);
+    ASSERT_FALSE(lib.setParams.isEmpty());
+    EXPECT_EQ(lib.setParams.last().JitterCorrection, -1);
+}

@@ -1,0 +1,368 @@
+#include "cd/cdrip.h"
+#include "cd/ui/ripperpage.h"
+#include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
+#include "settings/apppaths.h"
+#include "support/discimage.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page as the main window sets it up, over a generated disc image.
+struct PageFixture {
+    ProgramDir program;
+    ScriptedQuestions questions;
+    QTemporaryDir images;
+    DiscImage image;
+    TCdParanoiaLibrary lib;
+    TLameCoder coder{LameEncLibrary()};
+    std::unique_ptr<TCDRIP> rip;
+    std::unique_ptr<TCDRipperPage> page;
+    QStringList panel0;
+    QStringList panel1;
+
+    explicit PageFixture(const QList<DiscTrack> &tracks)
+    {
+        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
+        rip = std::make_unique<TCDRIP>(lib);
+        rip->SetCoder(&coder);
+        rip->SetCDRomNum(0);
+        rip->SetWriteWAV(true);
+        rip->SetJitterCorrect(false);
+        page = std::make_unique<TCDRipperPage>(rip.get());
+        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(),
+                         [this](int panel, const QString &text) { (panel == 0 ? panel0 : panel1).append(text); });
+        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
+    }
+
+    QTreeWidgetItem *row(int i) const { return page->listbox1->topLevelItem(i); }
+    QString status(int i) const { return row(i)->text(TCDRipperPage::ColStatus); }
+    bool ticked(int i) const { return row(i)->checkState(TCDRipperPage::ColTrack) == Qt::Checked; }
+    void tick(std::initializer_list<int> rows) const
+    {
+        for (int r : rows)
+            row(r)->setCheckState(TCDRipperPage::ColTrack, Qt::Checked);
+    }
+    QString data(const QString &name) const { return JoinPath(AppPaths::dataDir(), name); }
+    void chooseWave() const { page->Checkbox2->click(); }
+};
+
+QByteArray Wav(const QByteArray &pcm)
+{
+    return WavHeader(2, 44100, static_cast<quint32>(pcm.size())) + pcm;
+}
+
+} // namespace
+
+TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
+{
+    PageFixture f({{75}, {80}, {90}});
+    ASSERT_EQ(f.page->listbox1->topLevelItemCount(), 3);
+    EXPECT_TRUE(f.page->Checkbox1->isChecked());
+    EXPECT_FALSE(f.page->Checkbox2->isChecked());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.row(i)->text(0), QStringLiteral("Track%1").arg(i + 1));
+        EXPECT_EQ(f.row(i)->text(1), f.data(QStringLiteral("Track%1.mp3").arg(i + 1)));
+        EXPECT_EQ(f.status(i), QStringLiteral("Not done"));
+        EXPECT_FALSE(f.ticked(i));
+    }
+    f.page->SelectAll2->trigger();
+    EXPECT_TRUE(f.ticked(0) && f.ticked(1) && f.ticked(2));
+    f.page->DeselectAll2->trigger();
+    EXPECT_FALSE(f.ticked(0) || f.ticked(1) || f.ticked(2));
+    f.tick({1});
+    f.chooseWave();
+    EXPECT_FALSE(f.page->Checkbox1->isChecked());
+    EXPECT_EQ(f.row(1)->text(1), f.data(QStringLiteral("Track2.wav")));
+    EXPECT_FALSE(f.ticked(1));
+    f.rip->SetWriteWAV(false);
+    f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEARRIVAL);
+    EXPECT_EQ(f.row(0)->text(1), f.data(QStringLiteral("Track1.pcm")));
+
+    f.page->SeSkinPopupMenu2Popup();
+    EXPECT_TRUE(f.page->SelectAll2->isEnabled());
+    f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEREMOVECOMPLETE);
+    f.page->SeSkinPopupMenu2Popup();
+    EXPECT_FALSE(f.page->SelectAll2->isEnabled());
+    EXPECT_FALSE(f.page->DeselectAll2->isEnabled());
+}
+
+TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
+{
+    PageFixture f({{75}, {100}, {90}});
+    // Nothing ticked: nothing happens.
+    f.page->SpeedButton7->click();
+    EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
+    EXPECT_TRUE(f.panel0.isEmpty());
+
+    f.chooseWave();
+    f.tick({1});
+    f.page->SpeedButton7->click();
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_EQ(f.status(1), QStringLiteral("Done"));
+    EXPECT_FALSE(f.ticked(1));
+    EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
+    EXPECT_EQ(f.page->ProgressBar2->value(), 0);
+    EXPECT_EQ(f.page->PanelText(0), QString());
+    EXPECT_EQ(f.page->PanelText(1), QString());
+    EXPECT_EQ(f.panel0.first(), QStringLiteral("Ripping Track2"));
+    EXPECT_TRUE(f.panel1.contains(QStringLiteral("Current Progress:100%")));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+
+    // A second rip skips the track that is done; MP3 through the menu's slot.
+    f.page->Checkbox1->click();
+    f.tick({0, 2});
+    f.page->Button1Click();
+    for (int t : {1, 3}) {
+        const QByteArray mp3 = ReadAll(f.data(QStringLiteral("Track%1.mp3").arg(t)));
+        EXPECT_GT(mp3.size(), 1000);
+        EXPECT_EQ(static_cast<unsigned char>(mp3.at(0)), 0xFF) << "starts with a frame";
+        // mpg123 decodes it without complaint.
+        QProcess decoder;
+        decoder.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-t"),
+                                                 f.data(QStringLiteral("Track%1.mp3").arg(t))});
+        ASSERT_TRUE(decoder.waitForFinished(60000));
+        EXPECT_EQ(decoder.exitCode(), 0);
+        EXPECT_TRUE(decoder.readAllStandardError().isEmpty());
+    }
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Done"));
+}
+
+TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
+{
+    PageFixture f({{75}, {400}, {75}});
+    f.chooseWave();
+    f.tick({0, 1, 2});
+    bool clicked = false;
+    QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &) {
+        // The click is posted: it reaches the page only because the rip
+        // lets events through between chunks.
+        if (panel == 1 && !clicked && f.page->PanelText(0) == QStringLiteral("Ripping Track2")) {
+            clicked = true;
+            QTimer::singleShot(0, f.page->SpeedButton8, &QToolButton::click);
+        }
+    });
+    f.page->SpeedButton7->click();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Stop"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+    EXPECT_TRUE(f.ticked(1));
+    EXPECT_TRUE(f.ticked(2));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3.wav"))));
+    const QByteArray partial = ReadAll(f.data(QStringLiteral("Track2.wav")));
+    ASSERT_GT(partial.size(), 44);
+    EXPECT_LT(partial.size(), 44 + 400 * 2352);
+    EXPECT_TRUE(partial == Wav(f.image.trackBytes(2).left(partial.size() - 44)));
+    EXPECT_TRUE(f.page->RipCancelled());
+    // The page is usable again: the next rip starts afresh.
+    f.questions.answerMessageBox(IDYES);
+    f.page->SpeedButton7->click();
+    EXPECT_EQ(f.status(1), QStringLiteral("Done"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Done"));
+}
+
+TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
+{
+    PageFixture f({{75}, {75}, {75}});
+    f.chooseWave();
+    QDir().mkpath(AppPaths::dataDir());
+    for (const char *name : {"Track1.wav", "Track2.wav"}) {
+        QFile old(f.data(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    f.questions.answerMessageBox(IDNO).answerMessageBox(IDYES);
+    f.tick({0, 1, 2});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 2);
+    const MessageBoxRequest &q = f.questions.messageBoxes.first();
+    EXPECT_EQ(q.caption, QStringLiteral("Query"));
+    EXPECT_EQ(q.flags, mb::YESNO | mb::ICONWARNING);
+    EXPECT_EQ(q.text, QStringLiteral("The Destination file:\n\r") + f.data(QStringLiteral("Track1.wav"))
+                          + QStringLiteral(" has existed.\n\rDo you want to cover it?"));
+    EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track1.wav"))), QByteArray("old"));
+    EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+}
+
+TEST(RipperPage, ErrorsEndTheRowAsStopAndAreShown)
+{
+    PageFixture f({{75}, {40, true}, {75}});
+    f.chooseWave();
+    // Track 2 is data: listed, and explained when ticked.
+    f.questions.answerMessageBox(IDOK);
+    f.tick({1, 2});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(f.questions.messageBoxes.at(0).text.contains(QStringLiteral("data track")));
+    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Done"));
+
+    // A destination that cannot be created.
+    QDir().mkpath(f.data(QStringLiteral("Track1.wav")));
+    f.questions.answerMessageBox(IDYES).answerMessageBox(IDOK);
+    f.page->DeselectAll2->trigger();
+    f.tick({0, 2});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 3);
+    const MessageBoxRequest &error = f.questions.messageBoxes.at(2);
+    EXPECT_EQ(error.text, QStringLiteral("Cannot create file ") + f.data(QStringLiteral("Track1.wav")));
+    EXPECT_EQ(error.flags & mb::ICON_MASK, mb::ICONERROR);
+    EXPECT_EQ(f.status(0), QStringLiteral("Stop"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Done")); // the run ended; row 3 was not touched again
+    EXPECT_TRUE(f.ticked(2));
+    EXPECT_EQ(f.page->PanelText(0), QString());
+    EXPECT_FALSE(f.page->RipRunning());
+}
+
+TEST(RipperPage, UnreadablePartsMakeTheTrackFail)
+{
+    PageFixture f({{75}, {200}});
+    f.chooseWave();
+    // The disc goes bad after its table of contents was read: the image
+    // loses the second half of track 2.
+    QFile bin(f.image.bin);
+    ASSERT_TRUE(bin.resize(175LL * 2352));
+    f.tick({1});
+    f.page->SpeedButton7->click();
+    EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
+    EXPECT_TRUE(f.ticked(1));
+    const QByteArray wav = ReadAll(f.data(QStringLiteral("Track2.wav")));
+    ASSERT_GE(wav.size(), 44);
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), static_cast<quint32>(wav.size() - 44));
+    EXPECT_LT(wav.size(), 44 + 200 * 2352);
+}
+
+TEST(RipperPage, ADiscGoneBeforeTheRipIsExplained)
+{
+    PageFixture f({{75}, {75}});
+    f.chooseWave();
+    QFile::remove(f.image.bin);
+    f.questions.answerMessageBox(IDOK);
+    f.tick({0, 1});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_EQ(f.questions.messageBoxes.at(0).text,
+              QStringLiteral("Track 1 could not be read. Check that a disc is in the drive."));
+    EXPECT_EQ(f.status(0), QStringLiteral("Stop"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+}
+
+TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
+{
+    PageFixture f({{75}, {80}, {90}});
+    f.tick({0});
+    f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_EQ(f.page->listbox1->topLevelItemCount(), 0);
+    // Another disc in the drive.
+    const DiscImage second = DiscImage::write(f.images.path(), QStringLiteral("disc"), {{60}, {150, false, 10}});
+    f.page->WMDeviceChange(0x1234);
+    EXPECT_EQ(f.page->listbox1->topLevelItemCount(), 0);
+    f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEARRIVAL);
+    ASSERT_EQ(f.page->listbox1->topLevelItemCount(), 2);
+    EXPECT_FALSE(f.ticked(0));
+    f.chooseWave();
+    f.tick({1});
+    f.page->SpeedButton7->click();
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(second.trackBytes(2)));
+}
+
+TEST(RipperPage, CommandLineTicksTracksAndRips)
+{
+    PageFixture f({{75}, {75}, {75}});
+    bool finished = false;
+    QObject::connect(f.page.get(), &TCDRipperPage::RipRunFinished, f.page.get(), [&] { finished = true; });
+    const TCdCommandLine cl = ParseCdCommandLine(
+        {QStringLiteral("--cd-image"), f.image.cue, QStringLiteral("--rip"), QStringLiteral("1,3"),
+         QStringLiteral("--rip-as"), QStringLiteral("wav"), QStringLiteral("--close-when-done")});
+    ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+    EXPECT_EQ(cl.cdImage, f.image.cue);
+    EXPECT_TRUE(cl.closeWhenDone);
+    EXPECT_TRUE(f.page->StartRipFromCommandLine(cl));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+
+    // A track the disc does not have: reported, nothing ripped.
+    f.questions.answerMessageBox(IDOK);
+    EXPECT_FALSE(f.page->StartRipFromCommandLine(ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("2-4")})));
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(f.questions.messageBoxes.at(0).text.contains(QStringLiteral("no track 4")));
+}
+
+TEST(RipperPage, MainWindowComponentsCarryTheFormData)
+{
+    QObject owner;
+    const TCDComponents c = CreateCDComponents(&owner);
+    ASSERT_TRUE(c.CDRIP1 && c.LameCoder1);
+    EXPECT_EQ(c.CDRIP1->Coder(), c.LameCoder1);
+    EXPECT_EQ(c.CDRIP1->parent(), &owner);
+    EXPECT_TRUE(c.CDRIP1->WriteWAV());
+    EXPECT_FALSE(c.CDRIP1->Encode());
+    EXPECT_FALSE(c.CDRIP1->JitterCorrect());
+    EXPECT_EQ(c.LameCoder1->DefaultExt(), QStringLiteral(".mp3"));
+    EXPECT_EQ(c.LameCoder1->Bitrate(), 128u);
+}
+
+TEST(RipArguments, TrackLists)
+{
+    struct Case { const char *text; bool ok; bool all; QList<int> tracks; };
+    const Case cases[] = {
+        {"all", true, true, {}},
+        {"ALL", true, true, {}},
+        {"1", true, false, {1}},
+        {"1,3-5", true, false, {1, 3, 4, 5}},
+        {" 5 , 2-3,3 ", true, false, {2, 3, 5}},
+        {"", false, false, {}},
+        {"0", false, false, {}},
+        {"3-1", false, false, {}},
+        {"1,,2", false, false, {}},
+        {"a", false, false, {}},
+        {"-2", false, false, {}},
+        {"100", false, false, {}},
+    };
+    for (const Case &c : cases) {
+        TRipTrackSelection s;
+        QString error;
+        EXPECT_EQ(ParseRipTrackList(QString::fromLatin1(c.text), &s, &error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(s.all, c.all) << c.text;
+            EXPECT_EQ(s.tracks, c.tracks) << c.text;
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << c.text;
+        }
+    }
+    EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--rip")}).error.isEmpty());
+    EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--rip-as"), QStringLiteral("ogg")}).error.isEmpty());
+    const TCdCommandLine plain = ParseCdCommandLine({QStringLiteral("file.wav")});
+    EXPECT_FALSE(plain.rip);
+    EXPECT_TRUE(plain.error.isEmpty());
+}
