@@ -2,7 +2,13 @@
 
 #include "app/formutils.h"
 #include "app/sidebar.h"
+#include "batch/batchdriver.h"
 #include "batch/infofile.h"
+#include "batch/redirector.h"
+#include "cd/riparguments.h"
+#include "cd/ui/ripperpage.h"
+#include "platform/cdparanoia.h"
+#include "platform/discmonitor.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "settings/apppaths.h"
@@ -59,7 +65,6 @@ TFormMain::TFormMain(const StartOptions &options, QWidget *parent)
     FormCreate();
 }
 
-TFormMain::~TFormMain() { FormDestroy(); }
 
 void TFormMain::FormCreate()
 {
@@ -80,7 +85,9 @@ void TFormMain::FormCreate()
     createPopupMenus();
     createShell();
 
-    // 7. Columns of the file list can be reordered by dragging their headers.
+    // 7. The process runner; columns of the file list can be reordered by
+    // dragging their headers.
+    Redirector = std::make_unique<TRedirector>();
     ListViewFiles->header()->setSectionsMovable(true);
 
     // 8., 9. Defaults, then the stored settings over them.
@@ -115,6 +122,9 @@ void TFormMain::FormCreate()
 
     // 13.
     LoadUISettings();
+
+    // 14. The tracks of the disc in the active drive.
+    CDRipperPage->FillTrackList();
 
     // 15. The skin named in sondrik.ini, from the Skins folder.
     {
@@ -152,6 +162,7 @@ void TFormMain::FormCreate()
             &TFormMain::ActionListUpdate);
     ActionListUpdate();
     connectFileListCommands();
+    connectBatchCommands();
 
     // The remembered list comes back once the window is up.
     QMetaObject::invokeMethod(this, &TFormMain::WMShowAndLoad, Qt::QueuedConnection);
@@ -317,6 +328,7 @@ void TFormMain::createPages()
     pageLayout->setSpacing(0);
     createToolBar();
     pageLayout->addWidget(ToolBar);
+    createCDPage();
 
     createFileList();
     pageLayout->addWidget(ListViewFiles);
@@ -531,6 +543,8 @@ void TFormMain::WMShowAndLoad()
     LoadFileList();
     AddStartPaths();
     Q_EMIT shownAndLoaded();
+    // What the command line asks to run starts once start-up is over.
+    QMetaObject::invokeMethod(this, &TFormMain::runFromCommandLine, Qt::QueuedConnection);
 }
 
 void TFormMain::ActionLameOptionsExecute()
@@ -545,11 +559,51 @@ void TFormMain::ActionViewLogExecute()
     ActionListUpdate();
 }
 
+void TFormMain::createCDPage()
+{
+    const TCDComponents components = CreateCDComponents(this);
+    CDRIP1 = components.CDRIP1;
+    LameCoder1 = components.LameCoder1;
+    auto *layout = new QVBoxLayout(TabSheetCD);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CDRipperPage = new TCDRipperPage(CDRIP1, TabSheetCD);
+    layout->addWidget(CDRipperPage);
+
+    connect(CDRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
+    connect(menuItem(S("CD Ripper"), S("Rip Tracks")), &QAction::triggered, CDRipperPage,
+            &TCDRipperPage::Button1Click);
+    connect(menuItem(S("CD Ripper"), S("Cancel")), &QAction::triggered, CDRipperPage, &TCDRipperPage::Button2Click);
+    connect(CDRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
+        if (m_closeAfterRip)
+            close();
+    });
+
+    m_discMonitor = new TDiscMonitor(this);
+    connect(m_discMonitor, &TDiscMonitor::DeviceChange, this, &TFormMain::WMDeviceChange);
+}
+
+void TFormMain::WMDeviceChange(int event) { CDRipperPage->WMDeviceChange(event); }
+
+void TFormMain::startCDCommandLine()
+{
+    const TCdCommandLine cd = ParseCdCommandLine(m_options.arguments.mid(1));
+    if (!cd.cdImage.isEmpty())
+        CDRipperPage->OpenDiscImage(CDRipLibrary(), cd.cdImage);
+    if (!cd.rip)
+        return;
+    ShowPage(1);
+    m_closeAfterRip = cd.closeWhenDone;
+    if (!CDRipperPage->StartRipFromCommandLine(cd) && cd.closeWhenDone)
+        close();
+}
+
 void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index); }
 
 bool TFormMain::FormCloseQuery()
 {
-    // Closing is always allowed.
+    // A running encoder is killed; closing is always allowed.
+    if (Redirector && Redirector->Active())
+        Redirector->Terminate(0);
     return true;
 }
 
@@ -567,10 +621,16 @@ void TFormMain::FormClose()
     }
 }
 
-void TFormMain::FormDestroy() {}
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    // A rip runs inside its own event loop: cancel it and close once it has ended.
+    if (CDRipperPage && CDRipperPage->RipRunning()) {
+        m_closeAfterRip = true;
+        CDRipperPage->Button2Click();
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;

@@ -17,6 +17,14 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TSideBar;
+class TCDRipperPage;
+class TDiscMonitor;
+class TFormProgress;
+class TRedirector;
+class TBatchDriver;
+class IBatchHost;
+class TLameCoder;
+class TCDRIP;
 class TFileListModel;
 class TFileListView;
 class QModelIndex;
@@ -232,4 +240,41 @@ private:
     std::unique_ptr<QWidget> m_formAbout;
     bool m_followingMainWindow = false;
     // ---- end of application shell ----
+
+    // ---- CD ripper page ----
+public:
+    TCDRIP *CDRIP1 = nullptr;
+    TLameCoder *LameCoder1 = nullptr;
+    TCDRipperPage *CDRipperPage = nullptr;
+    // Re-reads or empties the CD track list on a disc arrival or removal.
+    void WMDeviceChange(int event);
+
+private:
+    void createCDPage();
+    void startCDCommandLine();
+    TDiscMonitor *m_discMonitor = nullptr;
+    bool m_closeAfterRip = false;
+    // ---- end of CD ripper page ----
+
+    // ---- Encode and decode runs (bodies in mainwindow_batch.cpp) ----
+public:
+    // The child-process runner of every run; created at start, destroyed at the end.
+    std::unique_ptr<TRedirector> Redirector;
+    // Exists only while a run is in progress.
+    TFormProgress *FormProgress = nullptr;
+
+    void ActionEncodeExecute();
+    void ActionDecodeExecute();
+    void ActionOptionsExecute();
+    // One whole run; returns when it is over.
+    void RunBatch(bool decode);
+
+private:
+    class BatchHost;
+    void connectBatchCommands();
+    void runFromCommandLine();
+    void convert(bool decode);
+    std::unique_ptr<IBatchHost> m_batchHost;
+    std::unique_ptr<TBatchDriver> m_batch;
+    // ---- end of encode and decode runs ----
 };

@@ -34,6 +34,7 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     QCommandLineParser parser;
     setUp(parser);
     StartOptions result;
+    result.arguments = arguments;
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;

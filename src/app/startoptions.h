@@ -7,6 +7,7 @@
 //   kestrix [--encode | --decode] [--close-when-done] [--cd-image FILE]
 //           [--rip all|LIST] [--rip-as wav|mp3] [FILE | FOLDER]...
 struct StartOptions {
+    QStringList arguments; // as given, the program first
     QStringList paths;
     bool encode = false;
     bool decode = false;

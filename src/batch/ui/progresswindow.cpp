@@ -1,5 +1,7 @@
 #include "batch/ui/progresswindow.h"
 
+#include "batch/ui/histogram.h"
+
 #include "app/application.h"
 #include "app/formutils.h"
 #include "settings/errors.h"
@@ -333,7 +335,10 @@ void TFormProgress::changeEvent(QEvent *event)
 
 void TFormProgress::PaintHistogram()
 {
-    // The bitrate histogram drawing (from GlobalVars.HistogramLines) plugs in here.
+    // Drawn off screen in one go; with no histogram yet the image keeps what it shows.
+    const QImage image = PaintHistogramImage(ImageHistogram->size(), HistogramLabelFont());
+    if (!image.isNull())
+        ImageHistogram->setPixmap(QPixmap::fromImage(image));
 }
 
 void TFormProgress::setVersion(const QString &banner) { LabelVersion->setText(banner); }

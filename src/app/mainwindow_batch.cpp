@@ -1,0 +1,188 @@
+// Encode and decode runs of the main window: the checks before a run, the
+// progress window's modal loop and what follows the run (log, shutdown).
+// The file-by-file work is TBatchDriver's.
+#include "app/application.h"
+#include "app/formutils.h"
+#include "app/mainwindow.h"
+#include "batch/batchchecks.h"
+#include "batch/batchdriver.h"
+#include "batch/poweractions.h"
+#include "batch/redirector.h"
+#include "batch/ui/filelistmodel.h"
+#include "batch/ui/logwindow.h"
+#include "batch/ui/progresswindow.h"
+#include "batch/ui/shutdownwindow.h"
+#include "platform/mp3check.h"
+#include "settings/apppaths.h"
+#include "settings/errors.h"
+#include "settings/mp3settings.h"
+#include "settings/questions.h"
+#include "settings/ui/optionsdialog.h"
+#include "settings/utilfuncs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+QString S(const char *text) { return QString::fromUtf8(text); }
+} // namespace
+
+// The main window as the batch driver sees it.
+class TFormMain::BatchHost final : public IBatchHost {
+public:
+    explicit BatchHost(TFormMain &window) : m_window(window) {}
+
+    QList<BatchFile> batchFiles() const override
+    {
+        QList<BatchFile> files;
+        const TFileList &list = m_window.FileListModel->list();
+        files.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const TFileItem &item = list.at(i);
+            files.append({item.FilePath, item.FileName, item.FileSize});
+        }
+        return files;
+    }
+    void removeFile(const QString &fullPath) override { m_window.RemoveFile(fullPath); }
+    void moveFileToEnd(const QString &fullPath) override { m_window.MoveFileToEnd(fullPath); }
+    QString outputDir(const QString &sourceFolder) const override { return m_window.GetOutputDir(sourceFolder); }
+    void post(std::function<void()> f) override
+    {
+        QMetaObject::invokeMethod(&m_window, std::move(f), Qt::QueuedConnection);
+    }
+    void runOver() override
+    {
+        if (m_window.FormProgress)
+            m_window.FormProgress->RunEnded();
+    }
+    void setRunCaption(const QString &caption) override
+    {
+        if (m_window.FormProgress)
+            m_window.FormProgress->setWindowTitle(caption);
+    }
+    QString verifyMp3(const QString &path, qint64 sourceFrames, int sourceRate) override
+    {
+        return VerifyMp3Output(path, sourceFrames, sourceRate);
+    }
+    void showError(const QString &message) override { ShowErrorMessage(message); }
+
+private:
+    TFormMain &m_window;
+};
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+void TFormMain::FormDestroy()
+{
+    // The driver goes first: it discards what a stopped file left behind.
+    m_batch.reset();
+    Redirector.reset();
+}
+
+void TFormMain::connectBatchCommands()
+{
+    m_batchHost = std::make_unique<BatchHost>(*this);
+    m_batch = std::make_unique<TBatchDriver>(*Redirector, *m_batchHost);
+
+    connect(ActionEncode, &QAction::triggered, this, &TFormMain::ActionEncodeExecute);
+    connect(ActionDecode, &QAction::triggered, this, &TFormMain::ActionDecodeExecute);
+    connect(ActionOptions, &QAction::triggered, this, &TFormMain::ActionOptionsExecute);
+    for (QAction *a : {menuItem(S("Wav MP3 Converter"), S("Convert Wav to MP3 (Encode)")),
+                       toolButton(S("Convert Wav to MP3 (Encode)"))})
+        connect(a, &QAction::triggered, this, &TFormMain::ActionEncodeExecute);
+    for (QAction *a : {menuItem(S("Wav MP3 Converter"), S("Convert Mp3 to Wav (Decode)")),
+                       toolButton(S("Convert MP3 to Wav (Decode)"))})
+        connect(a, &QAction::triggered, this, &TFormMain::ActionDecodeExecute);
+    setProgressWindowProvider([this]() -> QWidget * { return FormProgress; });
+}
+
+void TFormMain::ActionOptionsExecute() { ExecuteOptions(this); }
+
+void TFormMain::ActionEncodeExecute() { convert(false); }
+
+void TFormMain::ActionDecodeExecute() { convert(true); }
+
+void TFormMain::convert(bool decode)
+{
+    // The toolbar and menu call this directly, also while a run or a
+    // question is already open; one run at a time.
+    if (FormProgress)
+        return;
+    if (!CheckEncoderPresent([this] { ActionOptionsExecute(); }))
+        return;
+    const QList<BatchFile> files = m_batchHost->batchFiles();
+    if (files.isEmpty()) {
+        ShowMessageBox(decode ? S("There are no files to decode!") : S("There are no files to encode!"), S("Hint"),
+                       mb::OK | mb::ICONWARNING);
+        return;
+    }
+    const QString ext = decode ? S(".wav") : S(".mp3");
+    const OutputDirFunction outputDir = [this](const QString &folder) { return GetOutputDir(folder); };
+    if (CheckInputOutputDiffer(files, ext, outputDir) && CheckOutputsDiffer(files, ext, outputDir)
+        && ConfirmOverwrite(files, ext, outputDir))
+        RunBatch(decode);
+}
+
+void TFormMain::RunBatch(bool decode)
+{
+    FormProgress = new TFormProgress(this);
+    if (!FormProgress->PlacementRestored)
+        CenterOver(FormProgress, this);
+    FormProgress->setWindowTitle(decode ? S("Decoding in progress") : S("Encoding in progress"));
+    FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
+                                                    : S("Stopping encoding when done with current file..."));
+
+    m_batch->beginRun(decode, FormProgress);
+    m_batch->startNextFile();
+
+    // The window's own loop: hiding it to the tray must not end the run, as
+    // hiding a dialog ends QDialog::exec().
+    FormProgress->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(FormProgress, &QDialog::finished, &loop, &QEventLoop::exit);
+    FormProgress->show();
+    const int modalResult = loop.exec();
+
+    m_batch->endRun();
+    QGuiApplication::setApplicationDisplayName(S("Kestrix"));
+    if (Redirector->Active())
+        Redirector->Terminate(0);
+
+    try {
+        if (GlobalVars.RunHadError) {
+            if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),
+                               S("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
+                == IDYES) {
+                ::ActionViewLogExecute(this);
+                WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            }
+        } else {
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            if (FormProgress->CheckBoxShutdown->isChecked() && modalResult != QDialog::Rejected) {
+                TFormShutdown shutdown(this);
+                if (shutdown.exec() == QDialog::Accepted)
+                    PowerActions().shutdown(GlobalVars.ShutdownFlag);
+            }
+        }
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    }
+    delete FormProgress;
+    FormProgress = nullptr;
+    ActionListUpdate();
+}
+
+void TFormMain::runFromCommandLine()
+{
+    startCDCommandLine();
+    if (!m_options.encode && !m_options.decode)
+        return;
+    convert(m_options.decode);
+    if (m_options.closeWhenDone)
+        close();
+}
