@@ -1,5 +1,7 @@
 #include "app/artwork.h"
 
+#include "app/drawnicon.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,10 +114,10 @@ QPixmap DrawAppIcon(int size)
 
 QIcon AppIcon()
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(DrawAppIcon(size));
-    return QIcon::fromTheme(S("kestrix"), icon);
+    if (QIcon::hasThemeIcon(S("kestrix")))
+        return QIcon::fromTheme(S("kestrix"));
+    static const QIcon icon = DrawnIcon(DrawAppIcon);
+    return icon;
 }
 
 static QPixmap drawGlyph(SideBarGlyph glyph, int size)
@@ -165,10 +167,7 @@ static QPixmap drawGlyph(SideBarGlyph glyph, int size)
 
 QIcon SideBarIcon(SideBarGlyph glyph)
 {
-    QIcon icon;
-    for (int size : {32, 48, 64})
-        icon.addPixmap(drawGlyph(glyph, size));
-    return icon;
+    return DrawnIcon([glyph](int size) { return drawGlyph(glyph, size); });
 }
 
 QPixmap DrawAboutBanner(const QSize &size)

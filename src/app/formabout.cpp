@@ -21,7 +21,8 @@ TFormAbout::TFormAbout(const QString &appVersion, QWidget *owner)
     setWindowTitle(S("About"));
 
     Image1 = new QLabel(this);
-    Image1->setPixmap(DrawAboutBanner(QSize(360, 96)));
+    // The banner is drawn when the box is first shown.
+    Image1->setFixedSize(360, 96);
     labVersion = new QLabel(this);
     Label2 = new QLabel(PlatformText(), this);
     labCopyright = new QLabel(this);
@@ -67,6 +68,8 @@ QString TFormAbout::PlatformText()
 
 void TFormAbout::showEvent(QShowEvent *event)
 {
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(DrawAboutBanner(Image1->size()));
     if (m_owner) {
         m_owner->setEnabled(false);
         PlaceOverOwner(this, m_owner);

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/drawnicon.h"
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
@@ -45,7 +46,10 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(S(name), QApplication::style()->standardIcon(fallback));
+    if (QIcon::hasThemeIcon(S(name)))
+        return QIcon::fromTheme(S(name));
+    // The style's icon comes in many sizes; only the one shown is made.
+    return DrawnIcon([fallback](int size) { return QApplication::style()->standardIcon(fallback).pixmap(size); });
 }
 
 // Reports an error the way the application's standard error display does,
