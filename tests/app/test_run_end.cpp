@@ -32,6 +32,8 @@
 
 using namespace std::chrono_literals;
 
+void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
