@@ -2,6 +2,7 @@
 // window, the log file, "Last &Log", the countdown before a shutdown and the
 // request that reaches logind, with the real encoder and a stand-in logind.
 #include "app/mainwindow.h"
+#include "batch/ui/histogram.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
 #include "batch/ui/shutdownwindow.h"
@@ -21,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -338,6 +341,47 @@ TEST_F(RunEndShutdown, AFailedFileOffersNoShutdown)
     EXPECT_EQ(closed, 0);
 }
 
+// Three-digit labels under the narrow bars of a full VBR histogram in the
+// panel's default width stay apart: each label, drawn alone, looks the same
+// in the full chart, so no neighbour paints over it.
+TEST(HistogramLabels, NeighbouringLabelsDoNotRunTogether)
+{
+    const QStringList rates = {S(" 32"), S(" 40"), S(" 48"), S(" 56"), S(" 64"), S(" 80"), S(" 96"),
+                               S("112"), S("128"), S("160"), S("192"), S("224"), S("256"), S("320")};
+    const auto chart = [&](const QSize &size, int only) {
+        QStringList lines;
+        for (int i = 0; i < rates.size(); ++i)
+            lines << (only < 0 || only == i ? rates[i] : S("   ")) + S(" [  10] %%%%%");
+        const double bar = double(size.width()) / double(lines.size());
+        return PaintHistogramImage(size, lines, 0x7BC7EF, 0xE4F6FE, HistogramLabelFont(bar));
+    };
+    for (const int width : {223, 180, 300}) {
+        SCOPED_TRACE(width);
+        const QSize size(width, 354);
+        const QImage full = chart(size, -1);
+        ASSERT_FALSE(full.isNull());
+        int axis = size.height() - 1;
+        while (axis > 0 && full.pixel(0, axis) != qRgb(0, 0, 0))
+            --axis;
+        ASSERT_GT(axis, size.height() / 2);
+        const QRgb face = full.pixel(0, size.height() - 1);
+        for (int i = 0; i < rates.size(); ++i) {
+            const QImage alone = chart(size, i);
+            int differing = 0, ink = 0;
+            for (int x = 0; x < width; ++x)
+                for (int y = axis + 1; y < size.height(); ++y)
+                    if (alone.pixel(x, y) != face) {
+                        ++ink;
+                        differing += full.pixel(x, y) != alone.pixel(x, y);
+                    }
+            EXPECT_GT(ink, 0) << rates[i].toStdString();
+            EXPECT_EQ(differing, 0) << "label " << rates[i].toStdString() << " is painted over";
+        }
+        // Still legible digits.
+        EXPECT_GE(HistogramLabelFont(double(width) / double(rates.size())).pixelSize(), 6);
+    }
+}
+
 // The progress window with a histogram of a real VBR encode, saved for a look
 // under a real display: KESTRIX_SCREENSHOT_DIR names the folder.
 TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
@@ -346,11 +390,22 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
     if (shots.isEmpty())
         GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
     const QString music = dir.file(S("in/music.wav"));
-    // Changing loudness and pitch, so that the frames spread over the bitrates.
-    ASSERT_TRUE(RunSox({S("-n"), S("-r"), S("44100"), S("-c"), S("2"), S("-b"), S("16"), music, S("synth"), S("40"),
-                        S("sine"), S("100-8000"), S("pinknoise"), S("tremolo"), S("0.5"), S("90")}));
+    const QString tonal = dir.file(S("tonal.wav"));
+    const QString noisy = dir.file(S("noisy.wav"));
+    const QStringList format = {S("-r"), S("44100"), S("-c"), S("2"), S("-b"), S("16")};
+    // Alike channels (mid/side frames at low bitrates), then unlike ones
+    // (left/right frames at high bitrates), so that bars of both kinds show.
+    ASSERT_TRUE(RunSox(QStringList{S("-n")} + format
+                       + QStringList{tonal, S("synth"), S("20"), S("sine"), S("200-6000"), S("sine"), S("200-6000"),
+                                     S("tremolo"), S("0.7"), S("80")}));
+    ASSERT_TRUE(RunSox(QStringList{S("-n")} + format
+                       + QStringList{noisy, S("synth"), S("20"), S("sine"), S("100-8000"), S("pinknoise"),
+                                     S("tremolo"), S("0.5"), S("90"), S("remix"), S("1,2v0.3"), S("2,1v0.6")}));
+    ASSERT_TRUE(RunSox({tonal, noisy, music}));
     window->AddFile(music, false);
     MP3Settings.VbrEnabled = true;
+    MP3Settings.VbrQuality = 2;
+    MP3Settings.Bitrate = 32;
     WriteIniBool(S("ProgressForm"), S("ShowHistogram"), true);
 
     QImage shot;
@@ -358,7 +413,9 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
         TFormProgress *progress = window->FormProgress;
         if (!progress || !shot.isNull() || GlobalVars.HistogramLines.size() < 2 || progress->RunFinished)
             return;
-        if (progress->ImageHistogram->pixmap().isNull() || !progress->ButtonHistogram->isEnabled())
+        // Far enough into the file for bars of some height.
+        if (progress->ImageHistogram->pixmap().isNull() || !progress->ButtonHistogram->isEnabled()
+            || progress->ProgressBarStatus->value() < 80)
             return;
         shot = progress->grab().toImage();
         questions.answerCustom(mrYes);
