@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -413,9 +412,9 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
         TFormProgress *progress = window->FormProgress;
         if (!progress || !shot.isNull() || GlobalVars.HistogramLines.size() < 2 || progress->RunFinished)
             return;
-        // Far enough into the file for bars of some height.
+        // Far enough into the file for bars of both kinds.
         if (progress->ImageHistogram->pixmap().isNull() || !progress->ButtonHistogram->isEnabled()
-            || progress->ProgressBarStatus->value() < 80)
+            || !GlobalVars.HistogramLines.join(QString()).contains(QLatin1Char('%')))
             return;
         shot = progress->grab().toImage();
         questions.answerCustom(mrYes);
