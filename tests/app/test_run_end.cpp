@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -222,7 +223,7 @@ protected:
     }
 
     enum class Countdown { RunOut, Cancel };
-    enum class During { Nothing, StopNow };
+    enum class During { Nothing, StopNow, WhenDone };
 
     // Encodes the list with the box ticked as soon as the progress window is
     // up; records what happened on the way.
@@ -233,8 +234,8 @@ protected:
                 if (!progress->CheckBoxShutdown->isChecked() && !progress->RunFinished) {
                     progress->CheckBoxShutdown->setChecked(true);
                     heldDuringRun = !logind.released();
-                    if (during == During::StopNow) {
-                        questions.answerCustom(mrYes); // "Stop now"
+                    if (during != During::Nothing) {
+                        questions.answerCustom(during == During::StopNow ? mrYes : mrNo); // "Stop now", "When done"
                         progress->close();
                     }
                 }
@@ -244,9 +245,12 @@ protected:
                     countdownSeen = true;
                     startedAt = shutdown->SecondsLeft;
                     callsBeforeEnd = logind.takeCalls();
+                    QObject::connect(shutdown, &QDialog::finished, shutdown, [this, shutdown](int result) {
+                        lastText = shutdown->LabelTimeOut->text();
+                        countdownResult = result;
+                    });
                 }
-                lastLeft = shutdown->SecondsLeft;
-                if (countdown == Countdown::Cancel && shutdown->SecondsLeft < 25)
+                if (countdown == Countdown::Cancel)
                     shutdown->ButtonCancel->click();
             }
         });
@@ -259,7 +263,8 @@ protected:
     bool heldDuringRun = false;
     bool countdownSeen = false;
     int startedAt = -1;
-    int lastLeft = -1;
+    QString lastText;
+    int countdownResult = -1;
     QStringList callsBeforeEnd;
 };
 
@@ -283,6 +288,8 @@ TEST_F(RunEndShutdown, CountdownRunsOutAndTheChosenRequestReachesLogind)
         GlobalVars.ShutdownFlag = c.flag;
         closed = 0;
         countdownSeen = false;
+        lastText.clear();
+        countdownResult = -1;
         tone(S("song.wav"), 8);
         run(Countdown::RunOut);
         EXPECT_TRUE(QFile::remove(dir.file(S("in/song.mp3"))));
@@ -292,7 +299,8 @@ TEST_F(RunEndShutdown, CountdownRunsOutAndTheChosenRequestReachesLogind)
         // The inhibitor was taken for the run and let go before the countdown.
         EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
         EXPECT_GE(startedAt, 29);
-        EXPECT_EQ(lastLeft, 0);
+        EXPECT_EQ(lastText, S("Time left: 0"));
+        EXPECT_EQ(countdownResult, QDialog::Accepted);
         EXPECT_EQ(logind.takeCalls(), c.expected);
         EXPECT_EQ(closed, c.closes);
         EXPECT_TRUE(logind.released());
@@ -304,7 +312,8 @@ TEST_F(RunEndShutdown, CancelInTheCountdownSendsNothing)
     tone(S("song.wav"), 8);
     run(Countdown::Cancel);
     EXPECT_TRUE(countdownSeen);
-    EXPECT_GT(lastLeft, 0);
+    EXPECT_EQ(countdownResult, QDialog::Rejected);
+    EXPECT_NE(lastText, S("Time left: 0"));
     EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
     EXPECT_TRUE(logind.takeCalls().isEmpty());
     EXPECT_EQ(closed, 0);
@@ -323,6 +332,22 @@ TEST_F(RunEndShutdown, StopNowOffersNoShutdown)
     EXPECT_TRUE(logind.released());
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(QFile::exists(song));
+}
+
+// "When done" ends the run after the current file; the run counts as ended,
+// not cancelled, so the countdown follows.
+TEST_F(RunEndShutdown, WhenDoneStillShutsDown)
+{
+    tone(S("first.wav"), 8);
+    const QString second = tone(S("second.wav"), 8);
+    run(Countdown::RunOut, During::WhenDone);
+    ASSERT_EQ(questions.customMessages.size(), 1);
+    EXPECT_TRUE(QFile::exists(dir.file(S("in/first.mp3"))));
+    EXPECT_FALSE(QFile::exists(dir.file(S("in/second.mp3"))));
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(countdownSeen);
+    EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
+    EXPECT_EQ(logind.takeCalls(), QStringList{S("Reboot(true)")});
 }
 
 TEST_F(RunEndShutdown, AFailedFileOffersNoShutdown)
