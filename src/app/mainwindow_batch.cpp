@@ -163,7 +163,7 @@ void TFormMain::RunBatch(bool decode)
             }
         } else {
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
-            if (FormProgress->CheckBoxShutdown->isChecked() && modalResult != QDialog::Rejected) {
+            if (FormProgress->CheckBoxShutdown->isChecked() && modalResult != mrCancel) {
                 TFormShutdown shutdown(this);
                 if (shutdown.exec() == QDialog::Accepted)
                     PowerActions().shutdown(GlobalVars.ShutdownFlag);

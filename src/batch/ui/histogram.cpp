@@ -77,6 +77,16 @@ QFont HistogramLabelFont()
     return font;
 }
 
+QFont HistogramLabelFont(double barWidth)
+{
+    QFont font = HistogramLabelFont();
+    // One blank pixel column at least between two labels; below 6 pixels
+    // digits are no longer legible, so that is as small as it gets.
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(QStringLiteral("320")) + 1 > barWidth)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 QImage PaintHistogramImage(const QSize &size, const QFont &font)
 {
     return PaintHistogramImage(size, GlobalVars.HistogramLines, GlobalVars.LRColor, GlobalVars.MSColor, font);

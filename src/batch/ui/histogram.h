@@ -31,6 +31,9 @@ QImage PaintHistogramImage(const QSize &size, const QFont &font);
 // A small sans-serif font for the labels, so that three-digit bitrates fit
 // under bars of the default panel width.
 QFont HistogramLabelFont();
+// The same, made smaller when bars are narrower than a three-digit label, so
+// that neighbouring labels do not run into each other.
+QFont HistogramLabelFont(double barWidth);
 
 // Draws one bar with its frame and its label under the axis.
 void DrawHistogramBar(QPainter &painter, double barWidth, int width, int axis, int index, const QString &label,

@@ -336,7 +336,10 @@ void TFormProgress::changeEvent(QEvent *event)
 void TFormProgress::PaintHistogram()
 {
     // Drawn off screen in one go; with no histogram yet the image keeps what it shows.
-    const QImage image = PaintHistogramImage(ImageHistogram->size(), HistogramLabelFont());
+    const qsizetype bars = GlobalVars.HistogramLines.size();
+    const QFont font = bars > 0 ? HistogramLabelFont(double(ImageHistogram->width()) / double(bars))
+                                : HistogramLabelFont();
+    const QImage image = PaintHistogramImage(ImageHistogram->size(), font);
     if (!image.isNull())
         ImageHistogram->setPixmap(QPixmap::fromImage(image));
 }

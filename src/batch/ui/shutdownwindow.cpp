@@ -16,6 +16,8 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 QString timeLeftText(int seconds) { return S("Time left: %1").arg(seconds); }
 } // namespace
 
+std::chrono::milliseconds TFormShutdown::DefaultInterval{1000};
+
 TFormShutdown::TFormShutdown(QWidget *owner, std::chrono::milliseconds interval)
     : QDialog(owner)
 {

@@ -13,8 +13,10 @@ class TFormShutdown : public QDialog {
     Q_OBJECT
 public:
     // `interval` is the length of one countdown step (one second in use).
-    explicit TFormShutdown(QWidget *owner = nullptr,
-                           std::chrono::milliseconds interval = std::chrono::milliseconds(1000));
+    explicit TFormShutdown(QWidget *owner = nullptr, std::chrono::milliseconds interval = DefaultInterval);
+
+    // The step length of windows created without one; tests shorten it.
+    static std::chrono::milliseconds DefaultInterval;
 
     int SecondsLeft = 30;
 
