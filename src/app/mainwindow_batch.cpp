@@ -182,6 +182,10 @@ void TFormMain::RunBatch(bool decode)
     FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
                                                     : S("Stopping encoding when done with current file..."));
 
+    // The batch host writes the list file during the run (at most once a
+    // second and at its end), in place of a rewrite after every file.
+    disconnect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
+    disconnect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     m_batch->beginRun(decode, FormProgress);
     m_batch->startNextFile();
 
@@ -196,6 +200,8 @@ void TFormMain::RunBatch(bool decode)
     // Kills a child still running, then removes its temporary output.
     m_batch->endRun();
     QGuiApplication::setApplicationDisplayName(S("Kestrix"));
+    connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
+    connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     try {
         static_cast<BatchHost &>(*m_batchHost).saveList();
     } catch (const KError &error) {

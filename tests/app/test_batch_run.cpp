@@ -231,6 +231,7 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
 
     EXPECT_TRUE(shown.closed);
     EXPECT_EQ(listed(), QStringList{b});
+    EXPECT_EQ(readAll(AppPaths::listFile()), (b + S("\r\n")).toUtf8());
     expectLogEnd("Encoded", 2, oneFailed());
     expectLogQuestion();
     // Declining the log leaves the file as it was.
@@ -395,6 +396,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     EXPECT_EQ(readAll(earlier), QByteArray("an earlier output"));
     EXPECT_FALSE(QFileInfo::exists(mp3Of(c)));
     EXPECT_EQ(listed(), QStringList({b, c}));
+    EXPECT_EQ(readAll(AppPaths::listFile()), (b + S("\r\n") + c + S("\r\n")).toUtf8());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     // A stop is no failure: nothing is asked, no shutdown is offered.
     EXPECT_TRUE(questions.messageBoxes.isEmpty());
