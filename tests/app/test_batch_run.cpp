@@ -256,12 +256,21 @@ TEST_F(BatchRun, EncoderThatIsNotLameFailsEveryFileOrIsRefused)
         f.write("#!/bin/sh\nexit 0\n");
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
+    // Waits for the end of its standard input, as a program that reads
+    // sound from there does.
+    const QString reader = place.filePath(S("reader"));
+    {
+        QFile f(reader);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec cat >/dev/null\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     struct Case {
         QString encoder;
         bool refused; // the run does not start
     };
     const Case cases[] = {
-        {S("/bin/true"), false}, {S("/bin/cat"), false}, {S("/bin/false"), false},
+        {S("/bin/true"), false}, {S("/bin/cat"), false}, {S("/bin/false"), false}, {reader, false},
         {folder, true},          {plain, true},          {folder + S("/missing/lame"), true},
     };
     const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5);
