@@ -32,7 +32,8 @@ make_wavs() { # dir count seconds
 peak=0
 run_program() { # mode dir
   local out
-  out=$(/usr/bin/time -f '%M' "$tmp/app/kestrix" "$1" --close-when-done "$2" 2>&1 >/dev/null | tail -1)
+  # A question left open (a failed file) would wait for ever offscreen.
+  out=$(/usr/bin/time -f '%M' timeout 900 "$tmp/app/kestrix" "$1" --close-when-done "$2" 2>&1 >/dev/null | tail -1)
   [[ $out =~ ^[0-9]+$ ]] && ((out > peak)) && peak=$out
   return 0
 }
