@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,8 +49,43 @@ public:
         }
         return files;
     }
-    void removeFile(const QString &fullPath) override { m_window.RemoveFile(fullPath); }
-    void moveFileToEnd(const QString &fullPath) override { m_window.MoveFileToEnd(fullPath); }
+    bool topFile(BatchFile &file) const override
+    {
+        const TFileList &list = m_window.FileListModel->list();
+        if (list.isEmpty())
+            return false;
+        const TFileItem &item = list.at(0);
+        file = {item.FilePath, item.FileName, item.FileSize};
+        return true;
+    }
+    // The list file is rewritten (and synced to disk) at most once a second
+    // during a run, and once more when it ends: with thousands of short files
+    // a rewrite per file costs more than the encoder does.
+    void removeFile(const QString &fullPath) override
+    {
+        const qsizetype row = m_window.FileListModel->list().indexOf(fullPath);
+        if (row < 0)
+            return;
+        m_window.FileListModel->removeRowAt(int(row));
+        listChanged();
+    }
+    void moveFileToEnd(const QString &fullPath) override
+    {
+        const qsizetype row = m_window.FileListModel->list().indexOf(fullPath);
+        if (row < 0)
+            return;
+        m_window.FileListModel->moveToEnd(int(row));
+        listChanged();
+    }
+    // Writes the list file when it has changes not yet written; throws KError.
+    void saveList()
+    {
+        if (!m_listDirty)
+            return;
+        m_listDirty = false;
+        m_lastSave.start();
+        m_window.SaveFileList();
+    }
     QString outputDir(const QString &sourceFolder) const override { return m_window.GetOutputDir(sourceFolder); }
     void post(std::function<void()> f) override
     {
@@ -72,7 +108,16 @@ public:
     void showError(const QString &message) override { ShowErrorMessage(message); }
 
 private:
+    void listChanged()
+    {
+        m_listDirty = true;
+        if (!m_lastSave.isValid() || m_lastSave.elapsed() >= 1000)
+            saveList();
+    }
+
     TFormMain &m_window;
+    bool m_listDirty = false;
+    QElapsedTimer m_lastSave;
 };
 
 TFormMain::~TFormMain() { FormDestroy(); }
@@ -137,6 +182,10 @@ void TFormMain::RunBatch(bool decode)
     FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
                                                     : S("Stopping encoding when done with current file..."));
 
+    // The batch host writes the list file during the run (at most once a
+    // second and at its end), in place of a rewrite after every file.
+    disconnect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
+    disconnect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     m_batch->beginRun(decode, FormProgress);
     m_batch->startNextFile();
 
@@ -148,10 +197,16 @@ void TFormMain::RunBatch(bool decode)
     FormProgress->show();
     const int modalResult = loop.exec();
 
+    // Kills a child still running, then removes its temporary output.
     m_batch->endRun();
     QGuiApplication::setApplicationDisplayName(S("Kestrix"));
-    if (Redirector->Active())
-        Redirector->Terminate(0);
+    connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
+    connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
+    try {
+        static_cast<BatchHost &>(*m_batchHost).saveList();
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    }
 
     try {
         if (GlobalVars.RunHadError) {

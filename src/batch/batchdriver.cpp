@@ -16,10 +16,16 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 } // namespace
 
+RunClock &DefaultBatchClock()
+{
+    static RunClock clock = SystemNow;
+    return clock;
+}
+
 TBatchDriver::TBatchDriver(TRedirector &redirector, IBatchHost &host)
     : m_redirector(redirector)
     , m_host(host)
-    , m_clock(SystemNow)
+    , m_clock(DefaultBatchClock() ? DefaultBatchClock() : RunClock(SystemNow))
 {
 }
 
@@ -60,10 +66,9 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display)
 
 bool TBatchDriver::startNextFile()
 {
-    const QList<BatchFile> files = m_host.batchFiles();
-    if (files.isEmpty())
+    BatchFile top;
+    if (!m_host.topFile(top))
         return false;
-    const BatchFile top = files.first();
     TGlobalVars &g = GlobalVars;
 
     m_file = Current{};
@@ -110,7 +115,10 @@ void TBatchDriver::endRun()
 {
     m_running = false;
     m_awake.reset();
-    // A file stopped in the middle leaves nothing behind but its temporary output.
+    // A file stopped in the middle: the child goes first, so that it cannot
+    // write on after its temporary output was removed.
+    if (m_redirector.Active())
+        m_redirector.Terminate(0);
     discardTemporary();
 }
 
@@ -244,7 +252,7 @@ void TBatchDriver::afterFile()
                 m_display->setRemaining(FormatRunTime(estimated - elapsed));
             }
         }
-        if (!m_host.batchFiles().isEmpty()) {
+        if (BatchFile next; m_host.topFile(next)) {
             g.LogLines.append(QString());
             m_host.post([this] {
                 if (m_running)

@@ -18,6 +18,15 @@ public:
     virtual ~IBatchHost() = default;
     // The rows of the file list, top first.
     virtual QList<BatchFile> batchFiles() const = 0;
+    // The top row alone, read once per file; false when the list is empty.
+    virtual bool topFile(BatchFile &file) const
+    {
+        const QList<BatchFile> files = batchFiles();
+        if (files.isEmpty())
+            return false;
+        file = files.first();
+        return true;
+    }
     // Both may throw KError when the list file cannot be written.
     virtual void removeFile(const QString &fullPath) = 0;
     virtual void moveFileToEnd(const QString &fullPath) = 0;
@@ -32,6 +41,10 @@ public:
     // An error the user should see (the list file could not be written).
     virtual void showError(const QString &message) = 0;
 };
+
+// The clock a new driver starts with (the system clock); a test may put a
+// clock of its own here before the window that owns the driver is made.
+RunClock &DefaultBatchClock();
 
 // One encode or decode run over the file list: starts the encoder for the
 // top row, reads its output, decides whether the file is done or failed, and

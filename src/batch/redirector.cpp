@@ -647,8 +647,11 @@ void TRedirector::Execute()
         m_processInfo = {pidFd, 0, pid, pid};
         ApplyPriority(pid, m_initialPriority);
 
-        // The child holds its own copies now.
+        // The child holds its own copies now. Nothing is ever written to its
+        // standard input: closing our end lets a child that reads it see
+        // end of file at once instead of waiting for ever.
         CloseFd(m_stdInRead);
+        CloseFd(m_stdInWrite);
         CloseFd(m_stdOutWrite);
         CloseFd(m_stdErrWrite);
 

@@ -1,0 +1,587 @@
+// Whole encode and decode runs through the main window with the real encoder:
+// what ends up converted, in the list, in the log and on disk.
+#include "app/mainwindow.h"
+#include "batch/batchdriver.h"
+#include "batch/outputparser.h"
+#include "batch/redirector.h"
+#include "batch/ui/filelistmodel.h"
+#include "batch/ui/progresswindow.h"
+#include "settings/apppaths.h"
+#include "settings/mp3settings.h"
+#include "support/lamefixtures.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+template <typename Pred>
+bool waitFor(Pred done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the progress window showed when it closed.
+struct Shown {
+    bool hooked = false;
+    bool closed = false;
+    int result = -1;
+    QString status, batch, elapsed, remaining;
+    int statusBar = -1, statusMax = -1;
+};
+
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TFormMain>();
+        bool loaded = false;
+        QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        GlobalVars.Encoder = S("/usr/bin/lame");
+        // The runner polls while the window's own loop runs.
+        QObject::connect(&poll, &QTimer::timeout, [this] { tick(); });
+        poll.start(5);
+    }
+    void TearDown() override
+    {
+        poll.stop();
+        window.reset();
+        DefaultBatchClock() = SystemNow;
+    }
+
+    QString path(const QString &name) const { return media.path() + u'/' + name; }
+    QString tone(const QString &name, double seconds, int channels = 2, int rate = 44100)
+    {
+        const QString p = path(name);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        EXPECT_TRUE(MakeTone(p, seconds, channels, rate)) << p.toStdString();
+        return p;
+    }
+    QString bytes(const QString &name, const QByteArray &content)
+    {
+        const QString p = path(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return p;
+    }
+    QString mp3(const QString &name, double seconds)
+    {
+        const QString wav = tone(name + S(".src.wav"), seconds);
+        const QString p = path(name);
+        EXPECT_EQ(RunProgram(S("lame"), {S("--quiet"), wav, p}).exitCode, 0);
+        QFile::remove(wav);
+        return p;
+    }
+    static QString mp3Of(const QString &source) { return source.left(source.lastIndexOf(u'.')) + S(".mp3"); }
+    static QString wavOf(const QString &source) { return source.left(source.lastIndexOf(u'.')) + S(".wav"); }
+
+    QStringList listed() const { return window->FileListModel->list().paths(); }
+    // Files the run left behind in the media folder that are not sources or outputs.
+    QStringList leftovers() const
+    {
+        QStringList found;
+        QDirIterator it(media.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (p.contains(S(".kestrix-part")))
+                found << p;
+        }
+        return found;
+    }
+
+    // Runs `step` on every poll while a run is open, until it returns true.
+    void whileRunning(std::function<bool(TFormProgress &)> step) { m_step = std::move(step); }
+    bool converting(const QString &input) const
+    {
+        return window->Redirector->Active() && GlobalVars.FrameTableSeen && GlobalVars.CurrentFile == input;
+    }
+
+    void tick()
+    {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            // A dialog opened by the code under test (the options dialog).
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog != window->FormProgress) {
+                dialogsClosed << dialog->metaObject()->className();
+                dialog->reject();
+            }
+        }
+        TFormProgress *progress = window->FormProgress;
+        if (!progress)
+            return;
+        if (progress != m_hooked || !shown.hooked) {
+            shown.hooked = true;
+            m_hooked = progress;
+            QObject::connect(progress, &QDialog::finished, progress, [this, progress](int result) {
+                shown.closed = true;
+                shown.result = result;
+                shown.status = progress->LabelStatus->text();
+                shown.batch = progress->LabelBatch->text();
+                shown.elapsed = progress->LabelBatchElapsed->text();
+                shown.remaining = progress->LabelBatchRemaining->text();
+                shown.statusBar = progress->ProgressBarStatus->value();
+                shown.statusMax = progress->ProgressBarStatus->maximum();
+            });
+        }
+        if (m_step && m_step(*progress))
+            m_step = nullptr;
+    }
+
+    void expectPlayable(const QString &file)
+    {
+        ASSERT_TRUE(QFileInfo(file).size() > 0) << file.toStdString();
+        const ProgramRun run = RunProgram(S("mpg123"), {S("-t"), S("-v"), file});
+        EXPECT_EQ(run.exitCode, 0) << file.toStdString() << run.output.constData();
+        EXPECT_FALSE(run.output.contains("rror")) << run.output.constData();
+        EXPECT_FALSE(run.output.contains("warning")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains(" L III ")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("Decoding of")) << run.output.constData();
+    }
+
+    // The two lines a run ends its log with.
+    void expectLogEnd(const char *verb, int done, const QString &failedLine)
+    {
+        const QStringList &log = GlobalVars.LogLines;
+        ASSERT_GE(log.size(), 2);
+        const QString count = done == 1 ? S("one file") : QString::number(done) + S(" files");
+        const QRegularExpression summary(S("^%1 %2 in \\d+:\\d\\d:\\d\\d$").arg(S(verb), count));
+        const qsizetype at = failedLine.isEmpty() ? log.size() - 1 : log.size() - 2;
+        EXPECT_TRUE(summary.match(log.at(at)).hasMatch()) << log.join(u'\n').toStdString();
+        if (!failedLine.isEmpty()) {
+            EXPECT_EQ(log.last(), failedLine);
+        }
+    }
+    static QString oneFailed()
+    {
+        return S("There was an unexpected LAME message for one file, please check log for error messages.");
+    }
+    static QString manyFailed(int n)
+    {
+        return S("There were unexpected LAME messages for %1 files, please check log for error messages.").arg(n);
+    }
+    // The end-of-run question after a run with a failed file, answered No.
+    void expectLogQuestion()
+    {
+        ASSERT_FALSE(questions.messageBoxes.isEmpty());
+        EXPECT_EQ(questions.messageBoxes.last().text, S("At least one error occurred. Do you want to view the log?"));
+    }
+
+    ProgramDir program;
+    ScriptedQuestions questions;
+    QTemporaryDir media;
+    std::unique_ptr<TFormMain> window;
+    QTimer poll;
+    Shown shown;
+    QStringList dialogsClosed;
+
+private:
+    std::function<bool(TFormProgress &)> m_step;
+    TFormProgress *m_hooked = nullptr;
+};
+
+} // namespace
+
+TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
+{
+    const QString a = tone(S("a.wav"), 1), b = bytes(S("b.wav"), {}), c = tone(S("c.wav"), 1);
+    window->AddFiles({a, b, c});
+    questions.answerMessageBox(IDNO);
+    const QByteArray logBefore = "earlier run\r\n";
+    QFile::remove(AppPaths::logFile());
+    {
+        QFile f(AppPaths::logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(logBefore);
+    }
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_TRUE(shown.closed);
+    EXPECT_EQ(listed(), QStringList{b});
+    EXPECT_EQ(readAll(AppPaths::listFile()), (b + S("\r\n")).toUtf8());
+    expectLogEnd("Encoded", 2, oneFailed());
+    expectLogQuestion();
+    // Declining the log leaves the file as it was.
+    EXPECT_EQ(readAll(AppPaths::logFile()), logBefore);
+    expectPlayable(mp3Of(a));
+    expectPlayable(mp3Of(c));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 3);
+}
+
+// Programs that are not the encoder, and encoder paths that cannot run at all.
+TEST_F(BatchRun, EncoderThatIsNotLameFailsEveryFileOrIsRefused)
+{
+    QTemporaryDir place;
+    const QString folder = place.path();
+    const QString plain = place.filePath(S("lame"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // Waits for the end of its standard input, as a program that reads
+    // sound from there does.
+    const QString reader = place.filePath(S("reader"));
+    {
+        QFile f(reader);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec cat >/dev/null\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    struct Case {
+        QString encoder;
+        bool refused; // the run does not start
+    };
+    const Case cases[] = {
+        {S("/bin/true"), false}, {S("/bin/cat"), false}, {S("/bin/false"), false}, {reader, false},
+        {folder, true},          {plain, true},          {folder + S("/missing/lame"), true},
+    };
+    const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encoder.toStdString());
+        window->ClearList();
+        window->AddFiles({a, b});
+        GlobalVars.Encoder = c.encoder;
+        GlobalVars.LogLines = {S("before")};
+        questions.messageBoxes.clear();
+        dialogsClosed.clear();
+        shown = {};
+        questions.answerMessageBox(c.refused ? IDOK : IDNO);
+        QElapsedTimer clock;
+        clock.start();
+        window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+        EXPECT_LT(clock.elapsed(), 20000);
+        ASSERT_EQ(questions.messageBoxes.size(), 1);
+        EXPECT_EQ(listed(), QStringList({a, b}));
+        EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+        EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
+        EXPECT_TRUE(leftovers().isEmpty());
+        if (c.refused) {
+            EXPECT_FALSE(shown.closed);
+            EXPECT_EQ(GlobalVars.LogLines, QStringList{S("before")});
+            EXPECT_TRUE(questions.messageBoxes[0].text.contains(S("correct location of LAME")))
+                << questions.messageBoxes[0].text.toStdString();
+            EXPECT_EQ(dialogsClosed.size(), 1);
+        } else {
+            EXPECT_TRUE(shown.closed);
+            expectLogEnd("Encoded", 0, manyFailed(2));
+            expectLogQuestion();
+        }
+    }
+    GlobalVars.Encoder = S("/usr/bin/lame");
+}
+
+TEST_F(BatchRun, RunsThatDoNotStart)
+{
+    struct Case {
+        const char *name;
+        QStringList files;
+        bool decode;
+        QString text; // start of the message
+    };
+    const QString mp3File = mp3(S("same.mp3"), 0.3);
+    const QString wavA = tone(S("twin.wav"), 0.3), aiffA = tone(S("twin.aiff"), 0.3);
+    const Case cases[] = {
+        {"empty list, encode", {}, false, S("There are no files to encode!")},
+        {"empty list, decode", {}, true, S("There are no files to decode!")},
+        {"input is the output", {mp3File}, false, S("Input file and output file must be different!")},
+        {"two rows, one output", {wavA, aiffA}, false, S("Two files would be written to the same output file!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ClearList();
+        window->AddFiles(c.files);
+        GlobalVars.LogLines = {S("before")};
+        const qsizetype boxes = questions.messageBoxes.size(), customs = questions.customMessages.size();
+        if (c.files.isEmpty())
+            questions.answerMessageBox(IDOK);
+        else
+            questions.answerCustom(mrOk);
+        c.decode ? window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger() : window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+        const QString asked = c.files.isEmpty() ? questions.messageBoxes.value(boxes).text
+                                                : questions.customMessages.value(customs).text;
+        EXPECT_TRUE(asked.startsWith(c.text)) << asked.toStdString();
+        EXPECT_FALSE(shown.closed);
+        EXPECT_EQ(GlobalVars.LogLines, QStringList{S("before")});
+        EXPECT_EQ(listed(), c.files);
+    }
+    EXPECT_FALSE(QFileInfo::exists(S("twin.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(mp3File));
+}
+
+TEST_F(BatchRun, WhenDoneFinishesTheCurrentFileOnly)
+{
+    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5), c = tone(S("c.wav"), 0.5);
+    window->AddFiles({a, b, c});
+    questions.answerCustom(mrNo); // "When done"
+    whileRunning([&](TFormProgress &progress) {
+        if (!converting(a))
+            return false;
+        progress.close();
+        EXPECT_TRUE(progress.LabelStopWhenDone->isVisible());
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    ASSERT_EQ(questions.customMessages.size(), 1);
+    EXPECT_EQ(questions.customMessages[0].text,
+              S("Do you want to stop encoding now or stop encoding when the currently processed file is done?"));
+    EXPECT_TRUE(shown.closed);
+    EXPECT_EQ(shown.result, mrOk);
+    EXPECT_EQ(listed(), QStringList({b, c}));
+    expectPlayable(mp3Of(a));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
+    expectLogEnd("Encoded", 1, {});
+    // No failure: no question, and the log file holds the run.
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+    EXPECT_EQ(readAll(AppPaths::logFile()), (GlobalVars.LogLines.join(S("\r\n")) + S("\r\n")).toLocal8Bit());
+}
+
+TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
+{
+    MP3Settings.DeleteSource = true;
+    const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 60), c = tone(S("c.wav"), 0.5);
+    const QString earlier = bytes(S("b.mp3"), "an earlier output");
+    window->AddFiles({a, b, c});
+    questions.answerCustom(mrYes); // overwrite b.mp3
+    questions.answerCustom(mrYes); // "Stop now"
+    qint64 child = 0;
+    whileRunning([&](TFormProgress &progress) {
+        if (!converting(b) || QFileInfo(b).size() == 0)
+            return false;
+        child = window->Redirector->ProcessInfo().processId;
+        progress.close();
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_EQ(questions.customMessages.size(), 2);
+    EXPECT_EQ(shown.result, mrCancel);
+    ASSERT_NE(child, 0);
+    EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(child), 0) != 0; }, 5000)) << "the encoder still runs";
+    EXPECT_FALSE(window->Redirector->Active());
+    // The first file was verified and its source deleted; nothing else moved.
+    EXPECT_FALSE(QFileInfo::exists(a));
+    expectPlayable(mp3Of(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_TRUE(QFileInfo::exists(c));
+    EXPECT_EQ(readAll(earlier), QByteArray("an earlier output"));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(c)));
+    EXPECT_EQ(listed(), QStringList({b, c}));
+    EXPECT_EQ(readAll(AppPaths::listFile()), (b + S("\r\n") + c + S("\r\n")).toUtf8());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    // A stop is no failure: nothing is asked, no shutdown is offered.
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+    // Events still arriving from the killed child change nothing.
+    QTest::qWait(200);
+    EXPECT_EQ(listed(), QStringList({b, c}));
+}
+
+TEST_F(BatchRun, YesToAllOverwritesWithoutAskingAgain)
+{
+    const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5), c = tone(S("c.wav"), 0.5);
+    bytes(S("a.mp3"), "old a");
+    bytes(S("c.mp3"), "old c");
+    window->AddFiles({a, b, c});
+    questions.answerCustom(mrYesToAll).answerMessageBox(IDYES);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_EQ(questions.customMessages.size(), 1);
+    EXPECT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text, S("Are you sure to overwrite all existing files?"));
+    for (const QString &f : {a, b, c})
+        expectPlayable(mp3Of(f));
+    EXPECT_TRUE(listed().isEmpty());
+    expectLogEnd("Encoded", 3, {});
+}
+
+TEST_F(BatchRun, DecodeRunConvertsGoodFilesAndKeepsBadOnes)
+{
+    const QString good1 = mp3(S("one.mp3"), 1), good2 = mp3(S("two words.mp3"), 0.5);
+    QByteArray noise(64 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + (i >> 3) * 104729) & 0xff);
+    const QString random = bytes(S("random.mp3"), noise), empty = bytes(S("empty.mp3"), {});
+    window->AddFiles({good1, random, good2, empty});
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
+
+    EXPECT_EQ(listed(), QStringList({random, empty}));
+    expectLogEnd("Decoded", 2, manyFailed(2));
+    expectLogQuestion();
+    for (const QString &f : {good1, good2}) {
+        const ProgramRun info = RunProgram(S("soxi"), {S("-D"), wavOf(f)});
+        EXPECT_EQ(info.exitCode, 0) << info.output.constData();
+        EXPECT_GT(info.output.trimmed().toDouble(), 0.4);
+        EXPECT_TRUE(QFileInfo::exists(f));
+    }
+    EXPECT_FALSE(QFileInfo::exists(wavOf(random)));
+    EXPECT_FALSE(QFileInfo::exists(wavOf(empty)));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(BatchRun, VbrRunLogsSummaryAndHistogram)
+{
+    MP3Settings.VbrEnabled = true;
+    const QString a = tone(S("a.wav"), 2);
+    window->AddFiles({a});
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    expectPlayable(mp3Of(a));
+    const QStringList &log = GlobalVars.LogLines;
+    const QRegularExpression summary(S("^Encoded \\S+ samples in .+ \\(CPU: .+\\) \\(.+\\)$"));
+    const qsizetype at = log.indexOf(summary);
+    ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
+    ASSERT_FALSE(GlobalVars.HistogramLines.isEmpty());
+    // The histogram rows follow the summary.
+    EXPECT_EQ(log.mid(at + 1, GlobalVars.HistogramLines.size()), GlobalVars.HistogramLines);
+    expectLogEnd("Encoded", 1, {});
+}
+
+TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
+{
+    // Every reading of the clock is two seconds later: the file spans many
+    // ten-second steps of the display.
+    double now = 45000.0;
+    DefaultBatchClock() = [&now] { return now += 2.0 / 86400.0; };
+    window.reset();
+    window = std::make_unique<TFormMain>();
+    bool loaded = false;
+    QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+
+    const QString a = tone(S("long.wav"), 5 * 60, 1, 8000), b = tone(S("b.wav"), 0.5);
+    window->AddFiles({a, b});
+    QStringList seen;
+    whileRunning([&](TFormProgress &progress) {
+        if (seen.isEmpty() || seen.last() != progress.LabelStatus->text())
+            seen << progress.LabelStatus->text();
+        return false;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    expectPlayable(mp3Of(a));
+    expectPlayable(mp3Of(b));
+    ASSERT_TRUE(shown.closed);
+    // The last record of the last file is shown, whatever the pace held back.
+    EXPECT_EQ(shown.statusBar, shown.statusMax);
+    EXPECT_TRUE(shown.status.contains(S("100%"))) << shown.status.toStdString();
+    EXPECT_EQ(shown.batch, S("Batch=100%"));
+    EXPECT_NE(shown.elapsed, S("0:00:00"));
+    EXPECT_FALSE(shown.elapsed.isEmpty());
+    // Several updates were shown for the long file, not one per record.
+    EXPECT_GE(seen.size(), 2);
+    expectLogEnd("Encoded", 2, {});
+}
+
+TEST_F(BatchRun, EncoderKilledFromOutsideFailsThatFileOnly)
+{
+    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
+    window->AddFiles({a, b});
+    questions.answerMessageBox(IDNO);
+    whileRunning([&](TFormProgress &) {
+        if (!converting(a))
+            return false;
+        ::kill(pid_t(window->Redirector->ProcessInfo().processId), SIGKILL);
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_EQ(listed(), QStringList{a});
+    expectPlayable(mp3Of(b));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(leftovers().isEmpty());
+    expectLogEnd("Encoded", 1, oneFailed());
+    EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S(".*signal 9.*"))), 0)
+        << GlobalVars.LogLines.join(u'\n').toStdString();
+}
+
+TEST_F(BatchRun, MixedBatchConvertsEveryGoodFileAndLosesNoSource)
+{
+    MP3Settings.DeleteSource = true;
+    const QStringList good = {
+        tone(S("with blank.wav"), 0.5),
+        tone(S("quote\"d 'x'.aiff"), 0.5, 1, 22050),
+        tone(S("$(touch pwned) `id`.wav"), 0.5),
+        tone(S("Björk ünï ♫ 日本.aif"), 0.5),
+    };
+    const QString vanished = tone(S("vanished.wav"), 0.5);
+    const QString empty = bytes(S("empty.wav"), {});
+    const QString six = tone(S("six.wav"), 0.5, 6);
+    const QString text = bytes(S("notes.wav"), "just some text, not sound\n");
+    window->AddFiles({good[0], vanished, good[1], empty, six, good[2], text, good[3]});
+    QFile::remove(vanished);
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    const QStringList failed = {vanished, empty, six, text};
+    EXPECT_EQ(listed(), failed);
+    expectLogEnd("Encoded", 4, manyFailed(4));
+    for (const QString &f : good) {
+        SCOPED_TRACE(f.toStdString());
+        expectPlayable(mp3Of(f));
+        // Verified, so the source went.
+        EXPECT_FALSE(QFileInfo::exists(f));
+    }
+    for (const QString &f : {empty, six, text}) {
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(mp3Of(f))) << f.toStdString();
+    }
+    // Every failed file has its reason in the log.
+    const QString log = GlobalVars.LogLines.join(u'\n');
+    for (const QString &f : failed)
+        EXPECT_TRUE(log.contains(f)) << f.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(S("pwned"))));
+    EXPECT_FALSE(QFileInfo::exists(S("pwned")));
+
+    // An output folder nothing can be written to fails the file and keeps its source.
+    const QString kept = tone(S("kept.wav"), 0.5);
+    window->ClearList();
+    window->AddFiles({kept});
+    MP3Settings.UseInputDir = false;
+    MP3Settings.OutDir = S("/proc/");
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+    EXPECT_EQ(listed(), QStringList{kept});
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    expectLogEnd("Encoded", 0, oneFailed());
+}
