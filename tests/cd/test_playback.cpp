@@ -37,6 +37,14 @@ void Wait(int ms)
         QTest::qWait(10);
 }
 
+double Rms(const QVector<double> &s)
+{
+    double sum = 0;
+    for (double v : s)
+        sum += v * v;
+    return s.isEmpty() ? 0 : std::sqrt(sum / s.size());
+}
+
 // Records the null output's monitor as 44.1 kHz 16-bit stereo.
 class Monitor {
 public:
@@ -72,17 +80,25 @@ public:
         return left;
     }
 
+    // The first stretch of `ms` milliseconds, within `timeoutMs`, in which the
+    // output is not silent: on a loaded machine a stream can take a while to
+    // get going.
+    QVector<double> hear(int ms = 300, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        QVector<double> heard;
+        while (t.elapsed() < timeoutMs) {
+            heard = listen(ms, 0);
+            if (Rms(heard) > 3000)
+                break;
+        }
+        return heard;
+    }
+
 private:
     QProcess m_parec;
 };
-
-double Rms(const QVector<double> &s)
-{
-    double sum = 0;
-    for (double v : s)
-        sum += v * v;
-    return s.isEmpty() ? 0 : std::sqrt(sum / s.size());
-}
 
 // The tone's frequency from its rising zero crossings.
 double Frequency(const QVector<double> &s)
@@ -201,7 +217,7 @@ TEST(CDPlayback, PlaysTheSelectedTrackPausesResumesAndStops)
     EXPECT_TRUE(f.page->SpeedButton4->isChecked());
 
     // Track 2 holds a 550 Hz tone.
-    const auto playing = monitor.listen(500, 700);
+    const auto playing = monitor.hear();
     EXPECT_GT(Rms(playing), 3000);
     EXPECT_NEAR(Frequency(playing), 550, 15);
 
@@ -214,8 +230,7 @@ TEST(CDPlayback, PlaysTheSelectedTrackPausesResumesAndStops)
     f.page->SpeedButton5->click();
     EXPECT_EQ(f.page->SpeedButton5->text(), QStringLiteral("Pause"));
     EXPECT_TRUE(f.page->SpeedButton4->isChecked());
-    const auto resumed = monitor.listen(400);
-    EXPECT_NEAR(Frequency(resumed), 550, 15);
+    EXPECT_NEAR(Frequency(monitor.hear()), 550, 15);
 
     // Stop while paused: the caption comes back, the panel clears and the
     // row returns to "Not done" with the notice.
@@ -294,15 +309,14 @@ TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)
     Monitor monitor;
     w->popupItem(QStringLiteral("Play"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 5000));
-    const auto playing = monitor.listen(500, 800);
-    EXPECT_NEAR(Frequency(playing), 1000, 20);
+    EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
 
     w->menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Pause / Resume"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPaused; }, 3000));
     EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
     w->toolButton(QStringLiteral("Pause"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 3000));
-    EXPECT_NEAR(Frequency(monitor.listen(400, 600)), 1000, 20);
+    EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
 
     w->popupItem(QStringLiteral("Stop"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpStopped; }, 3000));

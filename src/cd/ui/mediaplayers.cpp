@@ -269,7 +269,10 @@ int TCDPlayer::Play(int startTrack, int endTrack)
     format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Int16);
     session->sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-    session->sink->setBufferSize(44100 * 4 / 5);
+    // A second in hand: the sink is fed from the user-interface thread,
+    // which a busy machine can hold up for a while. Pausing and stopping
+    // act on the stream itself and do not wait for the buffer.
+    session->sink->setBufferSize(44100 * 4);
     session->device = std::make_unique<TPcmQueueDevice>(session->queue);
     session->device->open(QIODevice::ReadOnly);
     m_session = std::move(session);
