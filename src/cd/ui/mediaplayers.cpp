@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -157,7 +158,8 @@ protected:
 
 private:
     std::shared_ptr<TPcmQueue> m_queue;
-    qint64 m_handedOut = 0;
+    // The sink may pull from a thread of its own.
+    std::atomic<qint64> m_handedOut{0};
 };
 
 void ReadSectors(TCdAudioReader *reader, std::shared_ptr<TPcmQueue> queue, int32_t first, int32_t end)
