@@ -87,6 +87,7 @@ void TFormMain::FormCreate()
     createPages();
     createStatusBar();
     createPopupMenus();
+    createPlayers();
     createShell();
 
     // 7. The process runner; columns of the file list can be reordered by
@@ -618,6 +619,7 @@ void TFormMain::FormClose()
     } catch (const KError &error) {
         showError(error);
     }
+    EndPlayback();
     try {
         IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), SkinName);
     } catch (const KError &error) {

@@ -31,6 +31,8 @@ class QModelIndex;
 class QSystemTrayIcon;
 class TSelectSkinForm;
 class TFormAbout;
+class TFilePlayer;
+class TCDPlayer;
 
 // The main window: owns the file list, the CD page, the players and the
 // process runner, and runs the program's start-up and close sequences.
@@ -277,4 +279,19 @@ private:
     std::unique_ptr<IBatchHost> m_batchHost;
     std::unique_ptr<TBatchDriver> m_batch;
     // ---- end of encode and decode runs ----
+
+    // ---- Playback of files and CD tracks (bodies in mainwindow_playback.cpp) ----
+public:
+    // Plays files of the list; MediaPlayer2 plays CD tracks for the CD page.
+    TFilePlayer *MediaPlayer1 = nullptr;
+    TCDPlayer *MediaPlayer2 = nullptr;
+    void ToolButtonPlayClick();
+    void ToolButtonPauseClick();
+    void ToolButtonStopClick();
+
+private:
+    void createPlayers();
+    // Ends both players, whatever their state; part of closing the window.
+    void EndPlayback();
+    // ---- end of playback ----
 };

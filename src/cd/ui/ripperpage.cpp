@@ -1,6 +1,7 @@
 #include "cd/ui/ripperpage.h"
 
 #include "cd/cdrip.h"
+#include "cd/ui/mediaplayers.h"
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 #include "settings/apppaths.h"
@@ -26,6 +27,9 @@ const QString kRipping = QStringLiteral("Ripping");
 const QString kDone = QStringLiteral("Done");
 const QString kStop = QStringLiteral("Stop");
 const QString kFailed = QStringLiteral("Failed");
+const QString kPlaying = QStringLiteral("Playing");
+const QString kPause = QStringLiteral("Pause");
+const QString kResume = QStringLiteral("Resume");
 } // namespace
 
 TCDComponents CreateCDComponents(QObject *owner)
@@ -56,6 +60,18 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
     SpeedButton8 = new QToolButton(this);
     SpeedButton8->setText(QStringLiteral("Cancel"));
     SpeedButton8->setToolTip(QStringLiteral("Stop ripping"));
+    SpeedButton4 = new QToolButton(this);
+    SpeedButton4->setText(QStringLiteral("Play CD"));
+    SpeedButton4->setToolTip(QStringLiteral("Play the CD"));
+    SpeedButton5 = new QToolButton(this);
+    SpeedButton5->setText(kPause);
+    SpeedButton5->setToolTip(QStringLiteral("Pause/Resume"));
+    SpeedButton6 = new QToolButton(this);
+    SpeedButton6->setText(QStringLiteral("Stop"));
+    SpeedButton6->setToolTip(QStringLiteral("Stop"));
+    // One group: the button held down shows what the player is doing.
+    for (QToolButton *b : {SpeedButton4, SpeedButton5, SpeedButton6})
+        b->setCheckable(true);
     Button1 = new QPushButton(QStringLiteral("Start"), this);
     Button1->hide();
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -96,6 +112,10 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
     buttons->addWidget(SpeedButton7);
     buttons->addWidget(SpeedButton8);
     buttons->addSpacing(16);
+    buttons->addWidget(SpeedButton4);
+    buttons->addWidget(SpeedButton5);
+    buttons->addWidget(SpeedButton6);
+    buttons->addSpacing(16);
     buttons->addWidget(Checkbox2);
     buttons->addWidget(Checkbox1);
     buttons->addStretch(1);
@@ -107,6 +127,9 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
 
     connect(SpeedButton7, &QToolButton::clicked, this, &TCDRipperPage::Button1Click);
     connect(SpeedButton8, &QToolButton::clicked, this, &TCDRipperPage::Button2Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TCDRipperPage::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TCDRipperPage::SpeedButton5Click);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TCDRipperPage::SpeedButton6Click);
     connect(Button1, &QPushButton::clicked, this, &TCDRipperPage::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TCDRipperPage::Button2Click);
     connect(Checkbox1, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox1Click);
@@ -339,6 +362,7 @@ bool TCDRipperPage::OpenDiscImage(TCdParanoiaLibrary &library, const QString &pa
         ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
         return false;
     }
+    m_playLibrary = &library;
     listbox1->clear();
     FillTrackList();
     return true;
@@ -387,4 +411,119 @@ bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
     }
     Button1Click();
     return true;
+}
+
+// ---- CD play controls ----
+
+void TCDRipperPage::SetCDPlayer(TCDPlayer *player)
+{
+    if (m_player)
+        m_player->disconnect(this);
+    m_player = player;
+    if (m_player)
+        connect(m_player, &TCDPlayer::Notify, this, [this](int play, bool) { MediaPlayer2Notify(play); });
+}
+
+void TCDRipperPage::setPlayButtonsDown(QToolButton *down)
+{
+    // The buttons are checkable only to show a state: a click must not
+    // leave one down by itself.
+    for (QToolButton *b : {SpeedButton4, SpeedButton5, SpeedButton6})
+        b->setChecked(b == down);
+}
+
+void TCDRipperPage::SpeedButton4Click()
+{
+    setPlayButtonsDown(m_player && m_player->Mode() == mpPlaying ? SpeedButton4
+                       : m_player && m_player->Mode() == mpPaused ? SpeedButton5
+                                                                   : nullptr);
+    if (listbox1->topLevelItemCount() == 0) {
+        ShowMessageBox(QStringLiteral("Please insert CD first"), QStringLiteral("Information"),
+                       mb::OK | mb::ICONINFORMATION);
+        return;
+    }
+    int track = 1;
+    QTreeWidgetItem *current = listbox1->currentItem();
+    if (current && current->isSelected())
+        track = listbox1->indexOfTopLevelItem(current) + 1;
+    else if (!listbox1->selectedItems().isEmpty())
+        track = listbox1->indexOfTopLevelItem(listbox1->selectedItems().first()) + 1;
+    if (!m_player)
+        return;
+    if (m_player->Mode() == mpPlaying || m_player->Mode() == mpPaused) {
+        m_player->Stop();
+        m_player->Close();
+    }
+    TCdParanoiaLibrary &library = m_playLibrary ? *m_playLibrary : CDRipLibrary();
+    const QString drive = library.DriveName(library.CR_GetActiveCDROM());
+    try {
+        if (drive.isEmpty())
+            throw KError(QStringLiteral("There is no CD drive to play from."));
+        m_player->Open(drive);
+    } catch (const KError &e) {
+        setPlayButtonsDown(nullptr);
+        ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+        return;
+    }
+    if (!SoundOutputAvailable()) {
+        // Nothing to play on: say so and leave the page as it was.
+        m_player->Close();
+        setPlayButtonsDown(nullptr);
+        SetPanel(0, QStringLiteral("No sound output device"));
+        return;
+    }
+    SpeedButton5->setText(kPause);
+    SetPanel(0, QStringLiteral("Playing Track%1").arg(track));
+    if (QTreeWidgetItem *row = listbox1->topLevelItem(track - 1))
+        row->setText(ColStatus, kPlaying);
+    // The last track plays to the end of the disc.
+    m_currentPlay = m_player->Play(track, track + 1);
+    m_playRows.insert(m_currentPlay, track - 1);
+    setPlayButtonsDown(SpeedButton4);
+}
+
+void TCDRipperPage::SpeedButton5Click()
+{
+    if (SpeedButton5->text() == kPause && m_player && m_player->Mode() == mpPlaying) {
+        m_player->Pause();
+        SpeedButton5->setText(kResume);
+        setPlayButtonsDown(SpeedButton5);
+    } else if (SpeedButton5->text() == kResume) {
+        if (m_player)
+            m_player->Resume();
+        SpeedButton5->setText(kPause);
+        setPlayButtonsDown(SpeedButton4);
+    } else {
+        SpeedButton5->setChecked(false);
+    }
+}
+
+void TCDRipperPage::SpeedButton6Click()
+{
+    if ((m_player && m_player->Mode() == mpPlaying) || SpeedButton5->text() == kResume) {
+        if (m_player) {
+            m_player->Stop();
+            m_player->Close();
+        }
+        SpeedButton5->setText(kPause);
+        SetPanel(0, QString());
+    }
+    setPlayButtonsDown(nullptr);
+}
+
+void TCDRipperPage::MediaPlayer2Notify(int play)
+{
+    // The notice names its play: a late notice of a play that another
+    // "Play CD" replaced resets that play's row, never the new one's.
+    const bool current = play == m_currentPlay;
+    const int row = m_playRows.contains(play) ? m_playRows.take(play) : -1;
+    const bool rowInUse = !current && m_currentPlay != 0 && m_playRows.value(m_currentPlay, -1) == row;
+    if (QTreeWidgetItem *item = listbox1->topLevelItem(row); item && !rowInUse && item->text(ColStatus) == kPlaying)
+        item->setText(ColStatus, kNotDone);
+    if (current) {
+        m_currentPlay = 0;
+        SetPanel(0, QString());
+        SpeedButton5->setText(kPause);
+        setPlayButtonsDown(nullptr);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "cd/riparguments.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QAction;
@@ -15,6 +16,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCDRIP;
+class TCDPlayer;
 class TCdParanoiaLibrary;
 class TLameCoder;
 
@@ -77,6 +79,16 @@ public:
     QAction *SelectAll2;
     QAction *DeselectAll2;
 
+    // ---- CD play controls ----
+    QToolButton *SpeedButton4; // Play CD
+    QToolButton *SpeedButton5; // Pause / Resume
+    QToolButton *SpeedButton6; // Stop
+    // The CD player (the main window's MediaPlayer2); the page opens it on
+    // the active drive and reacts to its notices.
+    void SetCDPlayer(TCDPlayer *player);
+    TCDPlayer *CDPlayer() const { return m_player; }
+    // ---- end of CD play controls ----
+
 public Q_SLOTS:
     void FillTrackList();
     void Button1Click();  // rip ("Rip Tracks" in the CD Ripper menu)
@@ -87,6 +99,11 @@ public Q_SLOTS:
     void DeselectAll2Click();
     void SeSkinPopupMenu2Popup();
     void WMDeviceChange(int event);
+    void SpeedButton4Click(); // play the selected track ("Play CD")
+    void SpeedButton5Click(); // pause or resume ("Pause / Resume")
+    void SpeedButton6Click(); // stop ("Stop")
+    // A play of the CD player has ended (finished, stopped or replaced).
+    void MediaPlayer2Notify(int play);
 
 Q_SIGNALS:
     // Panel 0 says what is going on, panel 1 shows the progress.
@@ -105,4 +122,13 @@ private:
     QString m_panels[2];
     bool m_ripCancelled = false;
     bool m_running = false;
+
+    void setPlayButtonsDown(QToolButton *down);
+    TCDPlayer *m_player = nullptr;
+    // The library whose active drive the player opens: the one the last disc
+    // image went to, else the program's.
+    TCdParanoiaLibrary *m_playLibrary = nullptr;
+    // The play now running and the row each play marked "Playing".
+    int m_currentPlay = 0;
+    QHash<int, int> m_playRows;
 };

@@ -1,0 +1,109 @@
+// Playback of list files and CD tracks: the main window's two players and
+// the commands that drive them.
+#include "app/mainwindow.h"
+
+#include "batch/ui/filelistmodel.h"
+#include "cd/ui/mediaplayers.h"
+#include "cd/ui/ripperpage.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace {
+QString S(const char *text) { return QString::fromUtf8(text); }
+} // namespace
+
+void TFormMain::createPlayers()
+{
+    MediaPlayer1 = new TFilePlayer(this);
+    MediaPlayer1->setObjectName(S("MediaPlayer1"));
+    MediaPlayer2 = new TCDPlayer(this);
+    MediaPlayer2->setObjectName(S("MediaPlayer2"));
+    CDRipperPage->SetCDPlayer(MediaPlayer2);
+
+    for (QAction *a : {toolButton(S("Please audio files")), menuItem(S("Wav MP3 Converter"), S("Play Audio File")),
+                       popupItem(S("Play"))})
+        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPlayClick);
+    for (QAction *a : {toolButton(S("Pause")), menuItem(S("Wav MP3 Converter"), S("Pause / Resume")),
+                       popupItem(S("Pause"))})
+        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPauseClick);
+    for (QAction *a : {toolButton(S("Stop")), menuItem(S("Wav MP3 Converter"), S("Stop")), popupItem(S("Stop"))})
+        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonStopClick);
+    // The list's shortcuts work while the list has the focus.
+    for (const char *caption : {"Play", "Pause", "Stop"}) {
+        QAction *a = popupItem(S(caption));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        ListViewFiles->addAction(a);
+    }
+
+    connect(menuItem(S("CD Ripper"), S("Play CD")), &QAction::triggered, CDRipperPage,
+            &TCDRipperPage::SpeedButton4Click);
+    connect(menuItem(S("CD Ripper"), S("Pause / Resume")), &QAction::triggered, CDRipperPage,
+            &TCDRipperPage::SpeedButton5Click);
+    connect(menuItem(S("CD Ripper"), S("Stop")), &QAction::triggered, CDRipperPage,
+            &TCDRipperPage::SpeedButton6Click);
+}
+
+void TFormMain::ToolButtonPlayClick()
+{
+    if (FileListModel->rowCount() == 0)
+        return;
+    // Nothing that goes wrong while starting a file is shown to the user.
+    try {
+        if (MediaPlayer1->Mode() == mpPlaying || MediaPlayer1->Mode() == mpPaused) {
+            MediaPlayer1->Stop();
+            MediaPlayer1->Close();
+        }
+        int row = -1;
+        const QModelIndex current = ListViewFiles->currentIndex();
+        const QList<int> selected = ListViewFiles->selectedRows();
+        if (current.isValid() && selected.contains(current.row()))
+            row = current.row();
+        else if (!selected.isEmpty())
+            row = selected.first();
+        if (row < 0 || row >= FileListModel->rowCount())
+            return;
+        const QString fileName = FileListModel->item(row).fullPath();
+        if (!QFileInfo(fileName).isFile())
+            return;
+        if (!SoundOutputAvailable()) {
+            SetStatusText(0, S("No sound output device"));
+            return;
+        }
+        MediaPlayer1->FileName = fileName;
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+    } catch (...) {
+    }
+}
+
+void TFormMain::ToolButtonPauseClick()
+{
+    if (MediaPlayer1->Mode() == mpPlaying)
+        MediaPlayer1->Pause();
+    else if (MediaPlayer1->Mode() == mpPaused)
+        MediaPlayer1->Resume();
+}
+
+void TFormMain::ToolButtonStopClick()
+{
+    if (MediaPlayer1->Mode() == mpPaused || MediaPlayer1->Mode() == mpPlaying)
+        MediaPlayer1->Stop();
+}
+
+void TFormMain::EndPlayback()
+{
+    // Closing must go on whatever state either player is in.
+    try {
+        if (MediaPlayer1 && (MediaPlayer1->Mode() == mpPlaying || MediaPlayer1->Mode() == mpPaused))
+            MediaPlayer1->Stop();
+    } catch (...) {
+    }
+    try {
+        if (MediaPlayer2) {
+            MediaPlayer2->Stop();
+            MediaPlayer2->Close();
+        }
+    } catch (...) {
+    }
+}

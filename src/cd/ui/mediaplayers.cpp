@@ -1,0 +1,371 @@
+#include "cd/ui/mediaplayers.h"
+
+#include "platform/cdaudioreader.h"
+#include "settings/errors.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioOutput>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+bool SoundOutputAvailable()
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+// ---- files ----
+
+TFilePlayer::TFilePlayer(QObject *parent) : QObject(parent) {}
+
+TFilePlayer::~TFilePlayer() { Close(); }
+
+void TFilePlayer::Open()
+{
+    Close();
+    m_error.clear();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_output = std::make_unique<QAudioOutput>();
+    m_player->setAudioOutput(m_output.get());
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) { m_error = text; });
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &TFilePlayer::ModeChanged);
+    m_player->setSource(QUrl::fromLocalFile(FileName));
+    m_open = true;
+}
+
+void TFilePlayer::Close()
+{
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->stop();
+    }
+    m_player.reset();
+    m_output.reset();
+    m_open = false;
+}
+
+void TFilePlayer::Play()
+{
+    if (!m_open)
+        throw KError(QStringLiteral("The file player is not open."));
+    m_player->play();
+}
+
+void TFilePlayer::Stop()
+{
+    if (m_player)
+        m_player->stop();
+}
+
+void TFilePlayer::Pause()
+{
+    if (!m_player)
+        return;
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else if (m_player->playbackState() == QMediaPlayer::PausedState)
+        m_player->play();
+}
+
+void TFilePlayer::Resume()
+{
+    if (m_player && m_player->playbackState() == QMediaPlayer::PausedState)
+        m_player->play();
+}
+
+TMPModes TFilePlayer::Mode() const
+{
+    if (!m_open)
+        return mpNotReady;
+    switch (m_player->playbackState()) {
+    case QMediaPlayer::PlayingState: return mpPlaying;
+    case QMediaPlayer::PausedState: return mpPaused;
+    default: return mpStopped;
+    }
+}
+
+qint64 TFilePlayer::Position() const { return m_player ? m_player->position() : 0; }
+
+// ---- CD tracks ----
+
+namespace {
+
+constexpr int kSectorsPerRead = 13;              // about 0.17 s of sound
+constexpr qsizetype kBufferCap = 44100 * 4 * 2;  // read ahead at most two seconds
+constexpr qsizetype kPrefill = 44100 * 4 / 2;    // start the sound with half a second in hand
+
+// What the reader thread has taken off the disc and the sink has not yet played.
+struct TPcmQueue {
+    std::mutex mutex;
+    std::condition_variable space;
+    QByteArray data;
+    bool done = false;
+    bool cancel = false;
+};
+
+// The sink's source: hands out the queued PCM; when the drive falls behind it
+// plays silence rather than letting the sink give up, and at the end of the
+// play it reports the end of the data.
+class TPcmQueueDevice : public QIODevice {
+public:
+    explicit TPcmQueueDevice(std::shared_ptr<TPcmQueue> queue) : m_queue(std::move(queue)) {}
+    bool isSequential() const override { return true; }
+    bool atEnd() const override
+    {
+        std::lock_guard lock(m_queue->mutex);
+        return m_queue->done && m_queue->data.isEmpty();
+    }
+    qint64 bytesAvailable() const override
+    {
+        std::lock_guard lock(m_queue->mutex);
+        return m_queue->data.size() + QIODevice::bytesAvailable();
+    }
+    qint64 handedOut() const { return m_handedOut; }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        maxSize -= maxSize % 4;
+        std::unique_lock lock(m_queue->mutex);
+        if (m_queue->data.isEmpty()) {
+            if (m_queue->done)
+                return 0;
+            const qint64 n = std::min<qint64>(maxSize, 4096);
+            std::memset(out, 0, static_cast<size_t>(n));
+            return n;
+        }
+        const qint64 n = std::min<qint64>(maxSize, m_queue->data.size());
+        std::memcpy(out, m_queue->data.constData(), static_cast<size_t>(n));
+        m_queue->data.remove(0, n);
+        lock.unlock();
+        m_queue->space.notify_one();
+        m_handedOut += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<TPcmQueue> m_queue;
+    // The sink may pull from a thread of its own.
+    std::atomic<qint64> m_handedOut{0};
+};
+
+void ReadSectors(TCdAudioReader *reader, std::shared_ptr<TPcmQueue> queue, int32_t first, int32_t end)
+{
+    QByteArray chunk(kSectorsPerRead * TCdAudioReader::kSectorBytes, Qt::Uninitialized);
+    for (int32_t lsn = first; lsn < end;) {
+        {
+            std::unique_lock lock(queue->mutex);
+            queue->space.wait(lock, [&] { return queue->cancel || queue->data.size() < kBufferCap; });
+            if (queue->cancel)
+                break;
+        }
+        const int count = std::min<int32_t>(kSectorsPerRead, end - lsn);
+        const qsizetype bytes = qsizetype(count) * TCdAudioReader::kSectorBytes;
+        // A sector the drive cannot read plays as silence, as on a CD player.
+        if (!reader->Read(lsn, count, chunk.data()))
+            std::memset(chunk.data(), 0, static_cast<size_t>(bytes));
+        lsn += count;
+        std::lock_guard lock(queue->mutex);
+        queue->data.append(chunk.constData(), bytes);
+    }
+    std::lock_guard lock(queue->mutex);
+    queue->done = true;
+}
+
+} // namespace
+
+struct TCDPlayer::Reader {
+    std::unique_ptr<TCdAudioReader> disc;
+};
+
+struct TCDPlayer::Session {
+    int play = 0;
+    std::shared_ptr<TPcmQueue> queue = std::make_shared<TPcmQueue>();
+    std::thread thread;
+    std::unique_ptr<TPcmQueueDevice> device;
+    std::unique_ptr<QAudioSink> sink;
+    bool started = false; // the sink has been started
+    bool paused = false;
+    qint64 totalBytes = 0;
+
+    ~Session()
+    {
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->cancel = true;
+        }
+        queue->space.notify_all();
+        if (thread.joinable())
+            thread.join();
+        if (sink) {
+            sink->disconnect();
+            sink->stop();
+        }
+    }
+};
+
+TCDPlayer::TCDPlayer(QObject *parent) : QObject(parent), m_poll(new QTimer(this))
+{
+    m_poll->setInterval(20);
+    connect(m_poll, &QTimer::timeout, this, &TCDPlayer::poll);
+}
+
+TCDPlayer::~TCDPlayer()
+{
+    m_poll->stop();
+    m_session.reset();
+    m_reader.reset();
+}
+
+void TCDPlayer::Open(const QString &source)
+{
+    Close();
+    QString error;
+    auto disc = TCdAudioReader::Open(source, &error);
+    if (!disc)
+        throw KError(error);
+    m_reader = std::make_unique<Reader>();
+    m_reader->disc = std::move(disc);
+}
+
+void TCDPlayer::Close()
+{
+    Stop();
+    m_reader.reset();
+}
+
+bool TCDPlayer::IsOpen() const { return m_reader != nullptr; }
+
+int TCDPlayer::Play(int startTrack, int endTrack)
+{
+    if (!m_reader)
+        throw KError(QStringLiteral("The CD player is not open."));
+    Stop();
+    const int play = ++m_lastPlay;
+    int32_t first = 0;
+    int32_t end = 0;
+    if (!m_reader->disc->Sectors(startTrack, endTrack, &first, &end) || !m_reader->disc->IsAudioTrack(startTrack)
+        || !SoundOutputAvailable()) {
+        QMetaObject::invokeMethod(this, [this, play] { Q_EMIT Notify(play, false); }, Qt::QueuedConnection);
+        return play;
+    }
+    auto session = std::make_unique<Session>();
+    session->play = play;
+    session->totalBytes = qint64(end - first) * TCdAudioReader::kSectorBytes;
+    session->thread = std::thread(ReadSectors, m_reader->disc.get(), session->queue, first, end);
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    session->sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
+    // A second in hand: the sink is fed from the user-interface thread,
+    // which a busy machine can hold up for a while. Pausing and stopping
+    // act on the stream itself and do not wait for the buffer.
+    session->sink->setBufferSize(44100 * 4);
+    session->device = std::make_unique<TPcmQueueDevice>(session->queue);
+    session->device->open(QIODevice::ReadOnly);
+    m_session = std::move(session);
+    m_poll->start();
+    poll();
+    return play;
+}
+
+void TCDPlayer::poll()
+{
+    Session *s = m_session.get();
+    if (!s) {
+        m_poll->stop();
+        return;
+    }
+    if (!s->started) {
+        if (s->paused)
+            return;
+        {
+            std::lock_guard lock(s->queue->mutex);
+            if (!s->queue->done && s->queue->data.size() < kPrefill)
+                return;
+        }
+        s->started = true;
+        s->sink->start(s->device.get());
+        if (s->sink->error() != QAudio::NoError) {
+            finish(false);
+            return;
+        }
+        return;
+    }
+    if (s->sink->error() == QAudio::OpenError || s->sink->error() == QAudio::FatalError) {
+        finish(false);
+        return;
+    }
+    if (s->paused || !s->device->atEnd())
+        return;
+    // Everything has gone to the sink: the play is over once the sink has
+    // played it out.
+    const qint64 playedUs = s->sink->processedUSecs();
+    const qint64 handedUs = s->device->handedOut() / 4 * 1000000 / 44100;
+    if (s->sink->state() == QAudio::IdleState || s->sink->state() == QAudio::StoppedState || playedUs >= handedUs)
+        finish(true);
+}
+
+void TCDPlayer::finish(bool successful)
+{
+    if (!m_session)
+        return;
+    const int play = m_session->play;
+    m_session.reset();
+    m_poll->stop();
+    // Like the notice of a device, it arrives after the command that caused it.
+    QMetaObject::invokeMethod(this, [this, play, successful] { Q_EMIT Notify(play, successful); },
+                              Qt::QueuedConnection);
+}
+
+void TCDPlayer::Stop() { finish(false); }
+
+void TCDPlayer::Pause()
+{
+    if (!m_session)
+        return;
+    if (m_session->paused) {
+        Resume();
+        return;
+    }
+    m_session->paused = true;
+    if (m_session->started)
+        m_session->sink->suspend();
+}
+
+void TCDPlayer::Resume()
+{
+    if (!m_session || !m_session->paused)
+        return;
+    m_session->paused = false;
+    if (m_session->started)
+        m_session->sink->resume();
+}
+
+TMPModes TCDPlayer::Mode() const
+{
+    if (!m_reader)
+        return mpNotReady;
+    if (!m_session)
+        return mpStopped;
+    return m_session->paused ? mpPaused : mpPlaying;
+}
+
+qint64 TCDPlayer::PlayedMs() const
+{
+    return m_session && m_session->started ? m_session->sink->processedUSecs() / 1000 : 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QAudioOutput;
+class QAudioSink;
+class QMediaPlayer;
+class QTimer;
+
+// The modes of a player that the window's commands look at.
+enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused, mpOpen };
+
+// Whether a sound output can be reached at all (no sound server, no device: false).
+bool SoundOutputAvailable();
+
+// Plays audio files (MediaPlayer1) through Qt Multimedia. The device follows
+// the file's type; a file that cannot be played leaves the player stopped.
+class TFilePlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TFilePlayer(QObject *parent = nullptr);
+    ~TFilePlayer() override;
+
+    QString FileName;
+    void Open();
+    void Close();
+    void Play();
+    void Stop();
+    // Pauses when playing, resumes when paused.
+    void Pause();
+    void Resume();
+    TMPModes Mode() const;
+    qint64 Position() const;
+    // The last error the media backend reported, if any.
+    QString ErrorText() const { return m_error; }
+
+Q_SIGNALS:
+    void ModeChanged();
+
+private:
+    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<QAudioOutput> m_output;
+    bool m_open = false;
+    QString m_error;
+};
+
+// Plays tracks of an audio CD or disc image (MediaPlayer2): a reader thread
+// takes the sectors off the disc and a QAudioSink plays the PCM, so a slow
+// drive never holds up the window. Every play ends with one Notify, queued
+// like a posted message: at the end of its last track, when it is stopped
+// or when the player is closed.
+class TCDPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TCDPlayer(QObject *parent = nullptr);
+    ~TCDPlayer() override;
+
+    // Opens the drive or disc image `source`; throws KError when it holds no
+    // readable disc.
+    void Open(const QString &source);
+    void Close();
+    bool IsOpen() const;
+    // Plays from the start of track `startTrack` to the start of `endTrack`
+    // (tracks counted from 1; a track past the last one means the end of the
+    // disc). Returns the play's number, which its Notify carries. A play the
+    // disc or the sound output refuses ends at once with an unsuccessful Notify.
+    int Play(int startTrack, int endTrack);
+    void Stop();
+    void Pause();
+    void Resume();
+    TMPModes Mode() const;
+    // Sound played of the current play, in milliseconds.
+    qint64 PlayedMs() const;
+
+Q_SIGNALS:
+    // `successful` is true when the play reached its end.
+    void Notify(int play, bool successful);
+
+private:
+    struct Session;
+    void finish(bool successful);
+    void poll();
+
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+    std::unique_ptr<Session> m_session;
+    QTimer *m_poll;
+    int m_lastPlay = 0;
+};

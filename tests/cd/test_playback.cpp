@@ -1,0 +1,345 @@
+// Playback of list files and CD tracks, heard on the null output of a real
+// sound server: the tests record its monitor and look for the tone played.
+#include "app/mainwindow.h"
+#include "batch/ui/filelistmodel.h"
+#include "cd/cdrip.h"
+#include "cd/ui/mediaplayers.h"
+#include "cd/ui/ripperpage.h"
+#include "platform/cdaudioreader.h"
+#include "platform/cdparanoia.h"
+#include "platform/lameenc.h"
+#include "support/discimage.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+void Wait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QTest::qWait(10);
+}
+
+double Rms(const QVector<double> &s)
+{
+    double sum = 0;
+    for (double v : s)
+        sum += v * v;
+    return s.isEmpty() ? 0 : std::sqrt(sum / s.size());
+}
+
+// Records the null output's monitor as 44.1 kHz 16-bit stereo.
+class Monitor {
+public:
+    static bool available()
+    {
+        return SoundOutputAvailable() && !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty();
+    }
+    Monitor()
+    {
+        m_parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("kestrix_null.monitor"),
+                                                QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                                QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                                                QStringLiteral("--latency-msec=20")});
+        m_parec.waitForStarted();
+        Wait(300);
+    }
+    ~Monitor()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished();
+    }
+    // What the output played during the next `ms` milliseconds (after
+    // `settleMs` for the sound to reach the monitor).
+    QVector<double> listen(int ms, int settleMs = 400)
+    {
+        Wait(settleMs);
+        m_parec.readAllStandardOutput();
+        Wait(ms);
+        const QByteArray raw = m_parec.readAllStandardOutput();
+        QVector<double> left;
+        for (qsizetype i = 0; i + 4 <= raw.size(); i += 4)
+            left.append(qFromLittleEndian<qint16>(raw.constData() + i));
+        return left;
+    }
+
+    // The first stretch of `ms` milliseconds, within `timeoutMs`, in which the
+    // output is not silent: on a loaded machine a stream can take a while to
+    // get going.
+    QVector<double> hear(int ms = 300, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        QVector<double> heard;
+        while (t.elapsed() < timeoutMs) {
+            heard = listen(ms, 0);
+            if (Rms(heard) > 3000)
+                break;
+        }
+        return heard;
+    }
+
+private:
+    QProcess m_parec;
+};
+
+// The tone's frequency from its rising zero crossings.
+double Frequency(const QVector<double> &s)
+{
+    int crossings = 0;
+    int first = -1, last = -1;
+    for (int i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0 && std::abs(s[i] - s[i - 1]) < 8000) {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 3)
+        return 0;
+    return (crossings - 1) * 44100.0 / (last - first);
+}
+
+#define REQUIRE_SOUND()                                                                                                \
+    if (!Monitor::available())                                                                                         \
+    GTEST_SKIP() << "No sound server with the kestrix_null output can be reached (start it with scripts/test-services)"
+
+// The CD page over a generated disc image, with its player.
+struct CDFixture {
+    ProgramDir program;
+    ScriptedQuestions questions;
+    QTemporaryDir images;
+    DiscImage image;
+    TCdParanoiaLibrary lib;
+    TLameCoder coder{LameEncLibrary()};
+    std::unique_ptr<TCDRIP> rip;
+    TCDPlayer player;
+    std::unique_ptr<TCDRipperPage> page;
+    QStringList panel0;
+
+    explicit CDFixture(const QList<DiscTrack> &tracks)
+    {
+        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
+        rip = std::make_unique<TCDRIP>(lib);
+        page = std::make_unique<TCDRipperPage>(rip.get());
+        page->SetCDPlayer(&player);
+        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(), [this](int panel, const QString &text) {
+            if (panel == 0)
+                panel0.append(text);
+        });
+        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
+    }
+    QString status(int row) const { return page->listbox1->topLevelItem(row)->text(TCDRipperPage::ColStatus); }
+    void select(int row) const { page->listbox1->setCurrentItem(page->listbox1->topLevelItem(row)); }
+};
+
+} // namespace
+
+TEST(CDAudioReader, TrackSectorsMatchTheImageAndTheLastTrackRunsToTheEnd)
+{
+    QTemporaryDir dir;
+    const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("d"), {{100}, {60}, {40}});
+    QString error;
+    auto reader = TCdAudioReader::Open(image.cue, &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    ASSERT_EQ(reader->TrackCount(), 3);
+    int32_t first = 0, end = 0;
+    for (int n = 1; n <= 3; ++n) {
+        // The end position n + 1 of the last track names no track: the play
+        // runs to the end of the disc.
+        ASSERT_TRUE(reader->Sectors(n, n + 1, &first, &end));
+        EXPECT_EQ(first, image.trackStarts[n - 1]);
+        EXPECT_EQ(end, image.trackStarts[n]);
+    }
+    EXPECT_FALSE(reader->Sectors(4, 5, &first, &end));
+    QByteArray buffer(2 * TCdAudioReader::kSectorBytes, '\0');
+    ASSERT_TRUE(reader->Read(image.trackStarts[1], 2, buffer.data()));
+    EXPECT_EQ(buffer, image.trackBytes(2).left(buffer.size()));
+
+    EXPECT_FALSE(TCdAudioReader::Open(dir.filePath(QStringLiteral("none.cue")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(CDPlayback, EmptyListAsksForACdAndPauseWithNothingPlayingDoesNothing)
+{
+    ProgramDir program;
+    ScriptedQuestions questions;
+    questions.answerMessageBox(IDOK);
+    TCdParanoiaLibrary lib;
+    TCDRIP rip(lib);
+    TCDPlayer player;
+    TCDRipperPage page(&rip);
+    page.SetCDPlayer(&player);
+    page.listbox1->clear();
+    page.SpeedButton4->click();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text, QStringLiteral("Please insert CD first"));
+    EXPECT_EQ(questions.messageBoxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(questions.messageBoxes[0].flags & 0xF0u, static_cast<unsigned>(mb::ICONINFORMATION));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_FALSE(page.SpeedButton4->isChecked());
+
+    page.SpeedButton5->click();
+    EXPECT_EQ(page.SpeedButton5->text(), QStringLiteral("Pause"));
+    EXPECT_FALSE(page.SpeedButton5->isChecked());
+    EXPECT_EQ(page.SpeedButton4->toolTip(), QStringLiteral("Play the CD"));
+    EXPECT_EQ(page.SpeedButton5->toolTip(), QStringLiteral("Pause/Resume"));
+    EXPECT_EQ(page.SpeedButton6->toolTip(), QStringLiteral("Stop"));
+}
+
+TEST(CDPlayback, PlaysTheSelectedTrackPausesResumesAndStops)
+{
+    REQUIRE_SOUND();
+    CDFixture f({{150}, {600}, {150}});
+    Monitor monitor;
+    f.select(1);
+    f.page->SpeedButton4->click();
+    EXPECT_EQ(f.panel0.last(), QStringLiteral("Playing Track2"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Playing"));
+    EXPECT_TRUE(f.page->SpeedButton4->isChecked());
+
+    // Track 2 holds a 550 Hz tone.
+    const auto playing = monitor.hear();
+    EXPECT_GT(Rms(playing), 3000);
+    EXPECT_NEAR(Frequency(playing), 550, 15);
+
+    f.page->SpeedButton5->click();
+    EXPECT_EQ(f.page->SpeedButton5->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(f.page->SpeedButton5->isChecked());
+    EXPECT_EQ(f.player.Mode(), mpPaused);
+    EXPECT_LT(Rms(monitor.listen(400)), 200);
+
+    f.page->SpeedButton5->click();
+    EXPECT_EQ(f.page->SpeedButton5->text(), QStringLiteral("Pause"));
+    EXPECT_TRUE(f.page->SpeedButton4->isChecked());
+    EXPECT_NEAR(Frequency(monitor.hear()), 550, 15);
+
+    // Stop while paused: the caption comes back, the panel clears and the
+    // row returns to "Not done" with the notice.
+    f.page->SpeedButton5->click();
+    f.page->SpeedButton6->click();
+    EXPECT_EQ(f.page->SpeedButton5->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(f.panel0.last(), QString());
+    EXPECT_FALSE(f.player.IsOpen());
+    QTest::qWait(50);
+    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+    EXPECT_LT(Rms(monitor.listen(400)), 200);
+}
+
+TEST(CDPlayback, TrackEndsWithANoticeAndALateNoticeResetsItsOwnRow)
+{
+    REQUIRE_SOUND();
+    CDFixture f({{40}, {40}, {60}});
+    QSignalSpy notices(&f.player, &TCDPlayer::Notify);
+
+    // No row selected: track 1. A new play replaces it before the first
+    // notice is handled; that notice resets row 1 only.
+    f.page->SpeedButton4->click();
+    EXPECT_EQ(f.panel0.last(), QStringLiteral("Playing Track1"));
+    EXPECT_EQ(f.status(0), QStringLiteral("Playing"));
+    f.select(2);
+    f.page->SpeedButton4->click();
+    EXPECT_EQ(f.status(2), QStringLiteral("Playing"));
+    QTest::qWait(20);
+    EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
+    EXPECT_EQ(f.status(2), QStringLiteral("Playing"));
+    EXPECT_EQ(f.panel0.last(), QStringLiteral("Playing Track3"));
+
+    // The last track (0.8 s) plays to the end of the disc and its notice
+    // clears the row and the panel.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 8000));
+    EXPECT_TRUE(notices[1][1].toBool());
+    EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+    EXPECT_EQ(f.panel0.last(), QString());
+    EXPECT_FALSE(f.page->SpeedButton4->isChecked());
+
+    // Replaying the same track: the replaced play's notice must not reset it.
+    f.page->SpeedButton4->click();
+    f.page->SpeedButton4->click();
+    QTest::qWait(20);
+    EXPECT_EQ(f.status(2), QStringLiteral("Playing"));
+    f.page->SpeedButton6->click();
+    QTest::qWait(20);
+    EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+}
+
+TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)
+{
+    REQUIRE_SOUND();
+    ProgramDir program;
+    ScriptedQuestions questions;
+    questions.allowUnexpected();
+    const QString wav = program.file(QStringLiteral("tone 1000.wav"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                                        QStringLiteral("16"), wav, QStringLiteral("synth"),
+                                                        QStringLiteral("6"), QStringLiteral("sine"),
+                                                        QStringLiteral("1000"), QStringLiteral("vol"),
+                                                        QStringLiteral("0.4")}),
+              0);
+    auto w = std::make_unique<TFormMain>();
+    QAction *play = w->toolButton(QStringLiteral("Please audio files"));
+    ASSERT_TRUE(play);
+
+    // An empty list: nothing happens.
+    play->trigger();
+    EXPECT_EQ(w->MediaPlayer1->Mode(), mpNotReady);
+
+    w->AddFile(wav, false);
+    ASSERT_EQ(w->FileListModel->rowCount(), 1);
+    w->ListViewFiles->setCurrentIndex(w->FileListModel->index(0, 0));
+    Monitor monitor;
+    w->popupItem(QStringLiteral("Play"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 5000));
+    EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
+
+    w->menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Pause / Resume"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPaused; }, 3000));
+    EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
+    w->toolButton(QStringLiteral("Pause"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 3000));
+    EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
+
+    w->popupItem(QStringLiteral("Stop"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpStopped; }, 3000));
+    EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
+
+    // A listed file that has gone: the current file stops and nothing plays.
+    w->MediaPlayer1->Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 3000));
+    QFile::remove(wav);
+    play->trigger();
+    EXPECT_EQ(w->MediaPlayer1->Mode(), mpNotReady);
+    EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
+
+    // Closing while the file plays ends it without a word.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                        QStringLiteral("-c"), QStringLiteral("2"), wav,
+                                                        QStringLiteral("synth"), QStringLiteral("6"),
+                                                        QStringLiteral("sine"), QStringLiteral("1000")}),
+              0);
+    play->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 5000));
+    w->close();
+    EXPECT_NE(w->MediaPlayer1->Mode(), mpPlaying);
+    EXPECT_NE(w->MediaPlayer2->Mode(), mpPlaying);
+    EXPECT_EQ(questions.messageBoxes.size(), 0);
+}
