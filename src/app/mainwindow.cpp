@@ -191,14 +191,14 @@ void TFormMain::applySideBarBackground()
 
 void TFormMain::createActions()
 {
-    struct Spec {
+    struct ActionInfo {
         QAction **action;
         const char *caption;
         const char *category;
         QKeySequence shortcut;
         const char *hint;
     };
-    const Spec specs[] = {
+    const ActionInfo actions[] = {
         {&ActionAddFiles, "&Add Files", "File", QKeySequence(Qt::CTRL | Qt::Key_O), "Add audio files"},
         {&ActionRemove, "&Remove", "Edit", QKeySequence(Qt::Key_Delete), "Remove"},
         {&ActionClearList, "&Clear List", "Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Clear the list"},
@@ -213,16 +213,16 @@ void TFormMain::createActions()
         {&ActionToolbarCaptions, "&Captions", "View", {}, ""},
         {&ActionToolbarBoth, "&Both", "View", {}, ""},
     };
-    for (const Spec &spec : specs) {
-        auto *action = new QAction(S(spec.caption), this);
-        action->setProperty("category", S(spec.category));
-        action->setShortcut(spec.shortcut);
+    for (const ActionInfo &info : actions) {
+        auto *action = new QAction(S(info.caption), this);
+        action->setProperty("category", S(info.category));
+        action->setShortcut(info.shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
-        if (*spec.hint)
-            action->setToolTip(S(spec.hint));
+        if (*info.hint)
+            action->setToolTip(S(info.hint));
         // Shortcuts work whether or not a menu shows the action.
         addAction(action);
-        *spec.action = action;
+        *info.action = action;
     }
     connect(ActionLameOptions, &QAction::triggered, this, &TFormMain::ActionLameOptionsExecute);
     connect(ActionViewLog, &QAction::triggered, this, &TFormMain::ActionViewLogExecute);
