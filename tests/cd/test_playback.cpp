@@ -24,6 +24,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -100,22 +102,35 @@ private:
     QProcess m_parec;
 };
 
-// The tone's frequency from its rising zero crossings.
+// The tone's frequency from the spacing of its rising zero crossings. A
+// stream that stalls for a moment on a busy machine leaves a gap in the
+// recording; spacings far from the typical one are left out, so a gap does
+// not pull the estimate down.
 double Frequency(const QVector<double> &s)
 {
-    int crossings = 0;
-    int first = -1, last = -1;
+    QVector<int> spacings;
+    int previous = -1;
     for (int i = 1; i < s.size(); ++i) {
         if (s[i - 1] < 0 && s[i] >= 0 && std::abs(s[i] - s[i - 1]) < 8000) {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++crossings;
+            if (previous >= 0)
+                spacings.append(i - previous);
+            previous = i;
         }
     }
-    if (crossings < 3)
+    if (spacings.size() < 2)
         return 0;
-    return (crossings - 1) * 44100.0 / (last - first);
+    QVector<int> sorted = spacings;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int count = 0;
+    for (int d : spacings) {
+        if (d > median * 0.5 && d < median * 1.5) {
+            sum += d;
+            ++count;
+        }
+    }
+    return count ? 44100.0 * count / sum : 0;
 }
 
 #define REQUIRE_SOUND()                                                                                                \
