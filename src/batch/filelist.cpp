@@ -262,13 +262,18 @@ bool TFileList::add(const QString &path)
     struct stat status;
     if (!statPath(clean, status) || !S_ISREG(status.st_mode))
         return false;
+    appendFound(folder, name, status, key);
+    return true;
+}
+
+void TFileList::appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key)
+{
     auto item = std::make_unique<TFileItem>();
     item->FileName = name;
     item->FilePath = folder;
     item->FileSize = qint64(status.st_size);
     item->FileDate = modificationTime(status);
     append(std::move(item), key);
-    return true;
 }
 
 bool TFileList::addFound(const QString &folder, const QString &name, const struct stat &status)
@@ -278,12 +283,7 @@ bool TFileList::addFound(const QString &folder, const QString &name, const struc
     const size_t key = keyOf(folder, name);
     if (find(folder, name, key))
         return false;
-    auto item = std::make_unique<TFileItem>();
-    item->FileName = name;
-    item->FilePath = folder;
-    item->FileSize = qint64(status.st_size);
-    item->FileDate = modificationTime(status);
-    append(std::move(item), key);
+    appendFound(folder, name, status, key);
     return true;
 }
 

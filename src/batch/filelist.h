@@ -114,6 +114,7 @@ private:
     size_t keyOf(const QString &folder, const QString &name) const;
     const TFileItem *find(const QString &folder, const QString &name, size_t key) const;
     void append(std::unique_ptr<TFileItem> item, size_t key);
+    void appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key);
     void unindex(const TFileItem *item);
 public:
     // Whether a file name has an accepted extension (GlobalVars.InputFileTypes).

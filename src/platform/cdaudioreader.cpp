@@ -1,5 +1,7 @@
 #include "platform/cdaudioreader.h"
 
+#include "platform/cdiodriver.h"
+
 #include <cdio/cdio.h>
 
 #include <QDir>
@@ -16,16 +18,7 @@ struct CdioDeleter {
 driver_id_t DriverFor(const QString &source)
 {
     const QFileInfo info(source);
-    if (!info.isFile())
-        return DRIVER_DEVICE;
-    const QString ext = info.suffix().toLower();
-    if (ext == QLatin1String("cue"))
-        return DRIVER_BINCUE;
-    if (ext == QLatin1String("toc"))
-        return DRIVER_CDRDAO;
-    if (ext == QLatin1String("nrg"))
-        return DRIVER_NRG;
-    return DRIVER_UNKNOWN;
+    return info.isFile() ? ImageDriver(source) : DRIVER_DEVICE;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/cdparanoia.h"
 
+#include "platform/cdiodriver.h"
+
 #include "platform/pcmconvert.h"
 
 #include <cdio/cdio.h>
@@ -77,6 +79,8 @@ void ParanoiaCallback(long inpos, paranoia_cb_mode_t mode)
     }
 }
 
+} // namespace
+
 driver_id_t ImageDriver(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -88,8 +92,6 @@ driver_id_t ImageDriver(const QString &path)
         return DRIVER_NRG;
     return DRIVER_UNKNOWN;
 }
-
-} // namespace
 
 struct TCdParanoiaLibrary::Impl {
     struct Drive {

@@ -11,6 +11,7 @@
 #include "support/lamefixtures.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,19 +35,6 @@
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-template <typename Pred>
-bool waitFor(Pred done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QByteArray readAll(const QString &path)
 {

@@ -7,6 +7,7 @@
 #include "settings/utilfuncs.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/waitfor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,19 +31,6 @@
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-template <typename Pred>
-bool waitFor(Pred done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Lets posted calls (the list file rewrite after deletions) run.
 void settle()
