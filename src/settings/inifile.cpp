@@ -173,6 +173,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QByteArray raw = (key + u'=' + value).toUtf8();
     const qsizetype at = findKey(section, key);
     if (at >= 0) {
+        // The same line again changes nothing on disk: no write, no flush.
+        if (m_lines[at].raw == raw)
+            return;
         m_lines[at] = parseLine(raw);
     } else {
         qsizetype header = findSection(section);
