@@ -93,6 +93,117 @@ void drawRoundBadge(QPainter &p, const QColor &light, const QColor &dark, const 
     p.drawText(QRectF(6, 5, 52, 54), Qt::AlignCenter, mark);
 }
 
+// A shape filled top to bottom from `light` to `dark`, outlined in a deeper
+// shade so it reads on light and dark toolbars alike.
+void fillShape(QPainter &p, const QPainterPath &shape, const QColor &light, const QColor &dark)
+{
+    const QRectF box = shape.boundingRect();
+    QLinearGradient g(0, box.top(), 0, box.bottom());
+    g.setColorAt(0, light);
+    g.setColorAt(1, dark);
+    p.setPen(QPen(dark.darker(170), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(g);
+    p.drawPath(shape);
+}
+
+QPainterPath polygonPath(const QPolygonF &points)
+{
+    QPainterPath path;
+    path.addPolygon(points);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath roundedRectPath(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A "+" or "-" of thick bars, the shape of the add and remove buttons.
+QPainterPath signPath(bool plus)
+{
+    QPainterPath path = roundedRectPath(QRectF(10, 26, 44, 12), 3);
+    if (plus)
+        path = path.united(roundedRectPath(QRectF(26, 10, 12, 44), 3));
+    return path;
+}
+
+QPainterPath arrowPath(bool right)
+{
+    QPolygonF arrow({QPointF(8, 24), QPointF(32, 24), QPointF(32, 10), QPointF(56, 32), QPointF(32, 54),
+                     QPointF(32, 40), QPointF(8, 40)});
+    if (!right)
+        for (QPointF &point : arrow)
+            point.setX(64 - point.x());
+    return polygonPath(arrow);
+}
+
+QPixmap drawToolGlyph(ToolGlyph glyph, int size)
+{
+    QPixmap pixmap = blank(size);
+    GridPainter p(&pixmap);
+    const QColor paper(255, 255, 255), paperShade(200, 208, 222);
+    switch (glyph) {
+    case ToolGlyph::New:
+        fillShape(p, polygonPath({QPointF(14, 6), QPointF(38, 6), QPointF(52, 20), QPointF(52, 58), QPointF(14, 58)}),
+                  paper, paperShade);
+        p.drawPolyline(QPolygonF({QPointF(38, 6), QPointF(38, 20), QPointF(52, 20)}));
+        break;
+    case ToolGlyph::Open:
+        fillShape(p, polygonPath({QPointF(6, 14), QPointF(24, 14), QPointF(29, 19), QPointF(54, 19), QPointF(54, 52),
+                                  QPointF(6, 52)}),
+                  QColor(255, 214, 120), AccentDark);
+        fillShape(p, polygonPath({QPointF(14, 28), QPointF(60, 28), QPointF(52, 52), QPointF(6, 52)}),
+                  QColor(255, 236, 170), Accent);
+        break;
+    case ToolGlyph::Save:
+        fillShape(p, polygonPath({QPointF(8, 8), QPointF(48, 8), QPointF(56, 16), QPointF(56, 56), QPointF(8, 56)}),
+                  QColor(110, 160, 230), QColor(30, 75, 150));
+        fillShape(p, roundedRectPath(QRectF(18, 8, 26, 16), 1), paper, paperShade);
+        fillShape(p, roundedRectPath(QRectF(16, 34, 32, 22), 2), paper, paperShade);
+        break;
+    case ToolGlyph::Add:
+        fillShape(p, signPath(true), QColor(140, 225, 120), QColor(40, 140, 50));
+        break;
+    case ToolGlyph::Remove:
+        fillShape(p, signPath(false), QColor(255, 140, 130), QColor(190, 40, 40));
+        break;
+    case ToolGlyph::Clear: {
+        // The lines of a list, crossed out.
+        for (int i = 0; i < 4; ++i)
+            fillShape(p, roundedRectPath(QRectF(8, 10 + i * 12, 40, 6), 2), paper, paperShade);
+        QPainterPath cross = roundedRectPath(QRectF(-5, -18, 10, 36), 3);
+        QTransform turn;
+        turn.translate(46, 46);
+        turn.rotate(45);
+        const QPainterPath bar = turn.map(cross);
+        turn.rotate(90);
+        fillShape(p, bar.united(turn.map(cross)), QColor(255, 140, 130), QColor(190, 40, 40));
+        break;
+    }
+    case ToolGlyph::Play:
+        fillShape(p, polygonPath({QPointF(16, 8), QPointF(56, 32), QPointF(16, 56)}), QColor(140, 225, 120),
+                  QColor(40, 140, 50));
+        break;
+    case ToolGlyph::Pause:
+        fillShape(p, roundedRectPath(QRectF(14, 10, 13, 44), 3).united(roundedRectPath(QRectF(37, 10, 13, 44), 3)),
+                  QColor(130, 185, 250), QColor(30, 80, 170));
+        break;
+    case ToolGlyph::Stop:
+        fillShape(p, roundedRectPath(QRectF(12, 12, 40, 40), 5), QColor(255, 140, 130), QColor(190, 40, 40));
+        break;
+    case ToolGlyph::Encode:
+        fillShape(p, arrowPath(true), QColor(255, 214, 120), AccentDark);
+        break;
+    case ToolGlyph::Decode:
+        fillShape(p, arrowPath(false), QColor(130, 185, 250), QColor(30, 80, 170));
+        break;
+    }
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap DrawAppIcon(int size)
@@ -202,4 +313,9 @@ QPixmap DrawAboutBanner(const QSize &size)
     p.drawText(QRect(iconSize + 30, size.height() / 2 + 10, textRect.width(), size.height() / 3),
                Qt::AlignLeft | Qt::AlignTop, S("WAV \u21c4 MP3 converter and CD ripper"));
     return pixmap;
+}
+
+QIcon ToolBarIcon(ToolGlyph glyph)
+{
+    return DrawnIcon([glyph](int size) { return drawToolGlyph(glyph, size); });
 }

@@ -5,7 +5,7 @@
 
 // The program's pictures, drawn in code so that they stay sharp at every
 // size and need no image plug-ins: the program icon, the side bar's large
-// icons and the about box's banner.
+// icons, the toolbar's glyphs and the about box's banner.
 
 QPixmap DrawAppIcon(int size);
 // The program icon in the usual sizes; the desktop theme's "kestrix" icon
@@ -14,5 +14,9 @@ QIcon AppIcon();
 
 enum class SideBarGlyph { Converter, CdRipper, Option, About, Help };
 QIcon SideBarIcon(SideBarGlyph glyph);
+
+// The toolbar's buttons, for desktops whose icon theme lacks them.
+enum class ToolGlyph { New, Open, Save, Add, Remove, Clear, Play, Pause, Stop, Encode, Decode };
+QIcon ToolBarIcon(ToolGlyph glyph);
 
 QPixmap DrawAboutBanner(const QSize &size);

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "app/drawnicon.h"
+#include "app/artwork.h"
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
@@ -44,12 +44,11 @@ namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback)
+QIcon themeIcon(const char *name, ToolGlyph fallback)
 {
     if (QIcon::hasThemeIcon(S(name)))
         return QIcon::fromTheme(S(name));
-    // The style's icon comes in many sizes; only the one shown is made.
-    return DrawnIcon([fallback](int size) { return QApplication::style()->standardIcon(fallback).pixmap(size); });
+    return ToolBarIcon(fallback);
 }
 
 // Reports an error the way the application's standard error display does,
@@ -81,6 +80,16 @@ void TFormMain::FormCreate()
         AppVersion = sondrik.readString(S("General"), S("Version"), S("2.0"));
     }
     setWindowTitle(S("Sondrik V") + AppVersion);
+
+    // 15. The skin named in sondrik.ini, from the Skins folder. It is applied
+    // before any widget exists, so that each is styled once instead of being
+    // styled plainly and then again.
+    {
+        const IniFile sondrik(AppPaths::sondrikIniFile());
+        SkinName = sondrik.readString(S("General"), S("Skin"), S("Devoir"));
+        SkinFile = JoinPath(AppPaths::skinsDir(), SkinName + S(".mskn"));
+    }
+    applyStartSkin();
 
     createActions();
     createMenus();
@@ -130,14 +139,6 @@ void TFormMain::FormCreate()
 
     // 14. The tracks of the disc in the active drive.
     CDRipperPage->FillTrackList();
-
-    // 15. The skin named in sondrik.ini, from the Skins folder.
-    {
-        const IniFile sondrik(AppPaths::sondrikIniFile());
-        SkinName = sondrik.readString(S("General"), S("Skin"), S("Devoir"));
-        SkinFile = JoinPath(AppPaths::skinsDir(), SkinName + S(".mskn"));
-    }
-    applyStartSkin();
 
     // 16. The encoder path entry of sondrik.ini is rewritten on every start.
     try {
@@ -358,21 +359,21 @@ void TFormMain::createToolBar()
         const char *name;
         const char *hint;
         const char *icon;
-        QStyle::StandardPixmap fallback;
+        ToolGlyph fallback;
     };
     const Button groups[][3] = {
-        {{"ToolButtonNew", "Create a new task", "document-new", QStyle::SP_FileIcon},
-         {"ToolButtonOpen", "Open a task", "document-open", QStyle::SP_DialogOpenButton},
-         {"ToolButtonSave", "Save the task", "document-save", QStyle::SP_DialogSaveButton}},
-        {{"ToolButtonAdd", "Add audio files", "list-add", QStyle::SP_FileDialogNewFolder},
-         {"ToolButtonRemove", "Remove", "list-remove", QStyle::SP_TrashIcon},
-         {"ToolButtonClear", "Clear the list", "edit-clear", QStyle::SP_DialogResetButton}},
-        {{"ToolButtonPlay", "Please audio files", "media-playback-start", QStyle::SP_MediaPlay},
-         {"ToolButtonPause", "Pause", "media-playback-pause", QStyle::SP_MediaPause},
-         {"ToolButtonStop", "Stop", "media-playback-stop", QStyle::SP_MediaStop}},
-        {{"ToolButtonEncode", "Convert Wav to MP3 (Encode)", "go-next", QStyle::SP_ArrowRight},
-         {"ToolButtonDecode", "Convert MP3 to Wav (Decode)", "go-previous", QStyle::SP_ArrowLeft},
-         {nullptr, nullptr, nullptr, QStyle::SP_CustomBase}},
+        {{"ToolButtonNew", "Create a new task", "document-new", ToolGlyph::New},
+         {"ToolButtonOpen", "Open a task", "document-open", ToolGlyph::Open},
+         {"ToolButtonSave", "Save the task", "document-save", ToolGlyph::Save}},
+        {{"ToolButtonAdd", "Add audio files", "list-add", ToolGlyph::Add},
+         {"ToolButtonRemove", "Remove", "list-remove", ToolGlyph::Remove},
+         {"ToolButtonClear", "Clear the list", "edit-clear", ToolGlyph::Clear}},
+        {{"ToolButtonPlay", "Please audio files", "media-playback-start", ToolGlyph::Play},
+         {"ToolButtonPause", "Pause", "media-playback-pause", ToolGlyph::Pause},
+         {"ToolButtonStop", "Stop", "media-playback-stop", ToolGlyph::Stop}},
+        {{"ToolButtonEncode", "Convert Wav to MP3 (Encode)", "go-next", ToolGlyph::Encode},
+         {"ToolButtonDecode", "Convert MP3 to Wav (Decode)", "go-previous", ToolGlyph::Decode},
+         {nullptr, nullptr, nullptr, ToolGlyph::New}},
     };
     bool first = true;
     for (const auto &group : groups) {
