@@ -1,17 +1,11 @@
 #include "cd/ui/mediaplayers.h"
 
+#include "platform/audiobackend.h"
 #include "platform/cdaudioreader.h"
 #include "settings/errors.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioOutput>
-#include <QAudioSink>
 #include <QIODevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +16,8 @@
 
 bool SoundOutputAvailable()
 {
-    return !QMediaDevices::defaultAudioOutput().isNull();
+    const IAudioBackend *backend = AudioBackend();
+    return backend && backend->OutputAvailable();
 }
 
 // ---- files ----
@@ -35,24 +30,23 @@ void TFilePlayer::Open()
 {
     Close();
     m_error.clear();
-    m_player = std::make_unique<QMediaPlayer>();
-    m_output = std::make_unique<QAudioOutput>();
-    m_player->setAudioOutput(m_output.get());
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &text) { m_error = text; });
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this, &TFilePlayer::ModeChanged);
-    m_player->setSource(QUrl::fromLocalFile(FileName));
+    IAudioBackend *backend = AudioBackend();
+    if (!backend)
+        throw KError(QStringLiteral("No sound output device"));
+    m_player = backend->OpenFile(FileName);
+    m_player->OnError = [this](const QString &text) { m_error = text; };
+    m_player->OnStateChanged = [this] { Q_EMIT ModeChanged(); };
     m_open = true;
 }
 
 void TFilePlayer::Close()
 {
     if (m_player) {
-        m_player->disconnect(this);
-        m_player->stop();
+        m_player->OnError = nullptr;
+        m_player->OnStateChanged = nullptr;
+        m_player->Stop();
     }
     m_player.reset();
-    m_output.reset();
     m_open = false;
 }
 
@@ -60,43 +54,43 @@ void TFilePlayer::Play()
 {
     if (!m_open)
         throw KError(QStringLiteral("The file player is not open."));
-    m_player->play();
+    m_player->Play();
 }
 
 void TFilePlayer::Stop()
 {
     if (m_player)
-        m_player->stop();
+        m_player->Stop();
 }
 
 void TFilePlayer::Pause()
 {
     if (!m_player)
         return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
-    else if (m_player->playbackState() == QMediaPlayer::PausedState)
-        m_player->play();
+    if (m_player->PlayState() == IAudioFile::State::Playing)
+        m_player->Pause();
+    else if (m_player->PlayState() == IAudioFile::State::Paused)
+        m_player->Play();
 }
 
 void TFilePlayer::Resume()
 {
-    if (m_player && m_player->playbackState() == QMediaPlayer::PausedState)
-        m_player->play();
+    if (m_player && m_player->PlayState() == IAudioFile::State::Paused)
+        m_player->Play();
 }
 
 TMPModes TFilePlayer::Mode() const
 {
     if (!m_open)
         return mpNotReady;
-    switch (m_player->playbackState()) {
-    case QMediaPlayer::PlayingState: return mpPlaying;
-    case QMediaPlayer::PausedState: return mpPaused;
+    switch (m_player->PlayState()) {
+    case IAudioFile::State::Playing: return mpPlaying;
+    case IAudioFile::State::Paused: return mpPaused;
     default: return mpStopped;
     }
 }
 
-qint64 TFilePlayer::Position() const { return m_player ? m_player->position() : 0; }
+qint64 TFilePlayer::Position() const { return m_player ? m_player->Position() : 0; }
 
 // ---- CD tracks ----
 
@@ -196,7 +190,7 @@ struct TCDPlayer::Session {
     std::shared_ptr<TPcmQueue> queue = std::make_shared<TPcmQueue>();
     std::thread thread;
     std::unique_ptr<TPcmQueueDevice> device;
-    std::unique_ptr<QAudioSink> sink;
+    std::unique_ptr<IPcmSink> sink;
     bool started = false; // the sink has been started
     bool paused = false;
     qint64 totalBytes = 0;
@@ -210,10 +204,7 @@ struct TCDPlayer::Session {
         queue->space.notify_all();
         if (thread.joinable())
             thread.join();
-        if (sink) {
-            sink->disconnect();
-            sink->stop();
-        }
+        sink.reset();
     }
 };
 
@@ -266,15 +257,10 @@ int TCDPlayer::Play(int startTrack, int endTrack)
     session->play = play;
     session->totalBytes = qint64(end - first) * TCdAudioReader::kSectorBytes;
     session->thread = std::thread(ReadSectors, m_reader->disc.get(), session->queue, first, end);
-    QAudioFormat format;
-    format.setSampleRate(44100);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    session->sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
     // A second in hand: the sink is fed from the user-interface thread,
     // which a busy machine can hold up for a while. Pausing and stopping
     // act on the stream itself and do not wait for the buffer.
-    session->sink->setBufferSize(44100 * 4);
+    session->sink = AudioBackend()->OpenPcmSink(44100, 2, 44100 * 4);
     session->device = std::make_unique<TPcmQueueDevice>(session->queue);
     session->device->open(QIODevice::ReadOnly);
     m_session = std::move(session);
@@ -299,14 +285,11 @@ void TCDPlayer::poll()
                 return;
         }
         s->started = true;
-        s->sink->start(s->device.get());
-        if (s->sink->error() != QAudio::NoError) {
+        if (!s->sink->Start(s->device.get()))
             finish(false);
-            return;
-        }
         return;
     }
-    if (s->sink->error() == QAudio::OpenError || s->sink->error() == QAudio::FatalError) {
+    if (s->sink->Failed()) {
         finish(false);
         return;
     }
@@ -314,9 +297,9 @@ void TCDPlayer::poll()
         return;
     // Everything has gone to the sink: the play is over once the sink has
     // played it out.
-    const qint64 playedUs = s->sink->processedUSecs();
+    const qint64 playedUs = s->sink->ProcessedUSecs();
     const qint64 handedUs = s->device->handedOut() / 4 * 1000000 / 44100;
-    if (s->sink->state() == QAudio::IdleState || s->sink->state() == QAudio::StoppedState || playedUs >= handedUs)
+    if (s->sink->Drained() || playedUs >= handedUs)
         finish(true);
 }
 
@@ -344,7 +327,7 @@ void TCDPlayer::Pause()
     }
     m_session->paused = true;
     if (m_session->started)
-        m_session->sink->suspend();
+        m_session->sink->Suspend();
 }
 
 void TCDPlayer::Resume()
@@ -353,7 +336,7 @@ void TCDPlayer::Resume()
         return;
     m_session->paused = false;
     if (m_session->started)
-        m_session->sink->resume();
+        m_session->sink->Resume();
 }
 
 TMPModes TCDPlayer::Mode() const
@@ -367,5 +350,5 @@ TMPModes TCDPlayer::Mode() const
 
 qint64 TCDPlayer::PlayedMs() const
 {
-    return m_session && m_session->started ? m_session->sink->processedUSecs() / 1000 : 0;
+    return m_session && m_session->started ? m_session->sink->ProcessedUSecs() / 1000 : 0;
 }

@@ -5,9 +5,7 @@
 
 #include <memory>
 
-class QAudioOutput;
-class QAudioSink;
-class QMediaPlayer;
+class IAudioFile;
 class QTimer;
 
 // The modes of a player that the window's commands look at.
@@ -16,7 +14,7 @@ enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused, mpOpen };
 // Whether a sound output can be reached at all (no sound server, no device: false).
 bool SoundOutputAvailable();
 
-// Plays audio files (MediaPlayer1) through Qt Multimedia. The device follows
+// Plays audio files (MediaPlayer1) through the sound module. The device follows
 // the file's type; a file that cannot be played leaves the player stopped.
 class TFilePlayer : public QObject {
     Q_OBJECT
@@ -41,8 +39,7 @@ Q_SIGNALS:
     void ModeChanged();
 
 private:
-    std::unique_ptr<QMediaPlayer> m_player;
-    std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<IAudioFile> m_player;
     bool m_open = false;
     QString m_error;
 };
