@@ -1,5 +1,6 @@
 #include "app/skinengine.h"
 
+#include "app/programstyle.h"
 #include "settings/errors.h"
 #include "settings/questions.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -303,8 +303,7 @@ void TSkinEngine::applyPlain()
     if (!qApp)
         return;
     qApp->setStyleSheet(QString());
-    if (QApplication::style()->name().compare(S("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(S("Fusion")));
+    UseProgramStyle();
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
@@ -312,8 +311,7 @@ void TSkinEngine::apply(const TSkin &skin)
 {
     if (!qApp)
         return;
-    if (QApplication::style()->name().compare(S("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(S("Fusion")));
+    UseProgramStyle();
     QApplication::setPalette(skin.palette);
 
     // Qt reports a sheet it cannot parse only as a warning, the first time a
