@@ -77,7 +77,11 @@ void drawDisc(QPainter &p, const QPointF &c, double r)
     p.drawEllipse(c, r * 0.1, r * 0.1);
 }
 
-void drawRoundBadge(QPainter &p, const QColor &light, const QColor &dark, const QString &mark)
+enum class BadgeMark { Info, Question };
+
+// A round badge with a white "i" or "?", drawn as shapes so that no font has
+// to be loaded for it.
+void drawRoundBadge(QPainter &p, const QColor &light, const QColor &dark, BadgeMark mark)
 {
     QLinearGradient g(0, 6, 0, 58);
     g.setColorAt(0, light);
@@ -85,12 +89,24 @@ void drawRoundBadge(QPainter &p, const QColor &light, const QColor &dark, const 
     p.setPen(QPen(QColor(255, 255, 255, 200), 2.5));
     p.setBrush(g);
     p.drawEllipse(QPointF(32, 32), 26, 26);
-    QFont f(S("DejaVu Serif"));
-    f.setBold(true);
-    f.setPixelSize(36);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(6, 5, 52, 54), Qt::AlignCenter, mark);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    if (mark == BadgeMark::Info) {
+        p.drawEllipse(QPointF(32, 19), 4.5, 4.5);
+        p.drawRoundedRect(QRectF(28, 27, 8, 22), 2, 2);
+        return;
+    }
+    // The hook of the question mark, then its stem and dot.
+    QPainterPath hook;
+    hook.arcMoveTo(QRectF(22, 12, 20, 18), 180);
+    hook.arcTo(QRectF(22, 12, 20, 18), 180, -250);
+    hook.lineTo(32, 38);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(32, 48), 4.5, 4.5);
 }
 
 // A shape filled top to bottom from `light` to `dark`, outlined in a deeper
@@ -267,10 +283,10 @@ static QPixmap drawGlyph(SideBarGlyph glyph, int size)
         break;
     }
     case SideBarGlyph::About:
-        drawRoundBadge(p, QColor(90, 170, 255), QColor(20, 70, 160), S("i"));
+        drawRoundBadge(p, QColor(90, 170, 255), QColor(20, 70, 160), BadgeMark::Info);
         break;
     case SideBarGlyph::Help:
-        drawRoundBadge(p, QColor(120, 215, 120), QColor(20, 120, 50), S("?"));
+        drawRoundBadge(p, QColor(120, 215, 120), QColor(20, 120, 50), BadgeMark::Question);
         break;
     }
     return pixmap;
