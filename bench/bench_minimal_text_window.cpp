@@ -1,12 +1,13 @@
 // A second baseline for the start-up benchmark: a plain Qt main window with a
 // menu bar, two tabs and a status bar, so that the cost every window with
 // text pays (loading the font database) is measured on both sides.
+#include "firstframe.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     window.setCentralWidget(tabs);
     window.statusBar()->showMessage(QStringLiteral("Ready"));
     window.resize(719, 489);
+    QuitAfterFirstFrame quit(&window);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -1,15 +1,16 @@
 // The baseline for the start-up benchmark: a plain Qt program that shows an
-// empty main window and ends as soon as it is up.
+// empty main window and ends once its first frame is painted.
+#include "firstframe.h"
+
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(719, 489);
+    QuitAfterFirstFrame quit(&window);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -38,9 +38,10 @@ int main(int argc, char *argv[])
     LogindPowerActions power(QDBusConnection::systemBus(), [&formMain] { formMain.close(); });
     SetPowerActions(&power);
 
-    // Start-up measurements end the program as soon as its window is up.
+    // Start-up measurements end the program once its window is on the screen.
     if (qEnvironmentVariableIsSet("KESTRIX_QUIT_WHEN_SHOWN"))
-        QObject::connect(&formMain, &TFormMain::shownAndLoaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&formMain, &TFormMain::shownAndLoaded, &app,
+                         [&app, &formMain] { app.quitAfterNextFrame(&formMain); });
 
     return app.exec();
 }
