@@ -98,8 +98,7 @@ void TFormMain::createShell()
             connect(item, &QAction::triggered, this, handler);
     }
 
-    m_selectSkinForm = std::make_unique<TSelectSkinForm>(SkinName, this);
-    m_formAbout = std::make_unique<TFormAbout>(AppVersion, this);
+    // The skin dialog and the about box are made when first asked for.
     connect(&SkinEngine(), &TSkinEngine::skinChanged, this, &TFormMain::ApplySideBarSkin);
 }
 
@@ -221,6 +220,8 @@ void TFormMain::CustomItem7Click() { ToolButtonOptions->click(); }
 
 void TFormMain::CustomItem11Click()
 {
+    if (!m_selectSkinForm)
+        m_selectSkinForm = std::make_unique<TSelectSkinForm>(SkinName, this);
     TSelectSkinForm *form = SelectSkinForm();
     form->show();
     form->raise();
