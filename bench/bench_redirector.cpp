@@ -8,6 +8,13 @@
 //      process at all).
 // Each side runs several times, taking turns; the best time counts, so that
 // a busy machine disturbs the ratio as little as possible.
+//
+// For (a) it also times two readers of the same child's pipe written in plain
+// C: one that reads into a buffer (what any reader must do) and one that
+// hands the pipe's pages to /dev/null without copying them (splice), the
+// least any pipe can cost. `cat file > /dev/null` copies each byte once;
+// through a pipe the child copies it a second time, so even the splice
+// reader is well above `cat`, and that floor is printed beside the target.
 
 #include "batch/commandline.h"
 #include "batch/redirector.h"
@@ -24,6 +31,13 @@
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -75,6 +89,46 @@ double TimeThroughput(const QString &file)
     return ms;
 }
 
+// `cat file` into a 1 MB pipe (as the redirector sets it up), drained by a
+// plain loop: read() into a buffer, or splice() into /dev/null.
+double TimePlainPipe(const QString &file, bool copy)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    const QByteArray path = QFile::encodeName(file);
+    char *argv[] = {const_cast<char *>("cat"), const_cast<char *>(path.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    qint64 received = 0;
+    if (spawned == 0) {
+        if (copy) {
+            std::vector<char> buffer(1 << 20);
+            for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) > 0;)
+                received += n;
+        } else {
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            for (ssize_t n; (n = ::splice(fds[0], nullptr, null, nullptr, 1 << 20, 0)) > 0;)
+                received += n;
+            ::close(null);
+        }
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(fds[0]);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (received != kBytes)
+        std::fprintf(stderr, "plain pipe reader lost output: %lld of %lld bytes\n", received, kBytes);
+    return ms;
+}
+
 double TimeChildren()
 {
     TRedirector redirector;
@@ -116,15 +170,18 @@ void BenchThroughput(const QString &file)
     const std::vector<double> best = BestOf(kThroughputRounds, {
         [&] { return TimeThroughput(file); },
         [&] { return TimeShell("cat " + quoted + " > /dev/null"); },
-        [&] { return TimeShell("cat " + quoted + " | cat > /dev/null"); },
+        [&] { return TimePlainPipe(file, true); },
+        [&] { return TimePlainPipe(file, false); },
     });
     std::printf("redirector throughput: 100 MB in %.1f ms, `cat file > /dev/null` in %.1f ms, "
-                "ratio %.2f (target <= 1.5)\n",
-                best[0], best[1], best[0] / best[1]);
-    // Through any pipe the bytes are copied twice more than into /dev/null
-    // (into the pipe and out of it); a plain pipe shows that floor.
-    std::printf("  for scale: `cat file | cat > /dev/null` in %.1f ms, ratio of the redirector to it %.2f\n",
-                best[2], best[0] / best[2]);
+                "ratio %.2f (target <= 1.5)%s\n",
+                best[0], best[1], best[0] / best[1], best[0] / best[1] > 1.5 ? "  MISSED" : "");
+    std::printf("  the same child's pipe read by a plain read() loop: %.1f ms (ratio %.2f to `cat`); "
+                "the redirector is %.2f of it\n",
+                best[2], best[2] / best[1], best[0] / best[2]);
+    std::printf("  the least a pipe costs, its pages spliced to /dev/null uncopied: %.1f ms, "
+                "ratio %.2f to `cat`\n",
+                best[3], best[3] / best[1]);
 }
 
 void BenchChildren()
