@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -16,6 +17,9 @@
 #include <QToolButton>
 #include "batch/ui/filelistmodel.h"
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -271,6 +275,43 @@ TEST(StartUp, DamagedSettingsFilesDoNotStopTheProgram)
     w.close();
     EXPECT_TRUE(dir.read("kestrix.ini").contains("Unknown Key=keep me"));
     EXPECT_TRUE(dir.read("kestrix.ini").contains("noequals"));
+}
+
+// A start that changes no setting leaves the settings files alone (each write
+// replaces the file and flushes it to disk), and the media libraries are not
+// loaded until something is played.
+TEST(StartUp, AWarmStartWritesNothingAndLoadsNoMediaLibrary)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    {
+        TFormMain first;
+        QSignalSpy loaded(&first, &TFormMain::shownAndLoaded);
+        ASSERT_TRUE(loaded.wait(5000));
+        first.close();
+    }
+    const auto identity = [](const QString &file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? std::pair(st.st_ino, st.st_mtim.tv_nsec)
+                                                                     : std::pair(ino_t(0), long(0));
+    };
+    const auto programIni = identity(AppPaths::programIniFile());
+    const auto sondrikIni = identity(AppPaths::sondrikIniFile());
+    ASSERT_NE(programIni.first, ino_t(0));
+    {
+        TFormMain second;
+        QSignalSpy loaded(&second, &TFormMain::shownAndLoaded);
+        ASSERT_TRUE(loaded.wait(5000));
+        second.close();
+    }
+    EXPECT_EQ(identity(AppPaths::programIniFile()), programIni);
+    EXPECT_EQ(identity(AppPaths::sondrikIniFile()), sondrikIni);
+
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6Multimedia")) << "the media libraries are loaded at start";
+    EXPECT_FALSE(mapped.contains("libpulse"));
 }
 
 TEST(Closing, StoresPlacementAndSkin)
