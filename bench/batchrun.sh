@@ -6,6 +6,7 @@
 #   a) 20 WAV files of 10 s    target <= 1.05
 #   b) 2000 WAV files of 0.1 s target <= 1.3
 #   c) 1000 MP3 decodes        target <= 1.3
+# ONLY=a (or b, c) runs one of them; ROUNDS sets the rounds (3).
 set -euo pipefail
 build=${1:-build}
 build=$(cd "$build" && pwd)
@@ -72,13 +73,19 @@ bench() {
   rm -f "$dir"/*."$outext"
 }
 
-make_wavs "$tmp/a" 20 10
-bench "batch 20 x 10 s encode" --encode "$tmp/a" mp3 20 1.05 wav
+only=${ONLY:-abc}
+if [[ $only == *a* ]]; then
+  make_wavs "$tmp/a" 20 10
+  bench "batch 20 x 10 s encode" --encode "$tmp/a" mp3 20 1.05 wav
+fi
 
-make_wavs "$tmp/b" "${SHORT_FILES:-2000}" 0.1
-bench "batch ${SHORT_FILES:-2000} x 0.1 s encode" --encode "$tmp/b" mp3 "${SHORT_FILES:-2000}" 1.3 wav
-rm -rf "$tmp/b"
+if [[ $only == *b* ]]; then
+  make_wavs "$tmp/b" "${SHORT_FILES:-2000}" 0.1
+  bench "batch ${SHORT_FILES:-2000} x 0.1 s encode" --encode "$tmp/b" mp3 "${SHORT_FILES:-2000}" 1.3 wav
+  rm -rf "$tmp/b"
+fi
 
+[[ $only == *c* ]] || { echo "batch runs: peak memory of the program $((peak / 1024)) MB"; exit $status; }
 mkdir -p "$tmp/c"
 sox -n -r 44100 -c 2 -b 16 "$tmp/c/seed.wav" synth 0.5 pinknoise vol 0.3
 lame --quiet -b 128 "$tmp/c/seed.wav" "$tmp/c/seed.mp3"

@@ -151,13 +151,15 @@ public:
     void RemoveFile(const QString &fullPath);
     void MoveFileToEnd(const QString &fullPath);
     void SaveFileList();
-    void ScanFolder(const QString &folder);
+    void ScanFolder(const QString &folder, bool repaintAtOnce = true);
     void ClearList();
     void OpenTask();
     void SaveTask();
     QString GetOutputDir(const QString &sourceFolder) const;
-    // Dropped files and folders (and those named on the command line).
-    void DropFiles(const QStringList &names);
+    // Dropped files and folders (and those named on the command line). The
+    // window repaints now and then during a long addition, the first time at
+    // once unless `repaintAtOnce` is false.
+    void DropFiles(const QStringList &names, bool repaintAtOnce = true);
 
     void ActionAddFilesExecute();
     void ActionRemoveExecute();

@@ -194,7 +194,7 @@ void TFormMain::WMSaveFileList()
     reportErrors([this] { SaveFileList(); });
 }
 
-void TFormMain::ScanFolder(const QString &folder)
+void TFormMain::ScanFolder(const QString &folder, bool repaintAtOnce)
 {
     BusyCursorScope busy;
     ListUpdate update(FileListModel);
@@ -210,21 +210,26 @@ void TFormMain::ScanFolder(const QString &folder)
         FileListModel->addFound(dir, name, status);
         pumpEvents();
     };
-    m_pumpClock.invalidate();
+    if (repaintAtOnce)
+        m_pumpClock.invalidate();
     scanner.scan(folder);
     SetStatusText(0, QString());
 }
 
-void TFormMain::DropFiles(const QStringList &names)
+void TFormMain::DropFiles(const QStringList &names, bool repaintAtOnce)
 {
     BusyCursorScope busy;
     std::exception_ptr failure;
     try {
         ListUpdate update(FileListModel);
-        m_pumpClock.invalidate();
+        // The first repaint comes at once, or once the addition has taken 100 ms.
+        if (repaintAtOnce)
+            m_pumpClock.invalidate();
+        else
+            m_pumpClock.start();
         for (const QString &name : names) {
             if (QFileInfo(name).isDir())
-                ScanFolder(name);
+                ScanFolder(name, repaintAtOnce);
             else
                 AddFile(name, false);
             pumpEvents();
@@ -359,7 +364,9 @@ void TFormMain::AddStartPaths()
 {
     if (m_options.paths.isEmpty())
         return;
-    reportErrors([this] { DropFiles(m_options.paths); });
+    // A short list goes in without stopping to paint the window, so that a
+    // run the command line asks for starts as soon as it can.
+    reportErrors([this] { DropFiles(m_options.paths, false); });
 }
 
 void TFormMain::LoadFileList()
