@@ -1,7 +1,7 @@
 // A second baseline for the start-up benchmark: a plain Qt main window with a
 // menu bar, two tabs and a status bar, so that the cost every window with
 // text pays (loading the font database) is measured on both sides.
-#include "firstframe.h"
+#include "app/quitafterframe.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 // The baseline for the start-up benchmark: a plain Qt program that shows an
 // empty main window and ends once its first frame is painted.
-#include "firstframe.h"
+#include "app/quitafterframe.h"
 
 #include <QApplication>
 #include <QMainWindow>

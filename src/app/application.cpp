@@ -4,7 +4,6 @@
 #include "settings/questions.h"
 
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -75,23 +74,6 @@ void KestrixApplication::closeOnTerminationSignals(QWidget *window)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-}
-
-void KestrixApplication::quitAfterNextFrame(QWidget *window)
-{
-    m_quitAfterFrame = window;
-    window->installEventFilter(this);
-}
-
-bool KestrixApplication::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_quitAfterFrame && event->type() == QEvent::Paint) {
-        m_quitAfterFrame->removeEventFilter(this);
-        m_quitAfterFrame = nullptr;
-        // Once the paint event has been handled in full.
-        QTimer::singleShot(0, this, &QCoreApplication::quit);
-    }
-    return QApplication::eventFilter(watched, event);
 }
 
 void KestrixApplication::handleSignal()

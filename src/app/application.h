@@ -16,18 +16,10 @@ public:
     // Closes `window` (running its close sequence) when SIGTERM or SIGINT arrives.
     void closeOnTerminationSignals(QWidget *window);
 
-    // For start-up measurements: ends the event loop once `window` has
-    // painted its next frame.
-    void quitAfterNextFrame(QWidget *window);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void handleSignal();
 
     QWidget *m_closeOnSignal = nullptr;
-    QWidget *m_quitAfterFrame = nullptr;
     class QSocketNotifier *m_signalNotifier = nullptr;
 };
 

@@ -2,7 +2,9 @@
 
 #include "app/drawnicon.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -334,4 +336,21 @@ QPixmap DrawAboutBanner(const QSize &size)
 QIcon ToolBarIcon(ToolGlyph glyph)
 {
     return DrawnIcon([glyph](int size) { return drawToolGlyph(glyph, size); });
+}
+
+QIcon OverflowArrowIcon(Qt::Orientation orientation)
+{
+    return DrawnIcon([orientation](int size) {
+        QPixmap pixmap = blank(size);
+        GridPainter p(&pixmap);
+        if (orientation == Qt::Vertical) {
+            p.translate(64, 0);
+            p.rotate(90);
+        }
+        p.setPen(QPen(QGuiApplication::palette().color(QPalette::WindowText), 6.4, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        for (double x : {16.0, 34.0})
+            p.drawPolyline(QPolygonF({QPointF(x, 16), QPointF(x + 14, 32), QPointF(x, 48)}));
+        return pixmap;
+    });
 }

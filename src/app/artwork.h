@@ -18,5 +18,8 @@ QIcon SideBarIcon(SideBarGlyph glyph);
 // The toolbar's buttons, for desktops whose icon theme lacks them.
 enum class ToolGlyph { New, Open, Save, Add, Remove, Clear, Play, Pause, Stop, Encode, Decode };
 QIcon ToolBarIcon(ToolGlyph glyph);
+// The double chevron of a menu bar or toolbar that has more items than fit,
+// in the palette's text colour at the time it is drawn.
+QIcon OverflowArrowIcon(Qt::Orientation orientation);
 
 QPixmap DrawAboutBanner(const QSize &size);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/quitafterframe.h"
 #include "app/startoptions.h"
 #include "app/widgetquestions.h"
 #include "platform/logind.h"
@@ -40,8 +41,8 @@ int main(int argc, char *argv[])
 
     // Start-up measurements end the program once its window is on the screen.
     if (qEnvironmentVariableIsSet("KESTRIX_QUIT_WHEN_SHOWN"))
-        QObject::connect(&formMain, &TFormMain::shownAndLoaded, &app,
-                         [&app, &formMain] { app.quitAfterNextFrame(&formMain); });
+        QObject::connect(&formMain, &TFormMain::shownAndLoaded, &formMain,
+                         [&formMain] { new QuitAfterFirstFrame(&formMain, &formMain); });
 
     return app.exec();
 }
