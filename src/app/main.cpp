@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
 
     // Power actions and the sleep inhibitor go through logind; "close the
     // program" closes the main window so its close sequence runs.
-    LogindPowerActions power(QDBusConnection::systemBus(), [&formMain] { formMain.close(); });
+    LogindPowerActions power([&formMain] { formMain.close(); });
     SetPowerActions(&power);
 
     // Start-up measurements end the program once its window is on the screen.

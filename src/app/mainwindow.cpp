@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -43,6 +44,10 @@
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
+
+// How long after the window is shown the CD page is built: time enough for
+// the first frame to reach the screen.
+constexpr std::chrono::milliseconds kCDPageDelay{100};
 
 QIcon themeIcon(const char *name, ToolGlyph fallback)
 {
@@ -137,8 +142,8 @@ void TFormMain::FormCreate()
     // 13.
     LoadUISettings();
 
-    // 14. The tracks of the disc in the active drive.
-    CDRipperPage->FillTrackList();
+    // 14. (The tracks of the disc in the active drive are listed when the CD
+    // page is built, right after the window's first frame.)
 
     // 16. The encoder path entry of sondrik.ini is rewritten on every start.
     try {
@@ -334,7 +339,14 @@ void TFormMain::createPages()
     pageLayout->setSpacing(0);
     createToolBar();
     pageLayout->addWidget(ToolBar);
-    createCDPage();
+    // The CD page comes once the window is up; a switch to its tab before
+    // that builds it at once.
+    auto *cdLayout = new QVBoxLayout(TabSheetCD);
+    cdLayout->setContentsMargins(0, 0, 0, 0);
+    connect(SeSkinPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            CDRipperPage();
+    });
 
     createFileList();
     pageLayout->addWidget(ListViewFiles);
@@ -546,6 +558,8 @@ void TFormMain::WMShowAndLoad()
 {
     if (!isVisible())
         show();
+    // The CD page is built once the window is on the screen.
+    QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();
     AddStartPaths();
     Q_EMIT shownAndLoaded();
@@ -565,41 +579,47 @@ void TFormMain::ActionViewLogExecute()
     ActionListUpdate();
 }
 
+TCDRipperPage *TFormMain::CDRipperPage()
+{
+    if (!m_cdRipperPage)
+        createCDPage();
+    return m_cdRipperPage;
+}
+
 void TFormMain::createCDPage()
 {
     const TCDComponents components = CreateCDComponents(this);
     CDRIP1 = components.CDRIP1;
     LameCoder1 = components.LameCoder1;
-    auto *layout = new QVBoxLayout(TabSheetCD);
-    layout->setContentsMargins(0, 0, 0, 0);
-    CDRipperPage = new TCDRipperPage(CDRIP1, TabSheetCD);
-    layout->addWidget(CDRipperPage);
+    m_cdRipperPage = new TCDRipperPage(CDRIP1, TabSheetCD);
+    TabSheetCD->layout()->addWidget(m_cdRipperPage);
+    m_cdRipperPage->SetCDPlayer(MediaPlayer2);
 
-    connect(CDRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
-    connect(menuItem(S("CD Ripper"), S("Rip Tracks")), &QAction::triggered, CDRipperPage,
-            &TCDRipperPage::Button1Click);
-    connect(menuItem(S("CD Ripper"), S("Cancel")), &QAction::triggered, CDRipperPage, &TCDRipperPage::Button2Click);
-    connect(CDRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
+    connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
+    connect(m_cdRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
         if (m_closeAfterRip)
             close();
     });
+
+    // The tracks of the disc in the active drive.
+    m_cdRipperPage->FillTrackList();
 
     m_discMonitor = new TDiscMonitor(this);
     connect(m_discMonitor, &TDiscMonitor::DeviceChange, this, &TFormMain::WMDeviceChange);
 }
 
-void TFormMain::WMDeviceChange(int event) { CDRipperPage->WMDeviceChange(event); }
+void TFormMain::WMDeviceChange(int event) { CDRipperPage()->WMDeviceChange(event); }
 
 void TFormMain::startCDCommandLine()
 {
     const TCdCommandLine cd = ParseCdCommandLine(m_options.arguments.mid(1));
     if (!cd.cdImage.isEmpty())
-        CDRipperPage->OpenDiscImage(CDRipLibrary(), cd.cdImage);
+        CDRipperPage()->OpenDiscImage(CDRipLibrary(), cd.cdImage);
     if (!cd.rip)
         return;
     ShowPage(1);
     m_closeAfterRip = cd.closeWhenDone;
-    if (!CDRipperPage->StartRipFromCommandLine(cd) && cd.closeWhenDone)
+    if (!CDRipperPage()->StartRipFromCommandLine(cd) && cd.closeWhenDone)
         close();
 }
 
@@ -632,9 +652,9 @@ void TFormMain::FormClose()
 void TFormMain::closeEvent(QCloseEvent *event)
 {
     // A rip runs inside its own event loop: cancel it and close once it has ended.
-    if (CDRipperPage && CDRipperPage->RipRunning()) {
+    if (m_cdRipperPage && m_cdRipperPage->RipRunning()) {
         m_closeAfterRip = true;
-        CDRipperPage->Button2Click();
+        m_cdRipperPage->Button2Click();
         event->ignore();
         return;
     }

@@ -115,6 +115,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+
 private:
     void FormCreate();
     bool FormCloseQuery();
@@ -247,15 +248,19 @@ private:
 
     // ---- CD ripper page ----
 public:
+    // The CD page and its components are built shortly after the window is
+    // shown (reading the drive and watching for discs need not hold up the
+    // window), or earlier by the first call of CDRipperPage().
     TCDRIP *CDRIP1 = nullptr;
     TLameCoder *LameCoder1 = nullptr;
-    TCDRipperPage *CDRipperPage = nullptr;
+    TCDRipperPage *CDRipperPage();
     // Re-reads or empties the CD track list on a disc arrival or removal.
     void WMDeviceChange(int event);
 
 private:
     void createCDPage();
     void startCDCommandLine();
+    TCDRipperPage *m_cdRipperPage = nullptr;
     TDiscMonitor *m_discMonitor = nullptr;
     bool m_closeAfterRip = false;
     // ---- end of CD ripper page ----

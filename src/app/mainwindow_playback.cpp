@@ -19,7 +19,6 @@ void TFormMain::createPlayers()
     MediaPlayer1->setObjectName(S("MediaPlayer1"));
     MediaPlayer2 = new TCDPlayer(this);
     MediaPlayer2->setObjectName(S("MediaPlayer2"));
-    CDRipperPage->SetCDPlayer(MediaPlayer2);
 
     for (QAction *a : {toolButton(S("Please audio files")), menuItem(S("Wav MP3 Converter"), S("Play Audio File")),
                        popupItem(S("Play"))})
@@ -36,12 +35,15 @@ void TFormMain::createPlayers()
         ListViewFiles->addAction(a);
     }
 
-    connect(menuItem(S("CD Ripper"), S("Play CD")), &QAction::triggered, CDRipperPage,
-            &TCDRipperPage::SpeedButton4Click);
-    connect(menuItem(S("CD Ripper"), S("Pause / Resume")), &QAction::triggered, CDRipperPage,
-            &TCDRipperPage::SpeedButton5Click);
-    connect(menuItem(S("CD Ripper"), S("Stop")), &QAction::triggered, CDRipperPage,
-            &TCDRipperPage::SpeedButton6Click);
+    // The CD page's commands (the page is built by the first of them if need be).
+    const std::pair<const char *, void (TCDRipperPage::*)()> cdCommands[] = {
+        {"Rip Tracks", &TCDRipperPage::Button1Click},   {"Cancel", &TCDRipperPage::Button2Click},
+        {"Play CD", &TCDRipperPage::SpeedButton4Click}, {"Pause / Resume", &TCDRipperPage::SpeedButton5Click},
+        {"Stop", &TCDRipperPage::SpeedButton6Click},
+    };
+    for (const auto &[caption, command] : cdCommands)
+        connect(menuItem(S("CD Ripper"), S(caption)), &QAction::triggered, this,
+                [this, command] { (CDRipperPage()->*command)(); });
 }
 
 void TFormMain::ToolButtonPlayClick()

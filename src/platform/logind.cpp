@@ -127,9 +127,16 @@ void LogindInhibitor::release()
     m_fd = -1;
 }
 
+const QDBusConnection &LogindPowerActions::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    return *m_bus;
+}
+
 std::unique_ptr<PowerInhibition> LogindPowerActions::inhibitSleep(const QString &why)
 {
-    auto inhibitor = std::make_unique<LogindInhibitor>(why, m_bus);
+    auto inhibitor = std::make_unique<LogindInhibitor>(why, bus());
     if (!inhibitor->isHeld())
         return nullptr;
     return inhibitor;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // Power actions and sleep inhibitors through systemd-logind. Whether the user
@@ -52,14 +53,19 @@ private:
 // The power actions of the program through logind, for SetPowerActions.
 class LogindPowerActions final : public IPowerActions {
 public:
-    explicit LogindPowerActions(const QDBusConnection &bus = QDBusConnection::systemBus(),
-                                std::function<void()> closeProgram = {})
+    // On the system bus, connected when first needed: most runs of the
+    // program never ask logind for anything.
+    explicit LogindPowerActions(std::function<void()> closeProgram = {})
+        : m_closeProgram(std::move(closeProgram)) {}
+    LogindPowerActions(const QDBusConnection &bus, std::function<void()> closeProgram = {})
         : m_bus(bus), m_closeProgram(std::move(closeProgram)) {}
 
-    void shutdown(quint8 choice) override { ShutdownWindows(choice, m_bus, m_closeProgram); }
+    void shutdown(quint8 choice) override { ShutdownWindows(choice, bus(), m_closeProgram); }
     std::unique_ptr<PowerInhibition> inhibitSleep(const QString &why) override;
 
 private:
-    QDBusConnection m_bus;
+    const QDBusConnection &bus();
+
+    std::optional<QDBusConnection> m_bus;
     std::function<void()> m_closeProgram;
 };

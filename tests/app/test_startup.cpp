@@ -5,6 +5,8 @@
 #include "settings/mp3settings.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/waitfor.h"
+#include "cd/ui/ripperpage.h"
 
 #include <QAction>
 #include <QDir>
@@ -49,6 +51,8 @@ TEST(StartUp, FirstStartInAnEmptyProgramFolder)
     QSignalSpy loaded(&w, &TFormMain::shownAndLoaded);
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_TRUE(w.isVisible());
+    // The CD page follows the shown window by itself.
+    EXPECT_TRUE(waitFor([&] { return w.TabSheetCD->findChild<TCDRipperPage *>() != nullptr; }, 5000));
 }
 
 TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
@@ -73,6 +77,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     EXPECT_EQ(w.SeSkinPageControl1->tabText(1), QStringLiteral("    CD Ripper    "));
     w.menuItem("Actions", "Rip CD")->trigger();
     EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    // Its page is there as soon as the tab is (the window was never shown).
+    EXPECT_NE(w.TabSheetCD->findChild<TCDRipperPage *>(), nullptr);
 
     for (const char *hint : {"Create a new task", "Open a task", "Save the task", "Add audio files", "Remove",
                              "Clear the list", "Please audio files", "Pause", "Stop", "Convert Wav to MP3 (Encode)",

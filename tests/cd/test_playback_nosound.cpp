@@ -47,13 +47,13 @@ TEST(PlaybackWithoutSound, PlayShowsOnlyAStatusMessageAndCloseStillWorks)
     clock.start();
 
     // A CD track: only the status bar says anything; no row turns "Playing".
-    ASSERT_TRUE(w.CDRipperPage->OpenDiscImage(CDRipLibrary(), image.cue));
-    w.CDRipperPage->SpeedButton4->click();
+    ASSERT_TRUE(w.CDRipperPage()->OpenDiscImage(CDRipLibrary(), image.cue));
+    w.CDRipperPage()->SpeedButton4->click();
     EXPECT_EQ(w.StatusText(0), QStringLiteral("No sound output device"));
-    EXPECT_EQ(w.CDRipperPage->listbox1->topLevelItem(0)->text(TCDRipperPage::ColStatus), QStringLiteral("Not done"));
+    EXPECT_EQ(w.CDRipperPage()->listbox1->topLevelItem(0)->text(TCDRipperPage::ColStatus), QStringLiteral("Not done"));
     EXPECT_NE(w.MediaPlayer2->Mode(), mpPlaying);
     w.menuItem(QStringLiteral("CD Ripper"), QStringLiteral("Pause / Resume"))->trigger();
-    EXPECT_EQ(w.CDRipperPage->SpeedButton5->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(w.CDRipperPage()->SpeedButton5->text(), QStringLiteral("Pause"));
 
     // A file: the same.
     w.AddFile(wav, false);
