@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/programstyle.h"
 #include "app/quitafterframe.h"
 #include "app/startoptions.h"
 #include "app/widgetquestions.h"
@@ -23,6 +24,10 @@ int main(int argc, char *argv[])
 
     AppPaths::init(QCoreApplication::applicationFilePath(),
                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+    // The program's style is set before any window exists, so that no widget
+    // is told of a style change while start-up builds it.
+    UseProgramStyle();
 
     WidgetQuestions questions;
     SetQuestions(&questions);
