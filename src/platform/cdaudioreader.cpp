@@ -1,8 +1,7 @@
 #include "platform/cdaudioreader.h"
 
 #include "platform/cdiodriver.h"
-
-#include <cdio/cdio.h>
+#include "platform/delayedlibs.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,7 @@
 namespace {
 
 struct CdioDeleter {
-    void operator()(CdIo_t *p) const { cdio_destroy(p); }
+    void operator()(CdIo_t *p) const { Cdio().cdio_destroy(p); }
 };
 
 driver_id_t DriverFor(const QString &source)
@@ -41,16 +40,16 @@ std::unique_ptr<TCdAudioReader> TCdAudioReader::Open(const QString &source, QStr
         // libcdio finds the data files of a toc sheet from the current folder.
         const QString previous = QDir::currentPath();
         QDir::setCurrent(QFileInfo(source).absolutePath());
-        p = cdio_open(name.constData(), driver);
+        p = Cdio().cdio_open(name.constData(), driver);
         QDir::setCurrent(previous);
     } else {
-        p = cdio_open(name.constData(), driver);
+        p = Cdio().cdio_open(name.constData(), driver);
     }
     std::unique_ptr<TCdAudioReader> reader(new TCdAudioReader);
     reader->d->cdio.reset(p);
     if (p) {
-        reader->d->firstTrack = cdio_get_first_track_num(p);
-        reader->d->count = cdio_get_num_tracks(p);
+        reader->d->firstTrack = Cdio().cdio_get_first_track_num(p);
+        reader->d->count = Cdio().cdio_get_num_tracks(p);
     }
     if (!p || reader->d->firstTrack == CDIO_INVALID_TRACK || reader->d->count == CDIO_INVALID_TRACK
         || reader->d->count == 0) {
@@ -68,11 +67,11 @@ bool TCdAudioReader::Sectors(int track, int endTrack, int32_t *first, int32_t *e
     if (track < 1 || track > d->count)
         return false;
     CdIo_t *p = d->cdio.get();
-    const lsn_t leadout = cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
-    const lsn_t start = cdio_get_track_lsn(p, static_cast<track_t>(d->firstTrack + track - 1));
+    const lsn_t leadout = Cdio().cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+    const lsn_t start = Cdio().cdio_get_track_lsn(p, static_cast<track_t>(d->firstTrack + track - 1));
     lsn_t stop = leadout;
     if (endTrack > track && endTrack <= d->count)
-        stop = cdio_get_track_lsn(p, static_cast<track_t>(d->firstTrack + endTrack - 1));
+        stop = Cdio().cdio_get_track_lsn(p, static_cast<track_t>(d->firstTrack + endTrack - 1));
     if (start == CDIO_INVALID_LSN || stop == CDIO_INVALID_LSN || leadout == CDIO_INVALID_LSN)
         return false;
     // A cut-off image ends before the tracks its sheet lists.
@@ -85,10 +84,10 @@ bool TCdAudioReader::IsAudioTrack(int track) const
 {
     if (track < 1 || track > d->count)
         return false;
-    return cdio_get_track_format(d->cdio.get(), static_cast<track_t>(d->firstTrack + track - 1)) == TRACK_FORMAT_AUDIO;
+    return Cdio().cdio_get_track_format(d->cdio.get(), static_cast<track_t>(d->firstTrack + track - 1)) == TRACK_FORMAT_AUDIO;
 }
 
 bool TCdAudioReader::Read(int32_t lsn, int count, char *buffer)
 {
-    return cdio_read_audio_sectors(d->cdio.get(), buffer, lsn, static_cast<uint32_t>(count)) == DRIVER_OP_SUCCESS;
+    return Cdio().cdio_read_audio_sectors(d->cdio.get(), buffer, lsn, static_cast<uint32_t>(count)) == DRIVER_OP_SUCCESS;
 }

@@ -1,13 +1,8 @@
 #include "platform/cdparanoia.h"
 
 #include "platform/cdiodriver.h"
-
+#include "platform/delayedlibs.h"
 #include "platform/pcmconvert.h"
-
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +21,15 @@ constexpr int kMaxRetries = 20;
 constexpr int32_t kLibraryVersion = 200;
 
 struct CdioDeleter {
-    void operator()(CdIo_t *p) const { cdio_destroy(p); }
+    void operator()(CdIo_t *p) const { Cdio().cdio_destroy(p); }
 };
 using CdioPtr = std::unique_ptr<CdIo_t, CdioDeleter>;
 struct DriveDeleter {
-    void operator()(cdrom_drive_t *d) const { cdio_cddap_close_no_free_cdio(d); }
+    void operator()(cdrom_drive_t *d) const { Cdio().cdio_cddap_close_no_free_cdio(d); }
 };
 using DrivePtr = std::unique_ptr<cdrom_drive_t, DriveDeleter>;
 struct ParanoiaDeleter {
-    void operator()(cdrom_paranoia_t *p) const { cdio_paranoia_free(p); }
+    void operator()(cdrom_paranoia_t *p) const { Cdio().cdio_paranoia_free(p); }
 };
 using ParanoiaPtr = std::unique_ptr<cdrom_paranoia_t, ParanoiaDeleter>;
 
@@ -147,12 +142,12 @@ struct TCdParanoiaLibrary::Impl {
     {
         g_lastCdioMessage.clear();
         if (drv.driver != DRIVER_CDRDAO)
-            return cdio_open(drv.source.constData(), drv.driver);
+            return Cdio().cdio_open(drv.source.constData(), drv.driver);
         // libcdio finds the data files of a toc sheet from the current
         // folder, while the sheet names them relative to itself.
         const QString previous = QDir::currentPath();
         QDir::setCurrent(QFileInfo(QFile::decodeName(drv.source)).absolutePath());
-        CdIo_t *p = cdio_open(drv.source.constData(), drv.driver);
+        CdIo_t *p = Cdio().cdio_open(drv.source.constData(), drv.driver);
         QDir::setCurrent(previous);
         return p;
     }
@@ -170,7 +165,7 @@ struct TCdParanoiaLibrary::Impl {
 
 TCdParanoiaLibrary::TCdParanoiaLibrary() : d(std::make_unique<Impl>())
 {
-    cdio_log_set_handler(LogHandler);
+    Cdio().cdio_log_set_handler(LogHandler);
 }
 
 TCdParanoiaLibrary::~TCdParanoiaLibrary()
@@ -188,10 +183,10 @@ int32_t TCdParanoiaLibrary::CR_Init()
     if (d->initialised)
         return kCrOk;
     d->initialised = true;
-    if (char **devices = cdio_get_devices(DRIVER_DEVICE)) {
+    if (char **devices = Cdio().cdio_get_devices(DRIVER_DEVICE)) {
         for (char **dev = devices; *dev; ++dev)
             d->addDrive(QByteArray(*dev), DRIVER_DEVICE, false);
-        cdio_free_device_list(devices);
+        Cdio().cdio_free_device_list(devices);
     }
     return kCrOk;
 }
@@ -242,19 +237,19 @@ int32_t TCdParanoiaLibrary::CR_ReadToc()
     if (!d->cdio)
         return kCrFailure;
     CdIo_t *p = d->cdio.get();
-    const track_t firstTrack = cdio_get_first_track_num(p);
-    const track_t count = cdio_get_num_tracks(p);
+    const track_t firstTrack = Cdio().cdio_get_first_track_num(p);
+    const track_t count = Cdio().cdio_get_num_tracks(p);
     if (firstTrack == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
         return kCrFailure;
     for (track_t t = firstTrack; t < firstTrack + count; ++t) {
         TTocEntry e{};
-        e.StartSector = cdio_get_track_lsn(p, t);
-        e.Flags = cdio_get_track_format(p, t) == TRACK_FORMAT_AUDIO ? kTocAudioFlags : kTocDataFlags;
+        e.StartSector = Cdio().cdio_get_track_lsn(p, t);
+        e.Flags = Cdio().cdio_get_track_format(p, t) == TRACK_FORMAT_AUDIO ? kTocAudioFlags : kTocDataFlags;
         e.TrackNumber = t;
         d->toc.push_back(e);
     }
     TTocEntry leadout{};
-    leadout.StartSector = cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+    leadout.StartSector = Cdio().cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
     // A cut-off image ends before tracks its cue sheet lists: those tracks
     // start at the end of the disc and hold no sectors.
     for (TTocEntry &e : d->toc)
@@ -293,16 +288,16 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
         return kCrFailure;
     // The disc may have changed since its table of contents was read (an
     // image cut short, a disc swapped): sectors past its end now cannot be read.
-    d->discEnd = cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
-    d->drive.reset(cdio_cddap_identify_cdio(d->ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
-    if (!d->drive || cdio_cddap_open(d->drive.get()) != 0) {
+    d->discEnd = Cdio().cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
+    d->drive.reset(Cdio().cdio_cddap_identify_cdio(d->ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
+    if (!d->drive || Cdio().cdio_cddap_open(d->drive.get()) != 0) {
         d->closeRip();
         return kCrFailure;
     }
     // Audio sectors come off a drive (and out of a BINARY image) little-endian;
     // paranoia's guess from the data can be fooled by silence.
     d->drive->bigendianp = 0;
-    d->paranoia.reset(cdio_paranoia_init(d->drive.get()));
+    d->paranoia.reset(Cdio().cdio_paranoia_init(d->drive.get()));
     if (!d->paranoia) {
         d->closeRip();
         return kCrFailure;
@@ -310,9 +305,9 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     // Full checking, except that a sector still unreadable after the retries
     // is given up, so a damaged disc ends with an error instead of hanging.
     const bool jitter = drv.params.JitterCorrection != 0;
-    cdio_paranoia_modeset(d->paranoia.get(),
+    Cdio().cdio_paranoia_modeset(d->paranoia.get(),
                           jitter ? (PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP) : PARANOIA_MODE_DISABLE);
-    cdio_paranoia_seek(d->paranoia.get(), firstSector, SEEK_SET);
+    Cdio().cdio_paranoia_seek(d->paranoia.get(), firstSector, SEEK_SET);
     const int format = drv.params.OutputFormat;
     d->converter = std::make_unique<TPcmConverter>(FormatChannels(format), FormatFactor(format));
     d->state = RipState{};
@@ -355,11 +350,11 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
             d->state.errorInChunk = true;
             continue;
         }
-        int16_t *sector = cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
+        int16_t *sector = Cdio().cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
         if (!sector) {
             d->state.errorInChunk = true;
             // Keep the position in step with the sectors asked for.
-            cdio_paranoia_seek(d->paranoia.get(), d->next + i + 1, SEEK_SET);
+            Cdio().cdio_paranoia_seek(d->paranoia.get(), d->next + i + 1, SEEK_SET);
             continue;
         }
         if (!d->state.errorInChunk)
@@ -455,7 +450,7 @@ int32_t TCdParanoiaLibrary::AddImageDrive(const QString &path, QString *error)
     probe.source = QFile::encodeName(info.absoluteFilePath());
     probe.driver = ImageDriver(path);
     CdioPtr p(d->open(probe));
-    if (!p || cdio_get_num_tracks(p.get()) == CDIO_INVALID_TRACK) {
+    if (!p || Cdio().cdio_get_num_tracks(p.get()) == CDIO_INVALID_TRACK) {
         if (error) {
             *error = QStringLiteral("The disc image %1 cannot be read").arg(path);
             if (!g_lastCdioMessage.isEmpty())

@@ -1,6 +1,6 @@
 #include "platform/lameenc.h"
 
-#include <lame/lame.h>
+#include "platform/delayedlibs.h"
 
 #include <cstring>
 #include <map>
@@ -9,7 +9,7 @@
 namespace {
 
 struct LameDeleter {
-    void operator()(lame_global_flags *gf) const { lame_close(gf); }
+    void operator()(lame_global_flags *gf) const { Lame().lame_close(gf); }
 };
 using LamePtr = std::unique_ptr<lame_global_flags, LameDeleter>;
 
@@ -54,7 +54,7 @@ uint32_t beVersion(TBeVersion *version)
         return kBeBadParameters;
     std::memset(version, 0, sizeof(*version));
     lame_version_t v;
-    get_lame_version_numerical(&v);
+    Lame().get_lame_version_numerical(&v);
     // The library's own version follows the engine's.
     version->LibraryMajor = static_cast<uint8_t>(v.major);
     version->LibraryMinor = static_cast<uint8_t>(v.minor);
@@ -62,7 +62,7 @@ uint32_t beVersion(TBeVersion *version)
     version->EngineMinor = static_cast<uint8_t>(v.minor);
     version->AlphaLevel = static_cast<uint8_t>(v.alpha);
     version->BetaLevel = static_cast<uint8_t>(v.beta);
-    std::strncpy(version->Homepage, get_lame_url(), sizeof(version->Homepage) - 1);
+    std::strncpy(version->Homepage, Lame().get_lame_url(), sizeof(version->Homepage) - 1);
     return kBeOk;
 }
 
@@ -76,37 +76,37 @@ uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *buff
     if (config->ModeCode < 0 || config->ModeCode > 3 || config->SampleRate == 0)
         return kBeBadParameters;
 
-    LamePtr gf(lame_init());
+    LamePtr gf(Lame().lame_init());
     if (!gf)
         return kBeNoStream;
     const bool mono = config->ModeCode == 3;
     const int channels = mono ? 1 : 2;
-    lame_set_num_channels(gf.get(), channels);
-    lame_set_in_samplerate(gf.get(), static_cast<int>(config->SampleRate));
+    Lame().lame_set_num_channels(gf.get(), channels);
+    Lame().lame_set_in_samplerate(gf.get(), static_cast<int>(config->SampleRate));
     if (config->ResampleRate)
-        lame_set_out_samplerate(gf.get(), static_cast<int>(config->ResampleRate));
+        Lame().lame_set_out_samplerate(gf.get(), static_cast<int>(config->ResampleRate));
     static const MPEG_mode modes[] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
-    lame_set_mode(gf.get(), modes[config->ModeCode]);
-    lame_set_quality(gf.get(), LameQuality(config->QualityCode));
-    lame_set_emphasis(gf.get(), static_cast<int>(config->Emphasis));
-    lame_set_extension(gf.get(), config->PrivateFlag != 0);
-    lame_set_error_protection(gf.get(), config->CrcFlag != 0);
-    lame_set_copyright(gf.get(), config->CopyrightFlag != 0);
-    lame_set_original(gf.get(), config->OriginalFlag != 0);
+    Lame().lame_set_mode(gf.get(), modes[config->ModeCode]);
+    Lame().lame_set_quality(gf.get(), LameQuality(config->QualityCode));
+    Lame().lame_set_emphasis(gf.get(), static_cast<int>(config->Emphasis));
+    Lame().lame_set_extension(gf.get(), config->PrivateFlag != 0);
+    Lame().lame_set_error_protection(gf.get(), config->CrcFlag != 0);
+    Lame().lame_set_copyright(gf.get(), config->CopyrightFlag != 0);
+    Lame().lame_set_original(gf.get(), config->OriginalFlag != 0);
     // The first frame is kept for the information tag that beInfoTag
     // delivers at the end; a caller that cannot seek back leaves it as an
     // empty frame, which players skip.
-    lame_set_bWriteVbrTag(gf.get(), 1);
+    Lame().lame_set_bWriteVbrTag(gf.get(), 1);
     if (config->VbrFlag) {
-        lame_set_VBR(gf.get(), vbr_default);
-        lame_set_VBR_q(gf.get(), config->VbrQuality);
-        lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->Bitrate));
-        lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->MaxBitrate));
+        Lame().lame_set_VBR(gf.get(), vbr_default);
+        Lame().lame_set_VBR_q(gf.get(), config->VbrQuality);
+        Lame().lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->Bitrate));
+        Lame().lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->MaxBitrate));
     } else {
-        lame_set_VBR(gf.get(), vbr_off);
-        lame_set_brate(gf.get(), static_cast<int>(config->Bitrate));
+        Lame().lame_set_VBR(gf.get(), vbr_off);
+        Lame().lame_set_brate(gf.get(), static_cast<int>(config->Bitrate));
     }
-    if (lame_init_params(gf.get()) < 0)
+    if (Lame().lame_init_params(gf.get()) < 0)
         return kBeBadParameters;
 
     Stream s;
@@ -134,10 +134,10 @@ uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input,
     int written;
     const int bufferSize = static_cast<int>(s->bufferSize);
     if (s->channels == 2) {
-        written = lame_encode_buffer_interleaved(s->lame.get(), const_cast<short *>(input),
+        written = Lame().lame_encode_buffer_interleaved(s->lame.get(), const_cast<short *>(input),
                                                  static_cast<int>(samples / 2), output, bufferSize);
     } else {
-        written = lame_encode_buffer(s->lame.get(), input, input, static_cast<int>(samples), output,
+        written = Lame().lame_encode_buffer(s->lame.get(), input, input, static_cast<int>(samples), output,
                                      bufferSize);
     }
     if (written < 0) {
@@ -155,7 +155,7 @@ uint32_t beDeinitStream(TBeStream stream, uint8_t *output, uint32_t *outputLengt
         return kBeBadStream;
     if (!output || !outputLength)
         return kBeBadParameters;
-    const int written = lame_encode_flush(s->lame.get(), output, static_cast<int>(s->bufferSize));
+    const int written = Lame().lame_encode_flush(s->lame.get(), output, static_cast<int>(s->bufferSize));
     if (written < 0) {
         *outputLength = 0;
         return kBeBufferTooSmall;
@@ -176,12 +176,12 @@ uint32_t beInfoTag(TBeStream stream, uint8_t *output, uint32_t *outputLength)
         return kBeBadStream;
     if (!output || !outputLength)
         return kBeBadParameters;
-    const size_t needed = lame_get_lametag_frame(s->lame.get(), nullptr, 0);
+    const size_t needed = Lame().lame_get_lametag_frame(s->lame.get(), nullptr, 0);
     if (needed > s->bufferSize) {
         *outputLength = 0;
         return kBeBufferTooSmall;
     }
-    *outputLength = static_cast<uint32_t>(lame_get_lametag_frame(s->lame.get(), output, s->bufferSize));
+    *outputLength = static_cast<uint32_t>(Lame().lame_get_lametag_frame(s->lame.get(), output, s->bufferSize));
     return kBeOk;
 }
 
