@@ -76,6 +76,9 @@ TFormMain::TFormMain(const StartOptions &options, QWidget *parent)
 
 void TFormMain::FormCreate()
 {
+    // Start-up reads the settings files many times over: parse each once.
+    const IniReadScope settingsReads;
+
     // 1. The program folder, without a trailing delimiter.
     AppDir = AppPaths::appDir();
 
@@ -556,6 +559,7 @@ void TFormMain::ActionListUpdate()
 
 void TFormMain::WMShowAndLoad()
 {
+    const IniReadScope settingsReads;
     if (!isVisible())
         show();
     // The CD page is built once the window is on the screen.
@@ -635,6 +639,7 @@ bool TFormMain::FormCloseQuery()
 
 void TFormMain::FormClose()
 {
+    const IniReadScope settingsReads;
     try {
         SaveWindowPlacement(S("Form"), this);
     } catch (const KError &error) {

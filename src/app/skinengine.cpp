@@ -31,10 +31,10 @@ const char *const ExtraColorKeys[] = {"DisabledText", "SideBarBegin", "SideBarEn
 bool isColorKey(const QString &key)
 {
     for (const SkinPaletteKey &k : PaletteKeys())
-        if (key.compare(S(k.key), Qt::CaseInsensitive) == 0)
+        if (key.compare(QLatin1StringView(k.key), Qt::CaseInsensitive) == 0)
             return true;
     for (const char *k : ExtraColorKeys)
-        if (key.compare(S(k), Qt::CaseInsensitive) == 0)
+        if (key.compare(QLatin1StringView(k), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -62,9 +62,37 @@ std::optional<int> ParseIniInteger(const QString &text)
     return int(signedValue);
 }
 
+namespace {
+thread_local IniReadScope *g_readScope = nullptr;
+} // namespace
+
+IniReadScope::IniReadScope()
+{
+    if (!g_readScope) {
+        g_readScope = this;
+        m_inCharge = true;
+    }
+}
+
+IniReadScope::~IniReadScope()
+{
+    if (m_inCharge)
+        g_readScope = nullptr;
+}
+
+IniReadScope *IniReadScope::current() { return g_readScope; }
+
 IniFile::IniFile(const QString &fileName)
     : m_fileName(fileName)
 {
+    IniReadScope *scope = IniReadScope::current();
+    if (scope) {
+        const auto known = scope->m_files.constFind(fileName);
+        if (known != scope->m_files.cend()) {
+            m_lines = *known;
+            return;
+        }
+    }
     QFile file(fileName);
     if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
@@ -81,6 +109,8 @@ IniFile::IniFile(const QString &fileName)
         if (start < n)
             m_lines << parseLine(bytes.mid(start));
     }
+    if (scope)
+        scope->m_files.insert(fileName, m_lines);
 }
 
 bool IniFile::exists() const { return QFileInfo(m_fileName).isFile(); }
@@ -269,7 +299,15 @@ void IniFile::save()
     }
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);
-    if (QFileInfo(m_fileName).isDir() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit())
+    const bool saved = !QFileInfo(m_fileName).isDir() && file.open(QIODevice::WriteOnly)
+                       && file.write(bytes) == bytes.size() && file.commit();
+    if (IniReadScope *scope = IniReadScope::current()) {
+        // What a failed write left on disk is unknown: the next reader reads it.
+        if (saved)
+            scope->m_files.insert(m_fileName, m_lines);
+        else
+            scope->m_files.remove(m_fileName);
+    }
+    if (!saved)
         throw EFileWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     static constexpr int MaxValueLength = 2047;
 
 private:
+    friend class IniReadScope;
+
     struct Line {
         QByteArray raw;
         QString section; // set on a section header line
@@ -61,6 +64,28 @@ private:
 
     QString m_fileName;
     QList<Line> m_lines;
+};
+
+// While an IniReadScope lives, the IniFile objects made on its thread read
+// each file once: a second IniFile of the same file takes the lines the first
+// one read, and every write through an IniFile keeps them current. For work
+// that reads the same files many times in a row and changes them only
+// through IniFile (start-up reads them some twenty times in a few
+// milliseconds). Scopes do not nest: an inner one leaves the outer in charge.
+class IniReadScope {
+public:
+    IniReadScope();
+    ~IniReadScope();
+    IniReadScope(const IniReadScope &) = delete;
+    IniReadScope &operator=(const IniReadScope &) = delete;
+
+private:
+    friend class IniFile;
+    // The scope in charge on this thread, if any.
+    static IniReadScope *current();
+
+    bool m_inCharge = false;
+    QHash<QString, QList<IniFile::Line>> m_files;
 };
 
 // Integer text as the ini reader takes it; nothing for any other text.

@@ -89,6 +89,38 @@ TEST(IniFile, BinaryFileAndFolderGiveDefaults)
     }
 }
 
+TEST(IniFile, AReadScopeSharesOneReadAndKeepsItCurrent)
+{
+    ProgramDir dir;
+    const QString path = dir.write("a.ini", "[S]\r\nk=1\r\n");
+    {
+        const IniReadScope scope;
+        EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("1"));
+        // Within the scope the file is not read again...
+        dir.write("a.ini", "[S]\r\nk=2\r\n");
+        EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("1"));
+        // ...but what is written through IniFile is seen at once, and reaches the disk.
+        IniFile(path).writeString("S", "other", "3");
+        const IniFile again(path);
+        EXPECT_EQ(again.readString("S", "other", "x"), QStringLiteral("3"));
+        EXPECT_EQ(again.readString("S", "k", "x"), QStringLiteral("1"));
+        {
+            const IniReadScope inner; // leaves the outer scope in charge
+        }
+        EXPECT_EQ(IniFile(path).readString("S", "other", "x"), QStringLiteral("3"));
+
+        // A failed write is not remembered as the file's content.
+        QDir().mkpath(dir.file("folder.ini"));
+        EXPECT_THROW(IniFile(dir.file("folder.ini")).writeString("S", "k", "v"), EFileWriteError);
+        EXPECT_EQ(IniFile(dir.file("folder.ini")).readString("S", "k", "x"), QStringLiteral("x"));
+    }
+    // Outside a scope every IniFile reads the file as it is.
+    EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("1"));
+    EXPECT_EQ(IniFile(path).readString("S", "other", "x"), QStringLiteral("3"));
+    dir.write("a.ini", "[S]\r\nk=4\r\n");
+    EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("4"));
+}
+
 TEST(IniFile, FloatsAreWrittenWithAPointAndReadWithTheLocale)
 {
     ProgramDir dir;
