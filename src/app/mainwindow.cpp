@@ -32,11 +32,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,7 +146,7 @@ void TFormMain::FormCreate()
     LoadUISettings();
 
     // 14. (The tracks of the disc in the active drive are listed when the CD
-    // page is built, right after the window's first frame.)
+    // page is built, shortly after the window is shown.)
 
     // 16. The encoder path entry of sondrik.ini is rewritten on every start.
     try {

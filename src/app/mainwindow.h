@@ -115,7 +115,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-
 private:
     void FormCreate();
     bool FormCloseQuery();

@@ -77,7 +77,7 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     EXPECT_EQ(w.SeSkinPageControl1->tabText(1), QStringLiteral("    CD Ripper    "));
     w.menuItem("Actions", "Rip CD")->trigger();
     EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
-    // Its page is there as soon as the tab is (the window was never shown).
+    // Switching to the tab builds its page at once (the window was never shown).
     EXPECT_NE(w.TabSheetCD->findChild<TCDRipperPage *>(), nullptr);
 
     for (const char *hint : {"Create a new task", "Open a task", "Save the task", "Add audio files", "Remove",
