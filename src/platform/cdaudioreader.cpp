@@ -84,10 +84,12 @@ bool TCdAudioReader::IsAudioTrack(int track) const
 {
     if (track < 1 || track > d->count)
         return false;
-    return Cdio().cdio_get_track_format(d->cdio.get(), static_cast<track_t>(d->firstTrack + track - 1)) == TRACK_FORMAT_AUDIO;
+    const auto t = static_cast<track_t>(d->firstTrack + track - 1);
+    return Cdio().cdio_get_track_format(d->cdio.get(), t) == TRACK_FORMAT_AUDIO;
 }
 
 bool TCdAudioReader::Read(int32_t lsn, int count, char *buffer)
 {
-    return Cdio().cdio_read_audio_sectors(d->cdio.get(), buffer, lsn, static_cast<uint32_t>(count)) == DRIVER_OP_SUCCESS;
+    const uint32_t sectors = static_cast<uint32_t>(count);
+    return Cdio().cdio_read_audio_sectors(d->cdio.get(), buffer, lsn, sectors) == DRIVER_OP_SUCCESS;
 }

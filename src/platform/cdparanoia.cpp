@@ -306,7 +306,7 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     // is given up, so a damaged disc ends with an error instead of hanging.
     const bool jitter = drv.params.JitterCorrection != 0;
     Cdio().cdio_paranoia_modeset(d->paranoia.get(),
-                          jitter ? (PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP) : PARANOIA_MODE_DISABLE);
+                                 jitter ? (PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP) : PARANOIA_MODE_DISABLE);
     Cdio().cdio_paranoia_seek(d->paranoia.get(), firstSector, SEEK_SET);
     const int format = drv.params.OutputFormat;
     d->converter = std::make_unique<TPcmConverter>(FormatChannels(format), FormatFactor(format));

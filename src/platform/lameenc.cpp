@@ -135,10 +135,10 @@ uint32_t beEncodeChunk(TBeStream stream, uint32_t samples, const int16_t *input,
     const int bufferSize = static_cast<int>(s->bufferSize);
     if (s->channels == 2) {
         written = Lame().lame_encode_buffer_interleaved(s->lame.get(), const_cast<short *>(input),
-                                                 static_cast<int>(samples / 2), output, bufferSize);
+                                                        static_cast<int>(samples / 2), output, bufferSize);
     } else {
         written = Lame().lame_encode_buffer(s->lame.get(), input, input, static_cast<int>(samples), output,
-                                     bufferSize);
+                                            bufferSize);
     }
     if (written < 0) {
         *outputLength = 0;

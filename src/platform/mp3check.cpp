@@ -35,14 +35,16 @@ Mp3DecodeInfo DecodeMp3File(const QString &path)
     int err = MPG123_OK;
     Handle h(lib.mpg123_new(nullptr, &err));
     if (!h) {
-        info.error = QStringLiteral("the MP3 decoder cannot start: %1").arg(QString::fromUtf8(lib.mpg123_plain_strerror(err)));
+        info.error = QStringLiteral("the MP3 decoder cannot start: %1")
+                         .arg(QString::fromUtf8(lib.mpg123_plain_strerror(err)));
         return info;
     }
     lib.mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
     // Random bytes must not pass as sound: refuse to resync far into a file.
     lib.mpg123_param(h.get(), MPG123_RESYNC_LIMIT, 2048, 0);
     if (lib.mpg123_open(h.get(), QFile::encodeName(path).constData()) != MPG123_OK) {
-        info.error = QStringLiteral("the MP3 cannot be opened: %1").arg(QString::fromUtf8(lib.mpg123_strerror(h.get())));
+        info.error = QStringLiteral("the MP3 cannot be opened: %1")
+                         .arg(QString::fromUtf8(lib.mpg123_strerror(h.get())));
         return info;
     }
     long rate = 0;
@@ -65,7 +67,8 @@ Mp3DecodeInfo DecodeMp3File(const QString &path)
         if (r == MPG123_NEW_FORMAT)
             continue;
         if (r != MPG123_OK) {
-            info.error = QStringLiteral("the MP3 does not decode: %1").arg(QString::fromUtf8(lib.mpg123_strerror(h.get())));
+            info.error = QStringLiteral("the MP3 does not decode: %1")
+                             .arg(QString::fromUtf8(lib.mpg123_strerror(h.get())));
             return info;
         }
     }
