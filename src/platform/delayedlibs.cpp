@@ -42,10 +42,21 @@ private:
     void *m_handle = nullptr;
 };
 
+// Opens `soname` and has `fill` bind the table's functions from it.
+template <typename Table, typename Fill>
+Table BindLibrary(const char *soname, Fill fill)
+{
+    const Library library(soname);
+    Table table;
+    fill(library, table);
+    return table;
+}
+
 // The name after macro expansion (mpg123.h may map a function to a
 // large-file variant under another name).
 #define KESTRIX_NAME(name) #name
 #define KESTRIX_BIND(name) library.bind(table.name, KESTRIX_NAME(name));
+#define KESTRIX_FILL(FUNCTIONS) [](const Library &library, auto &table) { FUNCTIONS(KESTRIX_BIND) }
 
 } // namespace
 
@@ -53,47 +64,30 @@ private:
 // leaves it unfilled, so a later call tries again.
 const CdioLibrary &Cdio()
 {
-    static const CdioLibrary bound = [] {
-        const Library library(CdioSoname);
-        CdioLibrary table;
-        KESTRIX_CDIO_FUNCTIONS(KESTRIX_BIND)
-        return table;
-    }();
+    static const CdioLibrary bound = BindLibrary<CdioLibrary>(CdioSoname, KESTRIX_FILL(KESTRIX_CDIO_FUNCTIONS));
     return bound;
 }
 
 const LameLibrary &Lame()
 {
-    static const LameLibrary bound = [] {
-        const Library library(LameSoname);
-        LameLibrary table;
-        KESTRIX_LAME_FUNCTIONS(KESTRIX_BIND)
-        return table;
-    }();
+    static const LameLibrary bound = BindLibrary<LameLibrary>(LameSoname, KESTRIX_FILL(KESTRIX_LAME_FUNCTIONS));
     return bound;
 }
 
 const Mpg123Library &Mpg123()
 {
     static const Mpg123Library bound = [] {
-        const Library library(Mpg123Soname);
-        Mpg123Library table;
-        KESTRIX_MPG123_FUNCTIONS(KESTRIX_BIND)
+        const auto functions = BindLibrary<Mpg123Library>(Mpg123Soname, KESTRIX_FILL(KESTRIX_MPG123_FUNCTIONS));
         // Needed by mpg123 before 1.27; harmless after.
-        if (table.mpg123_init() != MPG123_OK)
+        if (functions.mpg123_init() != MPG123_OK)
             throw KError(QStringLiteral("Kestrix cannot start the library %1.").arg(QString::fromLatin1(Mpg123Soname)));
-        return table;
+        return functions;
     }();
     return bound;
 }
 
 const UdevLibrary &Udev()
 {
-    static const UdevLibrary bound = [] {
-        const Library library(UdevSoname);
-        UdevLibrary table;
-        KESTRIX_UDEV_FUNCTIONS(KESTRIX_BIND)
-        return table;
-    }();
+    static const UdevLibrary bound = BindLibrary<UdevLibrary>(UdevSoname, KESTRIX_FILL(KESTRIX_UDEV_FUNCTIONS));
     return bound;
 }
