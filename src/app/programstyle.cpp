@@ -1,35 +1,42 @@
 #include "app/programstyle.h"
 
 #include "app/artwork.h"
+#include "app/skinstyle.h"
 
 #include <QApplication>
-#include <QProxyStyle>
+#include <QPointer>
 #include <QStyleFactory>
 
 namespace {
 
-const char *const InUseProperty = "kestrixProgramStyle";
+// The program style the application was last given.
+QPointer<TProgramStyle> g_style;
 
-class TProgramStyle final : public QProxyStyle {
-public:
-    TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+bool sameLook(const TSkinLook *a, const TSkinLook *b) { return a == b || (a && b && *a == *b); }
 
-    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
-    {
-        if (icon == SP_ToolBarHorizontalExtensionButton)
-            return OverflowArrowIcon(Qt::Horizontal);
-        if (icon == SP_ToolBarVerticalExtensionButton)
-            return OverflowArrowIcon(Qt::Vertical);
-        return QProxyStyle::standardIcon(icon, option, widget);
-    }
-};
+void useStyle(const TSkinLook *look)
+{
+    // The first test keeps QApplication::style() from making a default style
+    // that would be replaced at once.
+    if (g_style && QApplication::style() == g_style && sameLook(g_style->look(), look))
+        return;
+    g_style = look ? new TSkinStyle(*look) : new TProgramStyle;
+    QApplication::setStyle(g_style);
+}
 
 } // namespace
 
-void UseProgramStyle()
+TProgramStyle::TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+QIcon TProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {
-    if (qApp->property(InUseProperty).toBool())
-        return;
-    QApplication::setStyle(new TProgramStyle);
-    qApp->setProperty(InUseProperty, true);
+    if (icon == SP_ToolBarHorizontalExtensionButton)
+        return OverflowArrowIcon(Qt::Horizontal);
+    if (icon == SP_ToolBarVerticalExtensionButton)
+        return OverflowArrowIcon(Qt::Vertical);
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
+
+void UseProgramStyle() { useStyle(nullptr); }
+
+void UseSkinStyle(const TSkinLook &look) { useStyle(&look); }

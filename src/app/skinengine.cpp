@@ -36,7 +36,33 @@ bool isColorKey(const QString &key)
     for (const char *k : ExtraColorKeys)
         if (key.compare(QLatin1StringView(k), Qt::CaseInsensitive) == 0)
             return true;
+    for (const SkinLookKey &k : LookKeys())
+        if (key.compare(QLatin1StringView(k.key), Qt::CaseInsensitive) == 0)
+            return true;
     return false;
+}
+
+// Qt's colour forms (#rgb, #rrggbb, #aarrggbb, SVG names) and the style
+// sheet forms rgb(r, g, b) and rgba(r, g, b, a), each part 0 to 255. An
+// invalid colour when the text is none of them.
+QColor parseColor(const QString &value)
+{
+    const QString lower = value.toLower();
+    const bool rgba = lower.startsWith(u"rgba(");
+    if (!(rgba || lower.startsWith(u"rgb(")) || !lower.endsWith(u')'))
+        return QColor::fromString(value);
+    const qsizetype open = lower.indexOf(u'(');
+    const QStringList parts = lower.mid(open + 1, lower.size() - open - 2).split(u',');
+    if (parts.size() != (rgba ? 4 : 3))
+        return {};
+    int channels[4] = {0, 0, 0, 255};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        channels[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || channels[i] < 0 || channels[i] > 255)
+            return {};
+    }
+    return QColor(channels[0], channels[1], channels[2], channels[3]);
 }
 
 QString cssColor(const QColor &c)
@@ -159,6 +185,30 @@ const QList<SkinPaletteKey> &PaletteKeys()
     return keys;
 }
 
+const QList<SkinLookKey> &LookKeys()
+{
+    static const QList<SkinLookKey> keys = {
+        {"MenuTop", &TSkinLook::menuTop},
+        {"MenuBottom", &TSkinLook::menuBottom},
+        {"MenuText", &TSkinLook::menuText},
+        {"MenuHover", &TSkinLook::menuHover},
+        {"Border", &TSkinLook::border},
+        {"ToolTop", &TSkinLook::toolTop},
+        {"ToolBottom", &TSkinLook::toolBottom},
+        {"ToolHover", &TSkinLook::toolHover},
+        {"TabInactive", &TSkinLook::tabInactive},
+        {"TabHover", &TSkinLook::tabHover},
+        {"StatusPanel", &TSkinLook::statusPanel},
+        {"HeaderTop", &TSkinLook::headerTop},
+        {"HeaderBottom", &TSkinLook::headerBottom},
+        {"HeaderText", &TSkinLook::headerText},
+        {"ButtonTop", &TSkinLook::buttonTop},
+        {"ChunkTop", &TSkinLook::chunkTop},
+        {"GroupTitle", &TSkinLook::groupTitle},
+    };
+    return keys;
+}
+
 TSkin ParseSkin(const QByteArray &content, const QString &origin)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -204,7 +254,7 @@ TSkin ParseSkin(const QByteArray &content, const QString &origin)
         if (key.compare(S("Name"), Qt::CaseInsensitive) == 0) {
             skin.name = value;
         } else if (isColorKey(key)) {
-            const QColor color = QColor::fromString(value);
+            const QColor color = parseColor(value);
             if (!color.isValid())
                 throw broken(origin, S("gives %1 the value \"%2\", which is not a colour (line %3).")
                                          .arg(key, value)
@@ -262,6 +312,34 @@ TSkin ParseSkin(const QByteArray &content, const QString &origin)
     palette.setColor(QPalette::Disabled, QPalette::Highlight, mix(highlight, window, 0.5));
     skin.palette = palette;
 
+    // The controls' colours; those left out follow the palette.
+    QColor hoverMark = highlight;
+    hoverMark.setAlpha(60);
+    const QColor toolHover = color("ToolHover", mix(window, highlight, 0.2));
+    const std::pair<const char *, QColor> derived[] = {
+        {"MenuTop", window},
+        {"MenuBottom", window.darker(106)},
+        {"MenuText", windowText},
+        {"MenuHover", hoverMark},
+        {"Border", mix(window, windowText, 0.3)},
+        {"ToolTop", window.lighter(104)},
+        {"ToolBottom", window.darker(104)},
+        {"ToolHover", toolHover},
+        {"TabInactive", window.darker(108)},
+        {"TabHover", toolHover},
+        {"StatusPanel", window},
+        {"HeaderTop", button.lighter(104)},
+        {"HeaderBottom", button.darker(104)},
+        {"HeaderText", colors.value(S("buttontext"))},
+        {"ButtonTop", button.lighter(110)},
+        {"ChunkTop", highlight.lighter(140)},
+        {"GroupTitle", colors.value(S("link"))},
+    };
+    for (const auto &[key, fallback] : derived)
+        colors.insert(S(key).toLower(), color(key, fallback));
+    for (const SkinLookKey &k : LookKeys())
+        skin.look.*k.color = colors.value(S(k.key).toLower());
+
     skin.sideBarBegin = colors.value(S("sidebarbegin"));
     skin.sideBarEnd = colors.value(S("sidebarend"), skin.sideBarBegin);
     skin.sideBarText = colors.value(S("sidebartext"));
@@ -302,6 +380,7 @@ void TSkinEngine::applyPlain()
     m_skin = TSkin{};
     if (!qApp)
         return;
+    // The sheet goes first: while one is set, a new style is wrapped in it.
     qApp->setStyleSheet(QString());
     UseProgramStyle();
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -311,14 +390,22 @@ void TSkinEngine::apply(const TSkin &skin)
 {
     if (!qApp)
         return;
-    UseProgramStyle();
+    // The sheet goes first: while one is set, a new style is wrapped in it.
+    qApp->setStyleSheet(QString());
+    UseSkinStyle(skin.look);
     QApplication::setPalette(skin.palette);
+    if (!skin.styleSheet.trimmed().isEmpty())
+        applySheet(skin.styleSheet);
+    m_skin = skin;
+}
 
+void TSkinEngine::applySheet(const QString &sheet)
+{
     // Qt reports a sheet it cannot parse only as a warning, the first time a
     // widget is polished with it: polish a probe widget while listening.
     g_sheetParseFailed = false;
     g_previousHandler = qInstallMessageHandler(catchSheetWarnings);
-    qApp->setStyleSheet(skin.styleSheet);
+    qApp->setStyleSheet(sheet);
     {
         QWidget probe;
         probe.ensurePolished();
@@ -327,7 +414,6 @@ void TSkinEngine::apply(const TSkin &skin)
     g_previousHandler = nullptr;
     if (g_sheetParseFailed)
         throw broken(m_file, S("has a style sheet that cannot be read."));
-    m_skin = skin;
 }
 
 TSkinEngine::Result TSkinEngine::setSkinFile(const QString &fileName)

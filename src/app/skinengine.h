@@ -1,27 +1,32 @@
 #pragma once
 
+#include "app/skinstyle.h"
+
 #include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPalette>
 #include <QString>
 
-// A skin file (*.mskn) is UTF-8 text in two sections:
+// A skin file (*.mskn) is UTF-8 text:
 //
 //   [Kestrix Skin]
 //   Name=Devoir
 //   Window=#e9edf3          ; palette colours, see PaletteKeys()
 //   Highlight=#2b5ea7
 //   SideBarBegin=#1d3f77    ; optional side bar gradient and text colour
-//   MenuTop=#3a6fb8         ; any other key is a value for the style sheet
-//   [Style Sheet]
-//   QMenuBar { background: @MenuTop; }  ; a Qt style sheet; @Key is a value above
+//   MenuTop=#3a6fb8         ; optional colours of the controls, see LookKeys()
+//   Radius=4px              ; any other key is a value for the style sheet
+//   [Style Sheet]           ; optional, for what the colours cannot say
+//   QPushButton { border-radius: @Radius; }  ; a Qt style sheet; @Key is a value above
 //
-// The engine applies it to the whole application: the Fusion style, the
-// palette and the style sheet, so every window and dialog shares one look.
+// The engine applies it to the whole application: the skin style (Fusion in
+// the skin's colours), the palette and, when the skin has one, the style
+// sheet, so every window and dialog shares one look.
 struct TSkin {
     QString name;
     QPalette palette;
+    TSkinLook look;
     QString styleSheet;
     // The side bar's colours; invalid when the skin leaves them to the user's settings.
     QColor sideBarBegin;
@@ -35,6 +40,13 @@ struct SkinPaletteKey {
     QPalette::ColorRole role;
 };
 const QList<SkinPaletteKey> &PaletteKeys();
+
+// The keys of the control colours (TSkinLook) a skin may set.
+struct SkinLookKey {
+    const char *key;
+    QColor TSkinLook::*color;
+};
+const QList<SkinLookKey> &LookKeys();
 
 // Reads and checks a skin file. Throws KError with a sentence saying what is
 // wrong when the file cannot be read or is not a usable skin.
@@ -67,6 +79,7 @@ private:
     TSkinEngine() = default;
     void applyPlain();
     void apply(const TSkin &skin);
+    void applySheet(const QString &sheet);
 
     QString m_file;
     QString m_error;

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -138,7 +139,6 @@ TEST(SelectSkinForm, OkAppliesTheChosenSkinOrNone)
     EXPECT_EQ(SkinEngine().skin().name, QStringLiteral("Devoir"));
     EXPECT_EQ(SkinEngine().skinFile(), dir.file("Skins/Devoir.mskn"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#e6ebf2"));
-    EXPECT_FALSE(qApp->styleSheet().isEmpty());
 
     // A double click is OK too.
     form.show();
@@ -263,6 +263,8 @@ TEST(SkinEngine, BrokenFilesLeaveThePlainLookWithAMessage)
         {"text", "just some notes\n", "begins with the line [Kestrix Skin]"},
         {"cut header", "[Kestrix Skin]\nWindow=#eeeeee\n", "sets no WindowText colour"},
         {"bad colour", head + "Button=#12345z\n", "\"#12345z\", which is not a colour (line 8)"},
+        {"short rgba", head + "MenuHover=rgba(1, 2, 3)\n", "\"rgba(1, 2, 3)\", which is not a colour (line 8)"},
+        {"rgb out of range", head + "Border=rgb(1, 2, 300)\n", "which is not a colour (line 8)"},
         {"no equals", head + "Window #eeeeee\n", "not Key=Value (line 8)"},
         {"unknown section", head + "[Colours]\n", "unknown section [Colours]"},
         {"open brace", head + "[Style Sheet]\nQMenu {\n color: red;\n", "never closed (line 9)"},
@@ -316,6 +318,40 @@ TEST(SkinEngine, AShortSkinIsCompletedAndValuesReachTheSheet)
     EXPECT_EQ(skin.palette.color(QPalette::Text), QColor(Qt::white));
     EXPECT_FALSE(skin.sideBarBegin.isValid());
     EXPECT_EQ(skin.styleSheet.trimmed(), QStringLiteral("QPushButton { border-radius: 5px; color: #ff8800; }"));
+    // The controls' colours it leaves out follow the palette.
+    EXPECT_EQ(skin.look.menuTop, QColor("#102030"));
+    EXPECT_EQ(skin.look.menuText, QColor(Qt::white));
+    EXPECT_EQ(skin.look.headerText, QColor(Qt::white));
+    EXPECT_EQ(skin.look.groupTitle, QColor("#ff8800"));
+
+    // A skin's own, in either notation.
+    const TSkin devoir = ParseSkin(shippedSkin("Devoir"), "Devoir.mskn");
+    EXPECT_EQ(devoir.look.menuTop, QColor("#3f74c0"));
+    EXPECT_EQ(devoir.look.menuHover, QColor(255, 255, 255, 50));
+    EXPECT_TRUE(devoir.styleSheet.isEmpty());
+}
+
+// A skin may add a style sheet to what its colours draw; the next skin
+// without one takes it away again.
+TEST(SkinEngine, ASkinsStyleSheetComesAndGoesWithIt)
+{
+    ProgramDir dir;
+    const QString sheeted = dir.write("Skins/Sheeted.mskn", shippedSkin("Meadow") + "[Style Sheet]\nQLabel { color: @Border; }\n");
+    const QString plain = dir.write("Skins/Plain.mskn", shippedSkin("Meadow"));
+    ASSERT_EQ(SkinEngine().setSkinFile(sheeted), TSkinEngine::Applied) << SkinEngine().error().toStdString();
+    EXPECT_EQ(qApp->styleSheet().trimmed(), "QLabel { color: " + SkinEngine().skin().look.border.name() + "; }");
+    QLabel label("text");
+    label.ensurePolished();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), SkinEngine().skin().look.border);
+    ASSERT_EQ(SkinEngine().setSkinFile(plain), TSkinEngine::Applied);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+}
+
+// Colours that differ only by a gradient's first or last step.
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12
+           && std::abs(a.blue() - b.blue()) <= 12;
 }
 
 double luminance(const QColor &c)
@@ -371,6 +407,13 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
             EXPECT_GE(contrast(skin.sideBarText, skin.sideBarBegin), 4.5) << name.toStdString();
             EXPECT_EQ(w.dxSideBar1->textColor(), skin.sideBarText);
             EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+            // The menu bar is drawn in the skin's colours, top to bottom,
+            // with its border line under it.
+            const QImage bar = w.menuBar()->grab().toImage();
+            const int x = bar.width() - 3;
+            EXPECT_TRUE(near(bar.pixelColor(x, 0), skin.look.menuTop)) << name.toStdString();
+            EXPECT_TRUE(near(bar.pixelColor(x, bar.height() - 2), skin.look.menuBottom)) << name.toStdString();
+            EXPECT_EQ(bar.pixelColor(x, bar.height() - 1), skin.look.border) << name.toStdString();
         }
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);

@@ -1,0 +1,418 @@
+#include "app/skinstyle.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+// The inside of a one-pixel line around `rect`, for drawing it antialiased.
+QRectF lineRect(const QRect &rect) { return QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5); }
+
+QLinearGradient verticalGradient(const QRect &rect, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient gradient(0, rect.top(), 0, rect.bottom());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+void drawRounded(QPainter *painter, const QRectF &rect, qreal radius, const QBrush &fill, const QColor &line)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(line.isValid() ? QPen(line, 1) : QPen(Qt::NoPen));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(rect, radius, radius);
+    painter->restore();
+}
+
+// A copy of `option` whose text roles are `color`.
+template <typename Option>
+Option withText(const Option &option, const QColor &color)
+{
+    Option copy(option);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        copy.palette.setColor(role, color);
+    return copy;
+}
+
+bool isOn(const QStyleOption *option) { return option->state & (QStyle::State_Sunken | QStyle::State_On); }
+
+bool isHovered(const QStyleOption *option)
+{
+    return (option->state & QStyle::State_MouseOver) && (option->state & QStyle::State_Enabled);
+}
+
+bool isListView(const QWidget *widget)
+{
+    return qobject_cast<const QTreeView *>(widget) || qobject_cast<const QListView *>(widget);
+}
+
+} // namespace
+
+void TSkinStyle::polish(QWidget *widget)
+{
+    TProgramStyle::polish(widget);
+    // Tabs light up under the mouse.
+    if (qobject_cast<QTabBar *>(widget))
+        widget->setAttribute(Qt::WA_Hover);
+}
+
+void TSkinStyle::fillMenuBar(QPainter *painter, const QRect &rect, const QWidget *widget) const
+{
+    // One gradient over the whole bar, whichever part is being drawn.
+    const QRect bar = widget ? widget->rect() : rect;
+    painter->fillRect(rect, verticalGradient(bar, m_look.menuTop, m_look.menuBottom));
+    const QRect line(rect.left(), bar.bottom(), rect.width(), 1);
+    if (line.intersects(rect))
+        painter->fillRect(line, m_look.border);
+}
+
+void TSkinStyle::drawMenuBarItem(const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (!item)
+        return;
+    fillMenuBar(painter, option->rect, widget);
+    const bool enabled = option->state & State_Enabled;
+    const bool open = option->state & State_Sunken;
+    QColor text = m_look.menuText;
+    if (enabled && (open || (option->state & State_Selected))) {
+        drawRounded(painter, QRectF(option->rect), 3, open ? option->palette.highlight() : QBrush(m_look.menuHover),
+                    QColor());
+        if (open)
+            text = option->palette.color(QPalette::HighlightedText);
+    }
+    if (!enabled)
+        text.setAlpha(120);
+    QPalette palette = option->palette;
+    palette.setColor(QPalette::ButtonText, text);
+    int flags = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+    if (!proxy()->styleHint(SH_UnderlineShortcut, option, widget))
+        flags |= Qt::TextHideMnemonic;
+    proxy()->drawItemText(painter, option->rect, flags, palette, true, item->text, QPalette::ButtonText);
+}
+
+void TSkinStyle::drawTabShape(const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
+    if (!tab || (tab->shape != QTabBar::RoundedNorth && tab->shape != QTabBar::TriangularNorth)) {
+        TProgramStyle::drawControl(CE_TabBarTabShape, option, painter, widget);
+        return;
+    }
+    const bool selected = option->state & State_Selected;
+    // Tabs stand 2 pixels apart; the chosen one is taller and joins the page
+    // below it, the others sit on the page's top line.
+    const QRect rect = option->rect.adjusted(0, selected ? 0 : 3, -2, 0);
+    const QColor fill = selected            ? option->palette.color(QPalette::Window)
+                        : isHovered(option) ? m_look.tabHover
+                                            : m_look.tabInactive;
+    painter->save();
+    painter->setClipRect(rect);
+    // Rounded at the top only: the shape runs on below the clip.
+    drawRounded(painter, lineRect(rect).adjusted(0, 0, 0, 6), 4, fill, m_look.border);
+    if (selected) {
+        painter->setClipRect(QRect(rect.left(), rect.top(), rect.width(), 2));
+        drawRounded(painter, lineRect(rect).adjusted(0, 0, 0, 6), 4, option->palette.highlight(), QColor());
+    } else {
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), m_look.border);
+    }
+    painter->restore();
+}
+
+void TSkinStyle::drawHeaderSection(const QRect &rect, QPainter *painter, bool emptyArea) const
+{
+    painter->fillRect(rect, verticalGradient(rect, m_look.headerTop, m_look.headerBottom));
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), m_look.border);
+    if (!emptyArea)
+        painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), m_look.border);
+}
+
+void TSkinStyle::drawProgressContents(const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
+    // A busy bar (no range) and an upright one keep Fusion's drawing.
+    if (!bar || bar->minimum >= bar->maximum || !(option->state & State_Horizontal)) {
+        TProgramStyle::drawControl(CE_ProgressBarContents, option, painter, widget);
+        return;
+    }
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    const qint64 done = qBound<qint64>(0, qint64(bar->progress) - bar->minimum, range);
+    const QRect inner = option->rect.adjusted(1, 1, -1, -1);
+    const int width = int(inner.width() * done / range);
+    if (width <= 0)
+        return;
+    QRect chunk(inner.left(), inner.top(), width, inner.height());
+    if (bar->invertedAppearance != (option->direction == Qt::RightToLeft))
+        chunk.moveRight(inner.right());
+    drawRounded(painter, QRectF(chunk), 3,
+                verticalGradient(chunk, m_look.chunkTop, option->palette.color(QPalette::Highlight)), QColor());
+}
+
+void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    switch (element) {
+    case PE_PanelMenu:
+        painter->fillRect(option->rect, option->palette.base());
+        return;
+    case PE_FrameMenu:
+        painter->setPen(m_look.border);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        return;
+    case PE_PanelButtonTool: {
+        const bool autoRaise = option->state & State_AutoRaise;
+        const QColor hover = qobject_cast<const QToolBar *>(widget ? widget->parentWidget() : nullptr)
+                                 ? m_look.toolHover
+                                 : m_look.tabHover;
+        if (isOn(option))
+            drawRounded(painter, lineRect(option->rect), 4, option->palette.highlight(), m_look.border);
+        else if (isHovered(option))
+            drawRounded(painter, lineRect(option->rect), 4, hover, m_look.border);
+        else if (!autoRaise)
+            drawRounded(painter, lineRect(option->rect), 4,
+                        verticalGradient(option->rect, m_look.buttonTop, option->palette.color(QPalette::Button)),
+                        m_look.border);
+        return;
+    }
+    case PE_PanelButtonCommand: {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        const bool isDefault = button && (button->features & QStyleOptionButton::DefaultButton);
+        const bool enabled = option->state & State_Enabled;
+        const QBrush fill = isOn(option) ? option->palette.highlight()
+                                         : QBrush(verticalGradient(option->rect, m_look.buttonTop,
+                                                                   option->palette.color(QPalette::Button)));
+        const QColor line = enabled && (isHovered(option) || isDefault) ? option->palette.color(QPalette::Highlight)
+                                                                         : m_look.border;
+        drawRounded(painter, lineRect(option->rect), 4, fill, line);
+        return;
+    }
+    case PE_FrameDefaultButton:
+        return;
+    case PE_IndicatorToolBarSeparator: {
+        const QRect r = option->rect;
+        if (option->state & State_Horizontal)
+            painter->fillRect(QRect(r.center().x(), r.top() + 6, 1, r.height() - 12), m_look.border);
+        else
+            painter->fillRect(QRect(r.left() + 6, r.center().y(), r.width() - 12, 1), m_look.border);
+        return;
+    }
+    case PE_PanelStatusBar:
+        painter->fillRect(option->rect, option->palette.window());
+        painter->fillRect(QRect(option->rect.left(), option->rect.top(), option->rect.width(), 1), m_look.border);
+        return;
+    case PE_FrameStatusBarItem:
+        return; // the panels draw their own frames
+    case PE_FrameTabWidget:
+        painter->fillRect(option->rect, option->palette.window());
+        painter->setPen(m_look.border);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        return;
+    case PE_FrameTabBarBase:
+        painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), m_look.border);
+        return;
+    case PE_Frame:
+        if (qobject_cast<const QAbstractItemView *>(widget)) {
+            painter->setPen(m_look.border);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            return;
+        }
+        break;
+    case PE_PanelTipLabel:
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(m_look.border);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        return;
+    default:
+        break;
+    }
+    TProgramStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    switch (element) {
+    case CE_MenuBarEmptyArea:
+        fillMenuBar(painter, option->rect, widget);
+        return;
+    case CE_MenuBarItem:
+        drawMenuBarItem(option, painter, widget);
+        return;
+    case CE_MenuItem:
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            item && item->menuItemType != QStyleOptionMenuItem::Separator && (option->state & State_Selected)
+            && (option->state & State_Enabled)) {
+            // A rounded mark inset from the menu's sides, then the item in
+            // the highlight's text colour.
+            drawRounded(painter, QRectF(option->rect.adjusted(2, 0, -2, 0)), 3, option->palette.highlight(),
+                        QColor());
+            QStyleOptionMenuItem plain = withText(*item, option->palette.color(QPalette::HighlightedText));
+            plain.state &= ~State_Selected;
+            TProgramStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        break;
+    case CE_ToolBar:
+        painter->fillRect(option->rect, verticalGradient(option->rect, m_look.toolTop, m_look.toolBottom));
+        painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), m_look.border);
+        return;
+    case CE_ToolButtonLabel:
+        if (const auto *button = qstyleoption_cast<const QStyleOptionToolButton *>(option); button && isOn(option)) {
+            const QStyleOptionToolButton on = withText(*button, option->palette.color(QPalette::HighlightedText));
+            TProgramStyle::drawControl(element, &on, painter, widget);
+            return;
+        }
+        break;
+    case CE_PushButtonLabel:
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option); button && isOn(option)) {
+            const QStyleOptionButton on = withText(*button, option->palette.color(QPalette::HighlightedText));
+            TProgramStyle::drawControl(element, &on, painter, widget);
+            return;
+        }
+        break;
+    case CE_ShapedFrame:
+        // The status bar's panels: rounded, on their own shade.
+        if (qobject_cast<const QLabel *>(widget) && qobject_cast<const QStatusBar *>(widget->parentWidget())) {
+            drawRounded(painter, lineRect(option->rect), 2, m_look.statusPanel, m_look.border);
+            return;
+        }
+        break;
+    case CE_Splitter:
+        painter->fillRect(option->rect, m_look.border);
+        return;
+    case CE_TabBarTabShape:
+        drawTabShape(option, painter, widget);
+        return;
+    case CE_HeaderSection:
+        drawHeaderSection(option->rect, painter, false);
+        return;
+    case CE_HeaderEmptyArea:
+        drawHeaderSection(option->rect, painter, true);
+        return;
+    case CE_HeaderLabel:
+        if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
+            const QStyleOptionHeader colored = withText(*header, m_look.headerText);
+            TProgramStyle::drawControl(element, &colored, painter, widget);
+            return;
+        }
+        break;
+    case CE_ProgressBarGroove:
+        drawRounded(painter, lineRect(option->rect), 4, option->palette.base(), m_look.border);
+        return;
+    case CE_ProgressBarContents:
+        drawProgressContents(option, painter, widget);
+        return;
+    default:
+        break;
+    }
+    TProgramStyle::drawControl(element, option, painter, widget);
+}
+
+void TSkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                    const QWidget *widget) const
+{
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+    if (control != CC_GroupBox || !box) {
+        TProgramStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // A rounded frame whose top line runs through the middle of the title,
+    // with a gap for it; then the title and check box in the title colour.
+    QRect title;
+    if (!box->text.isEmpty())
+        title = proxy()->subControlRect(control, option, SC_GroupBoxLabel, widget);
+    if (box->subControls & SC_GroupBoxCheckBox)
+        title |= proxy()->subControlRect(control, option, SC_GroupBoxCheckBox, widget);
+    if (box->subControls & SC_GroupBoxFrame) {
+        QRect frame = option->rect;
+        if (!title.isEmpty())
+            frame.setTop(title.center().y());
+        painter->save();
+        painter->setClipRegion(QRegion(option->rect).subtracted(title.adjusted(-4, 0, 4, 0)));
+        drawRounded(painter, lineRect(frame), 5, Qt::NoBrush, m_look.border);
+        painter->restore();
+    }
+    QStyleOptionGroupBox rest(*box);
+    rest.subControls &= ~SC_GroupBoxFrame;
+    rest.textColor = m_look.groupTitle;
+    rest.palette.setColor(QPalette::WindowText, m_look.groupTitle);
+    TProgramStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+QRect TSkinStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                                 const QWidget *widget) const
+{
+    QRect rect = TProgramStyle::subControlRect(control, option, sub, widget);
+    // A group box's title stands a little in from the frame's corner.
+    if (control == CC_GroupBox && (sub == SC_GroupBoxLabel || sub == SC_GroupBoxCheckBox))
+        rect.translate(option->direction == Qt::RightToLeft ? -8 : 8, 0);
+    return rect;
+}
+
+int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_MenuBarPanelWidth:
+    case PM_MenuBarItemSpacing:
+        return 0;
+    case PM_MenuBarVMargin:
+    case PM_MenuPanelWidth:
+    case PM_TabBarBaseOverlap:
+        return 1;
+    case PM_MenuHMargin:
+    case PM_MenuBarHMargin:
+    case PM_ToolBarItemSpacing:
+    case PM_ToolBarItemMargin:
+        return 2;
+    case PM_MenuVMargin:
+        return 4;
+    case PM_SplitterWidth:
+        return 3;
+    case PM_HeaderMargin:
+        return 6;
+    case PM_ToolBarSeparatorExtent:
+        return 9;
+    case PM_ToolBarFrameWidth:
+        return 0;
+    default:
+        return TProgramStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                   const QWidget *widget) const
+{
+    QSize result = TProgramStyle::sizeFromContents(type, option, size, widget);
+    switch (type) {
+    case CT_MenuBarItem:
+        return size + QSize(24, 8);
+    case CT_MenuItem:
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            item && item->menuItemType != QStyleOptionMenuItem::Separator)
+            result += QSize(8, 4);
+        return result;
+    case CT_ItemViewItem:
+        if (isListView(widget))
+            result.rheight() += 4;
+        return result;
+    case CT_HeaderSection:
+        return result + QSize(0, 4);
+    case CT_PushButton:
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            button && !button->text.isEmpty())
+            result.setWidth(qMax(result.width(), 88));
+        return result;
+    default:
+        return result;
+    }
+}
