@@ -1,3 +1,4 @@
+#include "app/art/prerendered.h"
 #include "app/artwork.h"
 #include "app/formabout.h"
 #include "app/mainwindow.h"
@@ -304,6 +305,32 @@ TEST(Screenshots, DialogsInTheDefaultSkin)
         QDir().mkpath(folder);
         EXPECT_TRUE(DrawAppIcon(size).save(folder + "/kestrix.png"));
     }
+}
+
+// The glyphs built into the program are the ones the drawing code makes now,
+// each under its own name; other sizes are drawn when asked for.
+TEST(Artwork, BuiltInGlyphsAreTheDrawnOnes)
+{
+    auto argb = [](const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    for (int g = 0; g <= int(LastToolGlyph); ++g) {
+        const auto glyph = ToolGlyph(g);
+        const QImage built = PrerenderedToolGlyph(glyph, PrerenderedToolGlyphSize);
+        ASSERT_FALSE(built.isNull()) << g;
+        EXPECT_EQ(built, DrawToolGlyph(glyph, PrerenderedToolGlyphSize)) << "tool glyph " << g;
+        EXPECT_EQ(argb(ToolBarIcon(glyph).pixmap(PrerenderedToolGlyphSize).toImage()), built) << g;
+        EXPECT_TRUE(PrerenderedToolGlyph(glyph, 16).isNull());
+        EXPECT_EQ(argb(ToolBarIcon(glyph).pixmap(16).toImage()), DrawToolGlyph(glyph, 16)) << g;
+    }
+    for (int g = 0; g <= int(LastSideBarGlyph); ++g) {
+        const auto glyph = SideBarGlyph(g);
+        const QImage built = PrerenderedSideBarGlyph(glyph, PrerenderedSideBarGlyphSize);
+        ASSERT_FALSE(built.isNull()) << g;
+        EXPECT_EQ(built, DrawSideBarGlyph(glyph, PrerenderedSideBarGlyphSize)) << "side bar glyph " << g;
+        EXPECT_EQ(argb(SideBarIcon(glyph).pixmap(PrerenderedSideBarGlyphSize).toImage()), built) << g;
+        EXPECT_EQ(argb(SideBarIcon(glyph).pixmap(48).toImage()), DrawSideBarGlyph(glyph, 48)) << g;
+    }
+    // Neighbouring glyphs differ, so a table in the wrong place shows above.
+    EXPECT_NE(PrerenderedToolGlyph(ToolGlyph::Play, 24), PrerenderedToolGlyph(ToolGlyph::Pause, 24));
 }
 
 } // namespace
