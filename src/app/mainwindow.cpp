@@ -432,6 +432,7 @@ void TFormMain::createStatusBar()
         m_statusPanels[i] = new QLabel(bar);
         m_statusPanels[i]->setFrameShape(QFrame::Panel);
         m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
+        m_statusPanels[i]->setIndent(3);
     }
     m_statusPanels[0]->setFixedWidth(200);
     bar->addWidget(m_statusPanels[0]);
