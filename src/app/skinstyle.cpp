@@ -5,7 +5,6 @@
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QTabBar>
