@@ -290,8 +290,21 @@ void IniFile::deleteKey(const QString &section, const QString &key)
     save();
 }
 
+void IniFile::commit()
+{
+    m_deferred = false;
+    if (m_changed) {
+        m_changed = false;
+        save();
+    }
+}
+
 void IniFile::save()
 {
+    if (m_deferred) {
+        m_changed = true;
+        return;
+    }
     QByteArray bytes;
     for (const Line &line : m_lines) {
         bytes += line.raw;

@@ -42,6 +42,14 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
+    // From here until commit(), writes through this object change its lines
+    // only (its own reads see them); commit() then saves the file once and
+    // throws as a write does. For routines that write a whole record: one
+    // disk write, and the file holds all of the record or none of it. What is
+    // not committed is dropped with the object.
+    void deferSaving() { m_deferred = true; }
+    void commit();
+
     static constexpr int MaxValueLength = 2047;
 
 private:
@@ -64,6 +72,8 @@ private:
 
     QString m_fileName;
     QList<Line> m_lines;
+    bool m_deferred = false;
+    bool m_changed = false; // by writes made while deferred
 };
 
 // While an IniReadScope lives, the IniFile objects made on its thread read

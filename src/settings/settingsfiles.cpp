@@ -10,6 +10,48 @@ QString S(const char *text) { return QString::fromLatin1(text); }
 
 quint8 lowByte(int v) { return quint8(v & 0xFF); }
 
+// The keys of MP3Settings (and the last open folder) into `ini`.
+void writeMP3Settings(IniFile &ini)
+{
+    const TMP3Settings &m = MP3Settings;
+    ini.writeString(S("General"), S("Description"), m.Description);
+    ini.writeInteger(S("General"), S("Bitrate"), m.Bitrate);
+    ini.writeString(S("General"), S("OutDir"), m.OutDir);
+    ini.writeBool(S("General"), S("UseInputDir"), m.UseInputDir);
+    ini.writeInteger(S("Options"), S("Mode"), m.Mode);
+    ini.writeInteger(S("Options"), S("Optimization"), m.Optimization);
+    ini.writeBool(S("Options"), S("Crc"), m.Crc);
+    ini.writeBool(S("Options"), S("Delete"), m.DeleteSource);
+    ini.writeBool(S("Flags"), S("Copy"), m.Flags & Copy);
+    ini.writeBool(S("Flags"), S("Copyright"), m.Flags & Copyright);
+    ini.writeString(S("System"), S("LastOpenDir"), GlobalVars.LastOpenDir);
+    ini.writeBool(S("VBR"), S("Enabled"), m.VbrEnabled);
+    ini.writeInteger(S("VBR"), S("Quality"), m.VbrQuality);
+    ini.writeInteger(S("VBR"), S("MaxBitrate"), m.MaxBitrate);
+    ini.writeBool(S("VBR"), S("DisableTag"), m.DisableTag);
+    ini.writeBool(S("VBR"), S("StrictMin"), m.StrictMin);
+    ini.writeBool(S("VBR"), S("UseABR"), m.UseABR);
+    ini.writeInteger(S("VBR"), S("ABRTargetBitrate"), m.ABRTargetBitrate);
+    ini.writeInteger(S("Expert"), S("ATHControl"), m.ATHControl);
+    ini.writeBool(S("Expert"), S("DifferentBlockTypes"), m.DifferentBlockTypes);
+    ini.writeBool(S("Expert"), S("DisableFiltering"), m.DisableFiltering);
+    ini.writeBool(S("Expert"), S("NoRes"), m.NoRes);
+    ini.writeBool(S("Expert"), S("NoShort"), m.NoShort);
+    ini.writeBool(S("Expert"), S("ISO"), m.ISO);
+    ini.writeString(S("Expert"), S("CustomOptions"), m.CustomOptions);
+    ini.writeBool(S("Expert"), S("OnlyCustomOptions"), m.OnlyCustomOptions);
+    ini.writeInteger(S("Expert"), S("qLevel"), m.qLevel);
+    ini.writeInteger(S("Audio"), S("Resampling"), m.Resampling);
+    ini.writeBool(S("Audio"), S("HighpassEnabled"), m.HighpassEnabled);
+    ini.writeFloat(S("Audio"), S("HighpassFreq"), m.HighpassFreq);
+    ini.writeBool(S("Audio"), S("HighWidthEnabled"), m.HighWidthEnabled);
+    ini.writeFloat(S("Audio"), S("HighpassWidth"), m.HighpassWidth);
+    ini.writeBool(S("Audio"), S("LowpassEnabled"), m.LowpassEnabled);
+    ini.writeFloat(S("Audio"), S("LowpassFreq"), m.LowpassFreq);
+    ini.writeBool(S("Audio"), S("LowWidthEnabled"), m.LowWidthEnabled);
+    ini.writeFloat(S("Audio"), S("LowpassWidth"), m.LowpassWidth);
+}
+
 } // namespace
 
 bool LoadSystemSettings()
@@ -34,19 +76,18 @@ bool LoadSystemSettings()
 
 void SaveSystemSettings()
 {
-    const QString file = AppPaths::programIniFile();
-    {
-        IniFile ini(file);
-        const TGlobalVars &g = GlobalVars;
-        ini.writeString(S("System"), S("Encoder"), g.Encoder);
-        ini.writeInteger(S("System"), S("Priority"), g.Priority);
-        ini.writeInteger(S("System"), S("ShutdownFlag"), g.ShutdownFlag);
-        ini.writeString(S("System"), S("Font"), g.Font);
-        ini.writeBool(S("System"), S("XPMenu"), g.XPMenu);
-        ini.writeInteger(S("System"), S("LRColor"), g.LRColor);
-        ini.writeInteger(S("System"), S("MSColor"), g.MSColor);
-    }
-    SaveMP3Settings(file);
+    IniFile ini(AppPaths::programIniFile());
+    ini.deferSaving();
+    const TGlobalVars &g = GlobalVars;
+    ini.writeString(S("System"), S("Encoder"), g.Encoder);
+    ini.writeInteger(S("System"), S("Priority"), g.Priority);
+    ini.writeInteger(S("System"), S("ShutdownFlag"), g.ShutdownFlag);
+    ini.writeString(S("System"), S("Font"), g.Font);
+    ini.writeBool(S("System"), S("XPMenu"), g.XPMenu);
+    ini.writeInteger(S("System"), S("LRColor"), g.LRColor);
+    ini.writeInteger(S("System"), S("MSColor"), g.MSColor);
+    writeMP3Settings(ini);
+    ini.commit();
 }
 
 void LoadMP3Settings(const QString &fileName)
@@ -97,43 +138,9 @@ void LoadMP3Settings(const QString &fileName)
 void SaveMP3Settings(const QString &fileName)
 {
     IniFile ini(fileName);
-    const TMP3Settings &m = MP3Settings;
-    ini.writeString(S("General"), S("Description"), m.Description);
-    ini.writeInteger(S("General"), S("Bitrate"), m.Bitrate);
-    ini.writeString(S("General"), S("OutDir"), m.OutDir);
-    ini.writeBool(S("General"), S("UseInputDir"), m.UseInputDir);
-    ini.writeInteger(S("Options"), S("Mode"), m.Mode);
-    ini.writeInteger(S("Options"), S("Optimization"), m.Optimization);
-    ini.writeBool(S("Options"), S("Crc"), m.Crc);
-    ini.writeBool(S("Options"), S("Delete"), m.DeleteSource);
-    ini.writeBool(S("Flags"), S("Copy"), m.Flags & Copy);
-    ini.writeBool(S("Flags"), S("Copyright"), m.Flags & Copyright);
-    ini.writeString(S("System"), S("LastOpenDir"), GlobalVars.LastOpenDir);
-    ini.writeBool(S("VBR"), S("Enabled"), m.VbrEnabled);
-    ini.writeInteger(S("VBR"), S("Quality"), m.VbrQuality);
-    ini.writeInteger(S("VBR"), S("MaxBitrate"), m.MaxBitrate);
-    ini.writeBool(S("VBR"), S("DisableTag"), m.DisableTag);
-    ini.writeBool(S("VBR"), S("StrictMin"), m.StrictMin);
-    ini.writeBool(S("VBR"), S("UseABR"), m.UseABR);
-    ini.writeInteger(S("VBR"), S("ABRTargetBitrate"), m.ABRTargetBitrate);
-    ini.writeInteger(S("Expert"), S("ATHControl"), m.ATHControl);
-    ini.writeBool(S("Expert"), S("DifferentBlockTypes"), m.DifferentBlockTypes);
-    ini.writeBool(S("Expert"), S("DisableFiltering"), m.DisableFiltering);
-    ini.writeBool(S("Expert"), S("NoRes"), m.NoRes);
-    ini.writeBool(S("Expert"), S("NoShort"), m.NoShort);
-    ini.writeBool(S("Expert"), S("ISO"), m.ISO);
-    ini.writeString(S("Expert"), S("CustomOptions"), m.CustomOptions);
-    ini.writeBool(S("Expert"), S("OnlyCustomOptions"), m.OnlyCustomOptions);
-    ini.writeInteger(S("Expert"), S("qLevel"), m.qLevel);
-    ini.writeInteger(S("Audio"), S("Resampling"), m.Resampling);
-    ini.writeBool(S("Audio"), S("HighpassEnabled"), m.HighpassEnabled);
-    ini.writeFloat(S("Audio"), S("HighpassFreq"), m.HighpassFreq);
-    ini.writeBool(S("Audio"), S("HighWidthEnabled"), m.HighWidthEnabled);
-    ini.writeFloat(S("Audio"), S("HighpassWidth"), m.HighpassWidth);
-    ini.writeBool(S("Audio"), S("LowpassEnabled"), m.LowpassEnabled);
-    ini.writeFloat(S("Audio"), S("LowpassFreq"), m.LowpassFreq);
-    ini.writeBool(S("Audio"), S("LowWidthEnabled"), m.LowWidthEnabled);
-    ini.writeFloat(S("Audio"), S("LowpassWidth"), m.LowpassWidth);
+    ini.deferSaving();
+    writeMP3Settings(ini);
+    ini.commit();
 }
 
 void WriteIniInteger(const QString &section, const QString &key, int value)
@@ -200,11 +207,13 @@ WindowPlacement FitPlacementToScreen(WindowPlacement p, int screenWidth, int scr
 void WriteWindowPlacement(const QString &section, const WindowPlacement &p, const QString &fileName)
 {
     IniFile ini(placementFile(fileName));
+    ini.deferSaving();
     ini.writeInteger(section, S("x"), p.x);
     ini.writeInteger(section, S("y"), p.y);
     ini.writeInteger(section, S("height"), p.height);
     ini.writeInteger(section, S("width"), p.width);
     ini.writeBool(section, S("maximized"), p.maximized);
+    ini.commit();
 }
 
 SideBarBackground ReadSideBarBackground()
@@ -221,8 +230,10 @@ SideBarBackground ReadSideBarBackground()
 void WriteSideBarBackground(const SideBarBackground &b)
 {
     IniFile ini(AppPaths::sondrikIniFile());
+    ini.deferSaving();
     ini.writeBool(S("Others"), S("Use Background Color"), b.useColor);
     ini.writeInteger(S("Others"), S("Begin Color"), b.beginColor);
     ini.writeInteger(S("Others"), S("End Color"), b.endColor);
     ini.writeString(S("Others"), S("Background Image"), b.image);
+    ini.commit();
 }

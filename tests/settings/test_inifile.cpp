@@ -121,6 +121,46 @@ TEST(IniFile, AReadScopeSharesOneReadAndKeepsItCurrent)
     EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("4"));
 }
 
+// A record written with saving deferred reaches the disk whole, at commit().
+TEST(IniFile, DeferredWritesAreSavedOnceAtCommit)
+{
+    ProgramDir dir;
+    const QString path = dir.write("d.ini", "; mine\r\n[S]\r\nk=1\r\n");
+    {
+        IniFile ini(path);
+        ini.deferSaving();
+        ini.writeString("S", "k", "2");
+        ini.writeInteger("T", "n", 7);
+        ini.deleteKey("S", "missing");
+        EXPECT_EQ(ini.readString("S", "k", "x"), QStringLiteral("2")); // its own reads see them
+        EXPECT_EQ(dir.read("d.ini"), QByteArray("; mine\r\n[S]\r\nk=1\r\n")); // the disk does not, yet
+        ini.commit();
+        EXPECT_EQ(dir.read("d.ini"), QByteArray("; mine\r\n[S]\r\nk=2\r\n\r\n[T]\r\nn=7\r\n"));
+        // After the commit each write is saved at once again.
+        ini.writeString("S", "k", "3");
+        EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("3"));
+    }
+    {
+        // Not committed: dropped.
+        IniFile ini(path);
+        ini.deferSaving();
+        ini.writeString("S", "k", "4");
+    }
+    EXPECT_EQ(IniFile(path).readString("S", "k", "x"), QStringLiteral("3"));
+
+    // A file that cannot be written fails at the commit, with the write's message.
+    QDir().mkpath(dir.file("folder.ini"));
+    IniFile refused(dir.file("folder.ini"));
+    refused.deferSaving();
+    refused.writeString("S", "k", "v");
+    try {
+        refused.commit();
+        FAIL() << "committing into a folder must fail";
+    } catch (const EFileWriteError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + dir.file("folder.ini"));
+    }
+}
+
 TEST(IniFile, FloatsAreWrittenWithAPointAndReadWithTheLocale)
 {
     ProgramDir dir;
