@@ -12,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp -r "$build/bin" "$tmp/app"
 # For scale: the same program with the plain look (skin "None"), which shows
-# what the default skin's style sheet costs.
+# what drawing the default skin costs.
 cp -r "$build/bin" "$tmp/plain"
 KESTRIX_QUIT_WHEN_SHOWN=1 "$tmp/plain/kestrix" >/dev/null 2>&1
 sed -i 's/^Skin=.*/Skin=None/' "$tmp/plain/sondrik.ini"
@@ -33,4 +33,4 @@ awk -v p="$(best "${prog[@]}")" -v b="$(best "${base[@]}")" -v t="$(best "${text
   printf "startup: kestrix %.1f ms, empty Qt main window %.1f ms, ratio %.2f (target <= 1.5)%s\n", p/1000, b/1000, p/b, (p/b > 1.5 ? "  MISSED" : "")
   printf "  medians: kestrix %.1f ms, empty window %.1f ms, ratio %.2f\n", mp/1000, mb/1000, mp/mb
   printf "  Qt main window with menu, tabs and status text %.1f ms, ratio of kestrix to it %.2f\n", t/1000, p/t
-  printf "  kestrix with the plain look (skin None, no style sheet) %.1f ms, ratio %.2f\n", n/1000, n/b }'
+  printf "  kestrix with the plain look (skin None) %.1f ms, ratio %.2f\n", n/1000, n/b }'
