@@ -34,6 +34,20 @@ void drawRounded(QPainter *painter, const QRectF &rect, qreal radius, const QBru
     painter->restore();
 }
 
+// A rectangle filled with `fill` inside a one-pixel line of `line`.
+void drawFramed(QPainter *painter, const QRect &rect, const QBrush &fill, const QColor &line)
+{
+    if (fill.style() != Qt::NoBrush)
+        painter->fillRect(rect, fill);
+    painter->setPen(line);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+// The one-pixel rows along the top and the bottom of `rect`.
+QRect topRow(const QRect &rect) { return QRect(rect.left(), rect.top(), rect.width(), 1); }
+QRect bottomRow(const QRect &rect) { return QRect(rect.left(), rect.bottom(), rect.width(), 1); }
+
 // A copy of `option` whose text roles are `color`.
 template <typename Option>
 Option withText(const Option &option, const QColor &color)
@@ -42,6 +56,20 @@ Option withText(const Option &option, const QColor &color)
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         copy.palette.setColor(role, color);
     return copy;
+}
+
+// Draws `option`, if it is an `Option`, with its text in `color` through
+// `style`'s base; false when it is not.
+template <typename Option>
+bool drawInTextColor(const TProgramStyle &style, QStyle::ControlElement element, const QStyleOption *option,
+                     const QColor &color, QPainter *painter, const QWidget *widget)
+{
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (!typed)
+        return false;
+    const Option colored = withText(*typed, color);
+    style.TProgramStyle::drawControl(element, &colored, painter, widget);
+    return true;
 }
 
 bool isOn(const QStyleOption *option) { return option->state & (QStyle::State_Sunken | QStyle::State_On); }
@@ -66,12 +94,17 @@ void TSkinStyle::polish(QWidget *widget)
         widget->setAttribute(Qt::WA_Hover);
 }
 
+QBrush TSkinStyle::buttonFill(const QStyleOption *option) const
+{
+    return verticalGradient(option->rect, m_look.buttonTop, option->palette.color(QPalette::Button));
+}
+
 void TSkinStyle::fillMenuBar(QPainter *painter, const QRect &rect, const QWidget *widget) const
 {
     // One gradient over the whole bar, whichever part is being drawn.
     const QRect bar = widget ? widget->rect() : rect;
     painter->fillRect(rect, verticalGradient(bar, m_look.menuTop, m_look.menuBottom));
-    const QRect line(rect.left(), bar.bottom(), rect.width(), 1);
+    const QRect line = bottomRow(QRect(rect.left(), bar.top(), rect.width(), bar.height()));
     if (line.intersects(rect))
         painter->fillRect(line, m_look.border);
 }
@@ -123,7 +156,7 @@ void TSkinStyle::drawTabShape(const QStyleOption *option, QPainter *painter, con
         painter->setClipRect(QRect(rect.left(), rect.top(), rect.width(), 2));
         drawRounded(painter, lineRect(rect).adjusted(0, 0, 0, 6), 4, option->palette.highlight(), QColor());
     } else {
-        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), m_look.border);
+        painter->fillRect(bottomRow(rect), m_look.border);
     }
     painter->restore();
 }
@@ -131,7 +164,7 @@ void TSkinStyle::drawTabShape(const QStyleOption *option, QPainter *painter, con
 void TSkinStyle::drawHeaderSection(const QRect &rect, QPainter *painter, bool emptyArea) const
 {
     painter->fillRect(rect, verticalGradient(rect, m_look.headerTop, m_look.headerBottom));
-    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), m_look.border);
+    painter->fillRect(bottomRow(rect), m_look.border);
     if (!emptyArea)
         painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), m_look.border);
 }
@@ -165,12 +198,11 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         painter->fillRect(option->rect, option->palette.base());
         return;
     case PE_FrameMenu:
-        painter->setPen(m_look.border);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        drawFramed(painter, option->rect, Qt::NoBrush, m_look.border);
         return;
     case PE_PanelButtonTool: {
         const bool autoRaise = option->state & State_AutoRaise;
-        const QColor hover = qobject_cast<const QToolBar *>(widget ? widget->parentWidget() : nullptr)
+        const QBrush hover = qobject_cast<const QToolBar *>(widget ? widget->parentWidget() : nullptr)
                                  ? m_look.toolHover
                                  : m_look.tabHover;
         if (isOn(option))
@@ -178,18 +210,14 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         else if (isHovered(option))
             drawRounded(painter, lineRect(option->rect), 4, hover, m_look.border);
         else if (!autoRaise)
-            drawRounded(painter, lineRect(option->rect), 4,
-                        verticalGradient(option->rect, m_look.buttonTop, option->palette.color(QPalette::Button)),
-                        m_look.border);
+            drawRounded(painter, lineRect(option->rect), 4, buttonFill(option), m_look.border);
         return;
     }
     case PE_PanelButtonCommand: {
         const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
         const bool isDefault = button && (button->features & QStyleOptionButton::DefaultButton);
         const bool enabled = option->state & State_Enabled;
-        const QBrush fill = isOn(option) ? option->palette.highlight()
-                                         : QBrush(verticalGradient(option->rect, m_look.buttonTop,
-                                                                   option->palette.color(QPalette::Button)));
+        const QBrush fill = isOn(option) ? option->palette.highlight() : buttonFill(option);
         const QColor line = enabled && (isHovered(option) || isDefault) ? option->palette.color(QPalette::Highlight)
                                                                          : m_look.border;
         drawRounded(painter, lineRect(option->rect), 4, fill, line);
@@ -207,29 +235,24 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
     }
     case PE_PanelStatusBar:
         painter->fillRect(option->rect, option->palette.window());
-        painter->fillRect(QRect(option->rect.left(), option->rect.top(), option->rect.width(), 1), m_look.border);
+        painter->fillRect(topRow(option->rect), m_look.border);
         return;
     case PE_FrameStatusBarItem:
         return; // the panels draw their own frames
     case PE_FrameTabWidget:
-        painter->fillRect(option->rect, option->palette.window());
-        painter->setPen(m_look.border);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        drawFramed(painter, option->rect, option->palette.window(), m_look.border);
         return;
     case PE_FrameTabBarBase:
-        painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), m_look.border);
+        painter->fillRect(bottomRow(option->rect), m_look.border);
         return;
     case PE_Frame:
         if (qobject_cast<const QAbstractItemView *>(widget)) {
-            painter->setPen(m_look.border);
-            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            drawFramed(painter, option->rect, Qt::NoBrush, m_look.border);
             return;
         }
         break;
     case PE_PanelTipLabel:
-        painter->fillRect(option->rect, option->palette.toolTipBase());
-        painter->setPen(m_look.border);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        drawFramed(painter, option->rect, option->palette.toolTipBase(), m_look.border);
         return;
     default:
         break;
@@ -263,21 +286,20 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         break;
     case CE_ToolBar:
         painter->fillRect(option->rect, verticalGradient(option->rect, m_look.toolTop, m_look.toolBottom));
-        painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), m_look.border);
+        painter->fillRect(bottomRow(option->rect), m_look.border);
         return;
     case CE_ToolButtonLabel:
-        if (const auto *button = qstyleoption_cast<const QStyleOptionToolButton *>(option); button && isOn(option)) {
-            const QStyleOptionToolButton on = withText(*button, option->palette.color(QPalette::HighlightedText));
-            TProgramStyle::drawControl(element, &on, painter, widget);
+        if (isOn(option)
+            && drawInTextColor<QStyleOptionToolButton>(*this, element, option,
+                                                       option->palette.color(QPalette::HighlightedText), painter,
+                                                       widget))
             return;
-        }
         break;
     case CE_PushButtonLabel:
-        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option); button && isOn(option)) {
-            const QStyleOptionButton on = withText(*button, option->palette.color(QPalette::HighlightedText));
-            TProgramStyle::drawControl(element, &on, painter, widget);
+        if (isOn(option)
+            && drawInTextColor<QStyleOptionButton>(*this, element, option,
+                                                   option->palette.color(QPalette::HighlightedText), painter, widget))
             return;
-        }
         break;
     case CE_ShapedFrame:
         // The status bar's panels: rounded, on their own shade.
@@ -299,11 +321,8 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
         drawHeaderSection(option->rect, painter, true);
         return;
     case CE_HeaderLabel:
-        if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
-            const QStyleOptionHeader colored = withText(*header, m_look.headerText);
-            TProgramStyle::drawControl(element, &colored, painter, widget);
+        if (drawInTextColor<QStyleOptionHeader>(*this, element, option, m_look.headerText, painter, widget))
             return;
-        }
         break;
     case CE_ProgressBarGroove:
         drawRounded(painter, lineRect(option->rect), 4, option->palette.base(), m_look.border);

@@ -49,6 +49,8 @@ public:
                            const QWidget *widget) const override;
 
 private:
+    // A raised button's face: from ButtonTop down to the palette's Button.
+    QBrush buttonFill(const QStyleOption *option) const;
     void fillMenuBar(QPainter *painter, const QRect &rect, const QWidget *widget) const;
     void drawMenuBarItem(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
     void drawTabShape(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;

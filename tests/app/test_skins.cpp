@@ -319,6 +319,8 @@ TEST(SkinEngine, AShortSkinIsCompletedAndValuesReachTheSheet)
     EXPECT_FALSE(skin.sideBarBegin.isValid());
     EXPECT_EQ(skin.styleSheet.trimmed(), QStringLiteral("QPushButton { border-radius: 5px; color: #ff8800; }"));
     // The controls' colours it leaves out follow the palette.
+    for (const SkinLookKey &k : LookKeys())
+        EXPECT_TRUE((skin.look.*k.color).isValid()) << k.key;
     EXPECT_EQ(skin.look.menuTop, QColor("#102030"));
     EXPECT_EQ(skin.look.menuText, QColor(Qt::white));
     EXPECT_EQ(skin.look.headerText, QColor(Qt::white));
