@@ -101,10 +101,7 @@ public:
         if (m_window.FormProgress)
             m_window.FormProgress->setWindowTitle(caption);
     }
-    QString verifyMp3(const QString &path, qint64 sourceFrames, int sourceRate) override
-    {
-        return VerifyMp3Output(path, sourceFrames, sourceRate);
-    }
+    AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
     void showError(const QString &message) override { ShowErrorMessage(message); }
 
 private:

@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,12 +14,59 @@ quint32 le32(const char *p) { return qFromLittleEndian<quint32>(p); }
 quint16 be16(const char *p) { return qFromBigEndian<quint16>(p); }
 quint32 be32(const char *p) { return qFromBigEndian<quint32>(p); }
 
+enum class Order { Little, Big };
+
+quint32 chunkSize(const char *header, Order order) { return order == Order::Little ? le32(header + 4) : be32(header + 4); }
+
 QString describeChannels(int channels)
 {
     return QStringLiteral("it has %1 channels; only mono and stereo can be encoded").arg(channels);
 }
 
-AudioInputInfo inspectWav(QFile &file)
+// Whether the bytes from `pos` to the end of the file are whole chunks, each
+// with a printable four-character name and a size that fits; fewer than 8
+// bytes left over (too few for a chunk header) count as the end. Sound data
+// that runs on past a header's size is no such chain.
+bool chunksFillFile(QFile &file, qint64 pos, qint64 size, Order order)
+{
+    while (size - pos >= 8) {
+        char header[8];
+        if (!file.seek(pos) || file.read(header, 8) != 8)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (header[i] < 0x20 || header[i] > 0x7e)
+                return false;
+        const qint64 len = chunkSize(header, order);
+        if (pos + 8 + len > size)
+            return false;
+        pos += 8 + len + (len & 1);
+    }
+    return true;
+}
+
+// The error for a header whose sound length is not what the file holds.
+QString lengthMismatch(qint64 declaredBytes, qint64 heldBytes, int frameBytes, int sampleRate)
+{
+    return QStringLiteral("its header gives %1 of sound, but the file holds %2")
+        .arg(FormatSoundLength(declaredBytes / frameBytes, sampleRate),
+             FormatSoundLength(heldBytes / frameBytes, sampleRate));
+}
+
+// Checks the format fields every PCM input must have; empty when they are fine.
+QString formatProblem(const AudioInputInfo &info)
+{
+    if (info.channels < 1 || info.channels > 2)
+        return describeChannels(info.channels);
+    if (info.sampleRate <= 0 || info.bitsPerSample < 8 || info.bitsPerSample > 32)
+        return QStringLiteral("its format is damaged (%1 Hz, %2 bits)").arg(info.sampleRate).arg(info.bitsPerSample);
+    return {};
+}
+
+int frameBytesOf(const AudioInputInfo &info) { return info.channels * ((info.bitsPerSample + 7) / 8); }
+
+// The WAV's format and the length of its sound. `strictRiff` also holds the
+// RIFF size to the file's size, as a file the decoder finished must have it.
+AudioInputInfo inspectWav(QFile &file, bool strictRiff)
 {
     AudioInputInfo info;
     const qint64 size = file.size();
@@ -27,12 +75,15 @@ AudioInputInfo inspectWav(QFile &file)
         info.error = QStringLiteral("it is not a WAV file (no RIFF/WAVE header)");
         return info;
     }
+    if (strictRiff && qint64(le32(head + 4)) + 8 != size) {
+        info.error = QStringLiteral("its RIFF size %1 does not match its %2 bytes").arg(le32(head + 4)).arg(size);
+        return info;
+    }
     bool haveFormat = false;
     qint64 pos = 12;
     while (pos + 8 <= size) {
         char chunk[8];
-        file.seek(pos);
-        if (file.read(chunk, 8) != 8)
+        if (!file.seek(pos) || file.read(chunk, 8) != 8)
             break;
         const quint32 len = le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -52,27 +103,32 @@ AudioInputInfo inspectWav(QFile &file)
                 info.error = QStringLiteral("it is not PCM (format tag %1)").arg(tag);
                 return info;
             }
+            if ((info.error = formatProblem(info)).size())
+                return info;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
                 info.error = QStringLiteral("its sound data comes before its format");
                 return info;
             }
-            const qint64 available = std::min<qint64>(len, size - pos - 8);
-            const int frameBytes = info.channels * ((info.bitsPerSample + 7) / 8);
-            info.frames = frameBytes > 0 ? available / frameBytes : 0;
-            break;
+            const int frameBytes = frameBytesOf(info);
+            const qint64 start = pos + 8;
+            const qint64 held = size - start;
+            // The sound must end where the header says: a header that says
+            // less than follows (a size that wrapped past 4 GiB) would have
+            // only part of it converted, one that says more is a file cut short.
+            if (len > held || !chunksFillFile(file, start + len + (len & 1), size, Order::Little)) {
+                info.error = lengthMismatch(len, held, frameBytes, info.sampleRate);
+                return info;
+            }
+            info.frames = len / frameBytes;
+            if (info.frames <= 0)
+                info.error = QStringLiteral("it holds no sound data");
+            return info;
         }
-        pos += 8 + len + (len & 1);
+        pos += 8 + qint64(len) + (len & 1);
     }
-    if (!haveFormat)
-        info.error = QStringLiteral("it has no format chunk");
-    else if (info.channels < 1 || info.channels > 2)
-        info.error = describeChannels(info.channels);
-    else if (info.sampleRate <= 0 || info.bitsPerSample < 8 || info.bitsPerSample > 32)
-        info.error = QStringLiteral("its format is damaged (%1 Hz, %2 bits)").arg(info.sampleRate).arg(info.bitsPerSample);
-    else if (info.frames <= 0)
-        info.error = QStringLiteral("it holds no sound data");
+    info.error = haveFormat ? QStringLiteral("it has no data chunk") : QStringLiteral("it has no format chunk");
     return info;
 }
 
@@ -97,12 +153,14 @@ AudioInputInfo inspectAiff(QFile &file)
         return info;
     }
     const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
-    bool haveComm = false, haveSound = false;
+    bool haveComm = false;
+    qint64 soundStart = -1; // where the SSND chunk's samples begin
+    qint64 soundBytes = 0;  // as the SSND chunk's size gives them
+    qint64 soundEnd = 0;    // where the chunk after SSND begins
     qint64 pos = 12;
     while (pos + 8 <= size) {
         char chunk[8];
-        file.seek(pos);
-        if (file.read(chunk, 8) != 8)
+        if (!file.seek(pos) || file.read(chunk, 8) != 8)
             break;
         const quint32 len = be32(chunk + 4);
         if (std::memcmp(chunk, "COMM", 4) == 0) {
@@ -120,19 +178,36 @@ AudioInputInfo inspectAiff(QFile &file)
                 return info;
             }
             haveComm = true;
-        } else if (std::memcmp(chunk, "SSND", 4) == 0) {
-            haveSound = len > 8 && pos + 16 < size;
+        } else if (std::memcmp(chunk, "SSND", 4) == 0 && soundStart < 0) {
+            char offset[4] = {};
+            if (len < 8 || file.read(offset, 4) != 4) {
+                info.error = QStringLiteral("it holds no sound data");
+                return info;
+            }
+            soundStart = pos + 16 + be32(offset);
+            soundBytes = qint64(len) - 8 - be32(offset);
+            soundEnd = pos + 8 + len + (len & 1);
         }
-        pos += 8 + len + (len & 1);
+        pos += 8 + qint64(len) + (len & 1);
     }
-    if (!haveComm)
+    if (!haveComm) {
         info.error = QStringLiteral("it has no format chunk");
-    else if (info.channels < 1 || info.channels > 2)
-        info.error = describeChannels(info.channels);
-    else if (info.sampleRate <= 0 || info.bitsPerSample < 8 || info.bitsPerSample > 32)
-        info.error = QStringLiteral("its format is damaged (%1 Hz, %2 bits)").arg(info.sampleRate).arg(info.bitsPerSample);
-    else if (!haveSound || info.frames <= 0)
+        return info;
+    }
+    if ((info.error = formatProblem(info)).size())
+        return info;
+    if (soundStart < 0 || soundBytes <= 0 || info.frames <= 0) {
         info.error = QStringLiteral("it holds no sound data");
+        return info;
+    }
+    const int frameBytes = frameBytesOf(info);
+    const qint64 held = std::max<qint64>(size - soundStart, 0);
+    const qint64 declared = info.frames * frameBytes;
+    // The format chunk's frame count, the sound chunk's size and the file
+    // must all give the same length.
+    if (soundBytes > held || declared != soundBytes / frameBytes * frameBytes
+        || !chunksFillFile(file, soundEnd, size, Order::Big))
+        info.error = lengthMismatch(declared, held, frameBytes, info.sampleRate);
     return info;
 }
 
@@ -161,41 +236,24 @@ AudioInputInfo CheckInputFile(const QString &path)
     }
     const QString ext = fi.suffix().toLower();
     if (ext == QLatin1String("wav"))
-        return inspectWav(file);
+        return inspectWav(file, false);
     if (ext == QLatin1String("aif") || ext == QLatin1String("aiff"))
         return inspectAiff(file);
     return info;
 }
 
-QString CheckWavOutput(const QString &path)
+AudioInputInfo CheckWavOutput(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the output cannot be read");
-    const qint64 size = file.size();
-    char head[12];
-    if (file.read(head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return QStringLiteral("the output is no WAV file");
-    if (qint64(le32(head + 4)) + 8 != size)
-        return QStringLiteral("the output's RIFF size %1 does not match its %2 bytes").arg(le32(head + 4)).arg(size);
-    qint64 pos = 12;
-    while (pos + 8 <= size) {
-        char chunk[8];
-        file.seek(pos);
-        if (file.read(chunk, 8) != 8)
-            break;
-        const quint32 len = le32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            const qint64 end = pos + 8 + len;
-            if (end != size && end + 1 != size)
-                return QStringLiteral("the output's data size %1 does not match its %2 bytes").arg(len).arg(size);
-            if (len == 0)
-                return QStringLiteral("the output holds no sound data");
-            return {};
-        }
-        pos += 8 + len + (len & 1);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AudioInputInfo info;
+        info.error = QStringLiteral("the output cannot be read");
+        return info;
     }
-    return QStringLiteral("the output has no data chunk");
+    AudioInputInfo info = inspectWav(file, true);
+    if (!info.ok())
+        info.error = QStringLiteral("the output is no complete WAV file: ") + info.error;
+    return info;
 }
 
 bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrames, int sourceRate)
@@ -208,4 +266,40 @@ bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrame
     // that does not keeps them. One more frame covers resampling's rounding.
     const double slack = 576 + 529 + 2 * 1152;
     return std::abs(double(decodedFrames) - expected) <= slack;
+}
+
+QString FormatSoundLength(qint64 frames, int sampleRate)
+{
+    const qint64 ms = sampleRate > 0 ? frames * 1000 / sampleRate : 0;
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+FileIdentity IdentifyFile(const QString &path)
+{
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate)
+{
+    if (FramesMatchSource(output.frames, output.sampleRate, sourceFrames, sourceRate))
+        return {};
+    return QStringLiteral("the output holds %1 (%2 samples at %3 Hz) where the source holds %4 (%5 samples at %6 Hz)")
+        .arg(FormatSoundLength(output.frames, output.sampleRate))
+        .arg(output.frames)
+        .arg(output.sampleRate)
+        .arg(FormatSoundLength(sourceFrames, sourceRate))
+        .arg(sourceFrames)
+        .arg(sourceRate);
 }

@@ -4,9 +4,10 @@
 #include <QtGlobal>
 
 // Checks made around one conversion, because the encoder's exit status and
-// messages cannot be trusted: it reads any bytes as raw PCM and exits 0.
+// messages cannot be trusted: it reads any bytes as raw PCM and exits 0, and
+// it believes whatever length a header gives.
 
-// What a WAV or AIFF header says about its sound.
+// What a WAV, AIFF or MP3 file really holds.
 struct AudioInputInfo {
     QString error;      // empty when the file can be converted; else why not, for the log
     int channels = 0;
@@ -17,14 +18,38 @@ struct AudioInputInfo {
 };
 
 // Inspects an input before the encoder runs: a .wav, .aif or .aiff must be a
-// readable PCM file of one or two channels with sound data; an .mp3 to decode
-// must exist and not be empty. Any other extension is only checked like an mp3.
+// readable PCM file of one or two channels with sound data, and its header's
+// length must be the length of the sound that is really in the file (a
+// recorder's file whose 32-bit size wrapped, or one cut short, is refused
+// with both lengths). An .mp3 to decode must exist and not be empty; what it
+// holds is learnt from its frames (ScanMp3File). Any other extension is only
+// checked like an mp3.
 AudioInputInfo CheckInputFile(const QString &path);
 
 // A WAV written by the decoder is complete when its RIFF and data chunk sizes
-// agree with the file's size. Returns empty when it does, else the reason.
-QString CheckWavOutput(const QString &path);
+// agree with the file's size; then `frames` is what it holds. `error` says
+// why it is not.
+AudioInputInfo CheckWavOutput(const QString &path);
 
 // Whether `decodedFrames` (per channel, at `decodedRate`) holds a source of
 // `sourceFrames` at `sourceRate`, allowing for the encoder's delay and padding.
 bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrames, int sourceRate);
+
+// A length in samples as "m:ss.mmm" for messages.
+QString FormatSoundLength(qint64 frames, int sampleRate);
+
+// Which file a path named when it was looked at: a file renamed over it, or
+// one written in place, has another identity afterwards.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity IdentifyFile(const QString &path);
+
+// Why an output of `output.frames` at `output.sampleRate` does not hold a
+// source of `sourceFrames` at `sourceRate` (FramesMatchSource); empty when it does.
+QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate);

@@ -27,6 +27,8 @@ TBatchDriver::TBatchDriver(TRedirector &redirector, IBatchHost &host)
     , m_host(host)
     , m_clock(DefaultBatchClock() ? DefaultBatchClock() : RunClock(SystemNow))
 {
+    m_watchdog.setInterval(250);
+    m_watchdog.callOnTimeout([this] { checkSilence(); });
 }
 
 TBatchDriver::~TBatchDriver() { discardTemporary(); }
@@ -75,24 +77,40 @@ bool TBatchDriver::startNextFile()
     m_file.input = top.path();
     m_file.output = OutputPathFor(top, m_decode ? S(".wav") : S(".mp3"),
                                   [this](const QString &folder) { return m_host.outputDir(folder); });
-    m_file.temporary = TemporaryOutputPath(m_file.output);
-    const EncoderCommand command =
-        BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), m_decode ? S(" --decode") : BuildLameCommandLine(),
-                            m_file.input, m_file.temporary);
 
     BeginFileOutput(m_clock());
-    g.LogLines.append(S("Command: ") + command.commandLine);
 
-    // The encoder reads anything as raw sound and reports success, so what
-    // it cannot convert is refused before it runs.
+    // The encoder reads anything as raw sound, believes any header and
+    // reports success, so what it cannot convert whole is refused before it
+    // runs, and what the source really holds is what its output is held to.
+    m_file.identity = IdentifyFile(m_file.input);
     m_file.info = CheckInputFile(m_file.input);
-    if (!m_file.info.ok()) {
-        m_file.startError = m_file.info.error;
-    } else {
+    // An MP3 (the source of a decode, or an MP3 listed for encoding) is
+    // known by its frames.
+    if (m_file.info.ok() && (m_decode || m_file.info.frames == 0))
+        m_file.info = m_host.scanMp3(m_file.input);
+    QString problem = m_file.info.error;
+    if (problem.isEmpty())
+        m_file.temporary = CreateTemporaryOutput(m_file.output, &problem);
+    if (!problem.isEmpty())
+        m_file.startError = S("\"%1\" cannot be converted: %2.").arg(m_file.input, problem);
+
+    if (m_file.startError.isEmpty()) {
+        const QString options = m_decode ? S(" --decode") : BuildLameCommandLine();
+        const EncoderCommand command =
+            BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, m_file.input, m_file.temporary);
+        // The log names the output the command makes, not the hidden file
+        // it writes first, so that the line can be run again as it stands.
+        g.LogLines.append(
+            S("Command: ")
+            + BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, m_file.input, m_file.output)
+                  .commandLine);
         try {
             m_redirector.SetCommandLine(command.commandLine);
             m_redirector.Execute();
             m_file.started = true;
+            m_sinceOutput.start();
+            m_watchdog.start();
         } catch (const KError &error) {
             m_file.startError = error.message();
         }
@@ -114,6 +132,7 @@ bool TBatchDriver::startNextFile()
 void TBatchDriver::endRun()
 {
     m_running = false;
+    m_watchdog.stop();
     m_awake.reset();
     // A file stopped in the middle: the child goes first, so that it cannot
     // write on after its temporary output was removed.
@@ -124,11 +143,23 @@ void TBatchDriver::endRun()
 
 void TBatchDriver::onOutput(const char *buffer, quint32 size)
 {
+    m_sinceOutput.start();
     const QByteArrayView chunk(buffer, qsizetype(size));
     if (m_decode)
         ParseDecodeOutput(chunk, m_redirector.ProcessEnded(), m_running, m_display, m_clock);
     else
         ParseEncodeOutput(chunk, m_redirector.ProcessEnded(), m_running, m_display, m_clock);
+}
+
+void TBatchDriver::checkSilence()
+{
+    const qint64 limit = qint64(GlobalVars.EncoderTimeout) * 1000;
+    if (!m_running || !m_file.started || !m_redirector.Active() || m_file.silenced || limit <= 0
+        || m_sinceOutput.elapsed() < limit)
+        return;
+    // Killed like "Stop now"; its end notice judges the file.
+    m_file.silenced = true;
+    m_redirector.Terminate(0);
 }
 
 void TBatchDriver::onTerminated() { fileEnded(); }
@@ -145,6 +176,12 @@ QString TBatchDriver::judgeFile()
     const TGlobalVars &g = GlobalVars;
     if (!m_file.started)
         return m_file.startError;
+    if (m_file.silenced)
+        return S("The encoder printed nothing for %1 seconds and was stopped.").arg(g.EncoderTimeout);
+    // A source replaced or rewritten while it was read is not what the output
+    // holds: the row stays for another run and the new file is never deleted.
+    if (IdentifyFile(m_file.input) != m_file.identity)
+        return S("The source file changed while it was converted; it is kept and its output discarded.");
     const TChildExit exit = m_redirector.LastExit();
     if (exit.known && exit.signalled)
         return S("The encoder was stopped by signal %1.").arg(exit.signal);
@@ -154,23 +191,21 @@ QString TBatchDriver::judgeFile()
         return S("The encoder printed an unexpected message.");
     if (!g.FrameTableSeen)
         return S("The encoder ended before it started converting.");
-    if (m_decode) {
-        if (!DecodeOutputComplete())
-            return S("The encoder stopped before the end of the file.");
-        return CheckWavOutput(m_file.temporary);
-    }
-    if (!EncodeOutputComplete())
+    if (!(m_decode ? DecodeOutputComplete() : EncodeOutputComplete()))
         return S("The encoder stopped before the end of the file.");
-    if (QFileInfo(m_file.temporary).size() <= 0)
-        return S("The encoder wrote no MP3 data.");
-    if (MP3Settings.DeleteSource)
-        // The source goes only when the MP3 is known to hold all of it.
-        return m_host.verifyMp3(m_file.temporary, m_file.info.frames, m_file.info.sampleRate);
+    // Whatever the encoder said, the output must hold all of the source.
+    const AudioInputInfo output = m_decode ? CheckWavOutput(m_file.temporary) : m_host.scanMp3(m_file.temporary);
+    if (!output.ok())
+        return S("The output is not usable: %1.").arg(output.error);
+    if (const QString problem = CompareWithSource(output, m_file.info.frames, m_file.info.sampleRate);
+        !problem.isEmpty())
+        return S("The output is not complete: %1.").arg(problem);
     return {};
 }
 
 void TBatchDriver::fileEnded()
 {
+    m_watchdog.stop();
     if (!m_running) {
         discardTemporary();
         return;
@@ -200,8 +235,14 @@ void TBatchDriver::fileDone()
 {
     TGlobalVars &g = GlobalVars;
     m_file.temporary.clear();
-    if (MP3Settings.DeleteSource && !QFile::remove(m_file.input))
-        g.LogLines.append(S("Could not delete the source file \"%1\".").arg(m_file.input));
+    if (MP3Settings.DeleteSource) {
+        // Checked again right before it goes: only the file that was read.
+        if (IdentifyFile(m_file.input) != m_file.identity)
+            g.LogLines.append(S("The source file \"%1\" changed after it was converted; it was not deleted.")
+                                  .arg(m_file.input));
+        else if (!QFile::remove(m_file.input))
+            g.LogLines.append(S("Could not delete the source file \"%1\".").arg(m_file.input));
+    }
     try {
         m_host.removeFile(g.CurrentFile);
     } catch (const KError &error) {

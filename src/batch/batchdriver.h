@@ -4,8 +4,10 @@
 #include "batch/batchchecks.h"
 #include "batch/outputparser.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -36,8 +38,9 @@ public:
     // The run is over: the progress window closes with OK without asking.
     virtual void runOver() = 0;
     virtual void setRunCaption(const QString &caption) = 0;
-    // Decodes an MP3 and checks that it holds the source; empty when it does.
-    virtual QString verifyMp3(const QString &path, qint64 sourceFrames, int sourceRate) = 0;
+    // What an MP3 really holds, read from its frames (the source of a decode,
+    // the output of an encode); `error` says why it is no usable MP3.
+    virtual AudioInputInfo scanMp3(const QString &path) = 0;
     // An error the user should see (the list file could not be written).
     virtual void showError(const QString &message) = 0;
 };
@@ -50,7 +53,8 @@ RunClock &DefaultBatchClock();
 // top row, reads its output, decides whether the file is done or failed, and
 // goes on with the next row through a posted call. The encoder writes to a
 // temporary file beside the output; the output is replaced only by a
-// complete, checked file, and a source is deleted only after that.
+// complete, checked file, and a source is deleted only after that and only
+// when it is still the file that was read.
 class TBatchDriver {
 public:
     TBatchDriver(TRedirector &redirector, IBatchHost &host);
@@ -72,6 +76,8 @@ public:
 
 private:
     void onOutput(const char *buffer, quint32 size);
+    // Stops an encoder that has printed nothing for too long.
+    void checkSilence();
     void onTerminated();
     void onReaderError(const QString &message);
     void fileEnded();
@@ -89,14 +95,18 @@ private:
     bool m_decode = false;
     bool m_running = false;
     std::unique_ptr<PowerInhibition> m_awake;
+    QTimer m_watchdog;
+    QElapsedTimer m_sinceOutput;
 
     // The file being converted.
     struct Current {
         QString input;
         QString output;
         QString temporary;
-        AudioInputInfo info;
-        bool started = false; // the encoder was started for it
-        QString startError;   // why it could not be converted at all
+        AudioInputInfo info;  // what the source really holds
+        FileIdentity identity; // the source as it was when it was read
+        bool started = false;  // the encoder was started for it
+        bool silenced = false; // stopped for printing nothing too long
+        QString startError;    // why it could not be converted at all
     } m_file;
 };

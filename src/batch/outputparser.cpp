@@ -13,6 +13,16 @@ using Line = std::string_view;
 
 const QString kAppTitle = QStringLiteral("Kestrix");
 
+// Bounds on what one file's output may hold in memory: the text held back
+// for want of a line end, the lines of one histogram or statistics block,
+// the length of a logged line, and the lines logged before only the last
+// ones are kept (see LogEncoderLine).
+constexpr qsizetype kMaxHeldBack = 64 * 1024;
+constexpr qsizetype kMaxBlockLines = 64;
+constexpr qsizetype kMaxLoggedLine = 1000;
+constexpr qint32 kFileLogHead = 200;
+constexpr qsizetype kFileLogTail = 50;
+
 bool startsWith(Line line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
 // Characters `from` (1-based) to `from + count - 1` of `line`, clipped to the
@@ -137,6 +147,9 @@ bool isTimeBar(Line line)
     return line.find("-----") != Line::npos;
 }
 
+// A histogram row, " 32 [  1] *" or "128 [ 52] *****%%%": the 5th character is "[".
+bool isHistogramLine(Line line) { return line.size() >= 5 && line[4] == '['; }
+
 bool isStatisticsLine(Line line)
 {
     const Line t = trimmed(line);
@@ -160,6 +173,13 @@ struct ChunkBlock {
     {
         rows.clear();
         extendsStored = false;
+    }
+    // A real block has a few lines; an encoder repeating such lines without
+    // end keeps only the first ones.
+    void push(Line row)
+    {
+        if (qsizetype(rows.size()) + (extendsStored ? stored->size() : 0) < kMaxBlockLines)
+            rows.push_back(row);
     }
     QStringList lines() const
     {
@@ -279,8 +299,12 @@ QByteArray takeChunk(QByteArrayView chunk, bool holdBack)
         qsizetype last = buf.size() - 1;
         while (last >= 0 && buf[last] != '\r' && buf[last] != '\n')
             --last;
-        GlobalVars.PendingOutput = QString::fromLatin1(buf.constData() + last + 1, buf.size() - last - 1);
-        buf.truncate(last + 1);
+        // Text that never ends a line is taken as a line once it is long
+        // enough, so that it cannot pile up without end.
+        if (buf.size() - last - 1 <= kMaxHeldBack) {
+            GlobalVars.PendingOutput = QString::fromLatin1(buf.constData() + last + 1, buf.size() - last - 1);
+            buf.truncate(last + 1);
+        }
     }
     return buf;
 }
@@ -325,7 +349,17 @@ void forEachLine(QByteArray &buf, F &&handle)
     }
 }
 
-void logLine(Line line) { GlobalVars.LogLines.append(text(line)); }
+void logLine(Line line) { LogEncoderLine(text(line.substr(0, size_t(kMaxLoggedLine)))); }
+
+// An unexpected line fails the file, wherever it comes in the output.
+void judgeEncodeLine(Line line)
+{
+    TGlobalVars &g = GlobalVars;
+    if (IsExpectedMessage(text(line), g.EncodeInfoMsgs, g.EncodeInfoLengths))
+        return;
+    g.FileHadError = true;
+    LogEncoderLine(QStringLiteral("^^^ Error Line! ^^^"));
+}
 
 struct EncodeChunk {
     IRunDisplay *display;
@@ -347,7 +381,8 @@ struct EncodeChunk {
 
     void flushStatistics()
     {
-        GlobalVars.LogLines.append(statistics.lines());
+        for (const QString &row : statistics.lines())
+            LogEncoderLine(row);
         statistics.rows.clear();
         statistics.extendsStored = true;
         GlobalVars.StatisticsLines.clear();
@@ -366,15 +401,17 @@ struct EncodeChunk {
         }
         if (g.InStatistics) {
             logLine(l);
+            if (!isStatisticsLine(l) && !isTimeBar(l) && !isHistogramLine(l))
+                judgeEncodeLine(l);
             return;
         }
         if (g.FrameTableSeen) {
-            if (l.size() >= 5 && l[4] == '[') {
+            if (isHistogramLine(l)) {
                 if (!g.InHistogram) {
                     g.InHistogram = true;
                     histogram.restart();
                 }
-                histogram.rows.push_back(l);
+                histogram.push(l);
                 return;
             }
             if (g.InHistogram) {
@@ -390,14 +427,16 @@ struct EncodeChunk {
                 lastProgress = l;
             } else if (isTimeBar(l)) {
                 statistics.restart();
-                statistics.rows.push_back(l);
+                statistics.push(l);
             } else if (isStatisticsLine(l)) {
-                statistics.rows.push_back(l);
+                statistics.push(l);
             } else {
                 // "Writing LAME Tag...done", "ReplayGain: -8.3dB" and whatever
-                // else follows the table: logged after the final figures.
+                // else follows the table: logged after the final figures,
+                // and judged like the lines before the table.
                 flushStatistics();
                 logLine(l);
+                judgeEncodeLine(l);
             }
             return;
         }
@@ -413,9 +452,8 @@ struct EncodeChunk {
                 display->setOutput(QStringLiteral("Outputformat: ") + text(trimmed(l.substr(12))));
         } else if (startsWith(l, "Encoding ")) {
             showFileStart(display);
-        } else if (!IsExpectedMessage(text(l), g.EncodeInfoMsgs, g.EncodeInfoLengths)) {
-            g.FileHadError = true;
-            g.LogLines.append(QStringLiteral("^^^ Error Line! ^^^"));
+        } else {
+            judgeEncodeLine(l);
         }
     }
 
@@ -479,6 +517,36 @@ void BeginFileOutput(TDateTime now)
     g.PendingOutput.clear();
     // A line of an earlier file must not vouch for this one.
     g.LastProgressLine.clear();
+    g.FileLogKept = 0;
+    g.FileLogTail.clear();
+    g.FileLogLeftOut = 0;
+}
+
+void LogEncoderLine(const QString &line)
+{
+    TGlobalVars &g = GlobalVars;
+    if (g.FileLogKept < kFileLogHead) {
+        ++g.FileLogKept;
+        g.LogLines.append(line);
+        return;
+    }
+    g.FileLogTail.append(line);
+    if (g.FileLogTail.size() > kFileLogTail) {
+        g.FileLogTail.removeFirst();
+        ++g.FileLogLeftOut;
+    }
+}
+
+void FlushEncoderLogTail()
+{
+    TGlobalVars &g = GlobalVars;
+    if (g.FileLogLeftOut > 0)
+        g.LogLines.append(QStringLiteral("[%1 more lines of the encoder's output left out]").arg(g.FileLogLeftOut));
+    g.LogLines.append(g.FileLogTail);
+    g.FileLogTail.clear();
+    g.FileLogLeftOut = 0;
+    // Whatever still comes for this file is kept whole up to the limit again.
+    g.FileLogKept = 0;
 }
 
 void ParseEncodeOutput(QByteArrayView chunk, bool processEnded, bool runInProgress, IRunDisplay *display,
@@ -517,14 +585,15 @@ void ParseDecodeOutput(QByteArrayView chunk, bool processEnded, bool runInProgre
             return;
         }
         logLine(l);
-        if (g.FrameTableSeen)
-            return; // kept, but fails nothing
-        if (startsWith(l, "output: ")) {
+        if (startsWith(l, "output: ") && !g.FrameTableSeen) {
             if (display)
                 display->setOutput(QStringLiteral("Outputformat: .WAV"));
-        } else if (startsWith(l, "input: ")) {
+        } else if (startsWith(l, "input: ") && !g.FrameTableSeen) {
             showFileStart(display);
         } else if (!IsExpectedMessage(text(l), g.DecodeInfoMsgs, g.DecodeInfoLengths)) {
+            // Inside the table too: "Error: number of channels has changed
+            // in MP3 file - not supported" comes there, and the decoder
+            // still ends with success after writing only part of the file.
             g.FileHadError = true;
         }
     });
@@ -546,8 +615,10 @@ void FinishEncodeOutput(bool runInProgress, IRunDisplay *display, const RunClock
         if (display && runInProgress)
             display->histogramComplete();
     }
-    g.LogLines.append(g.StatisticsLines);
+    for (const QString &row : std::as_const(g.StatisticsLines))
+        LogEncoderLine(row);
     g.StatisticsLines.clear();
+    FlushEncoderLogTail();
     if (runInProgress && !g.LastProgressLine.isEmpty()) {
         const QByteArray line = g.LastProgressLine.toUtf8();
         showEncodeProgress(Line(line.constData(), size_t(line.size())), clock ? clock() : SystemNow(), display);
@@ -559,6 +630,7 @@ void FinishDecodeOutput(bool runInProgress, IRunDisplay *display, const RunClock
     TGlobalVars &g = GlobalVars;
     if (!g.PendingOutput.isEmpty())
         ParseDecodeOutput("\n", true, runInProgress, display, clock);
+    FlushEncoderLogTail();
     if (runInProgress && !g.LastProgressLine.isEmpty()) {
         const QByteArray record = g.LastProgressLine.toUtf8();
         showDecodeProgress(Line(record.constData(), size_t(record.size())), clock ? clock() : SystemNow(), display);

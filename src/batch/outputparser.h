@@ -44,6 +44,12 @@ int BarPosition(qint64 percent);
 // line, the file percentage) and sets FileStart.
 void BeginFileOutput(TDateTime now);
 
+// Adds one line of the current file's encoder output to the log. The first
+// lines of a file are kept; past them only the last few are, with a count of
+// the lines left out in between, written by FlushEncoderLogTail.
+void LogEncoderLine(const QString &line);
+void FlushEncoderLogTail();
+
 // The redirector's data handlers. `chunk` is what the child wrote (stdout and
 // stderr alike); `processEnded` is the redirector's ProcessEnded;
 // `runInProgress` whether the progress window's modal loop is running.

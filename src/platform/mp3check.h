@@ -1,19 +1,18 @@
 #pragma once
 
+#include "batch/audiofilecheck.h"
+
 #include <QString>
-#include <QtGlobal>
 
-// Decodes an MP3 file completely with libmpg123 to learn what it really holds.
-struct Mp3DecodeInfo {
-    QString error;       // empty when the whole file decoded
-    int channels = 0;
-    int sampleRate = 0;
-    qint64 frames = 0;   // decoded samples per channel
-    bool ok() const { return error.isEmpty(); }
-};
-Mp3DecodeInfo DecodeMp3File(const QString &path);
+// Reads an MP3 file's frames with libmpg123, without decoding them, to learn
+// what it really holds: its format, which must stay the same from the first
+// frame to the last (two MP3s joined, one stereo and one mono or of another
+// sample rate, are refused), and its length in samples per channel, which
+// counts the encoder's delay and padding. `error` says why a file is no
+// usable MP3.
+AudioInputInfo ScanMp3File(const QString &path);
 
-// The check made before a source may be deleted: the MP3 decodes and holds
-// the source's number of samples within the encoder's delay and padding.
+// The check made before an MP3 output counts: it scans cleanly and holds the
+// source's number of samples within the encoder's delay and padding.
 // Returns empty when it does, else the reason for the log.
 QString VerifyMp3Output(const QString &mp3Path, qint64 sourceFrames, int sourceRate);

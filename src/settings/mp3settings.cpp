@@ -71,6 +71,7 @@ void SetDefaultSettings(const QString &appDir)
     GlobalVars.XPMenu = true;
     GlobalVars.LRColor = 8112111;
     GlobalVars.MSColor = 15005438;
+    GlobalVars.EncoderTimeout = 60;
     GlobalVars.LastOpenDir.clear();
 }
 

@@ -98,6 +98,16 @@ struct TGlobalVars {
     // "kbps" header and figures), latest one only; it reaches the log when
     // the table ends, so that the log gets the final figures once.
     QStringList StatisticsLines;
+    // Seconds the encoder may print nothing before it is taken for hung,
+    // stopped and its file failed.
+    qint32 EncoderTimeout = 60;
+    // How much of one file's encoder output reached the log: the first lines
+    // are kept, then only the last ones (FileLogTail), and the count of those
+    // left out between them, so that an encoder printing without end cannot
+    // fill the memory.
+    qint32 FileLogKept = 0;
+    QStringList FileLogTail;
+    qint64 FileLogLeftOut = 0;
 };
 
 extern TMP3Settings MP3Settings;

@@ -70,6 +70,9 @@ bool LoadSystemSettings()
     g.XPMenu = ini.readBool(S("System"), S("XPMenu"), g.XPMenu);
     g.LRColor = ini.readInteger(S("System"), S("LRColor"), g.LRColor);
     g.MSColor = ini.readInteger(S("System"), S("MSColor"), g.MSColor);
+    // 0 turns the limit off; a negative value is no setting.
+    if (const qint32 timeout = ini.readInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout); timeout >= 0)
+        g.EncoderTimeout = timeout;
     LoadMP3Settings(file);
     return true;
 }
@@ -86,6 +89,7 @@ void SaveSystemSettings()
     ini.writeBool(S("System"), S("XPMenu"), g.XPMenu);
     ini.writeInteger(S("System"), S("LRColor"), g.LRColor);
     ini.writeInteger(S("System"), S("MSColor"), g.MSColor);
+    ini.writeInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout);
     writeMP3Settings(ini);
     ini.commit();
 }

@@ -98,6 +98,17 @@ protected:
     static QString mp3Of(const QString &source) { return source.left(source.lastIndexOf(u'.')) + S(".mp3"); }
     static QString wavOf(const QString &source) { return source.left(source.lastIndexOf(u'.')) + S(".wav"); }
 
+    // A stand-in for the encoder: a shell script in a folder of its own.
+    QString script(const QString &name, const QByteArray &body)
+    {
+        const QString p = tools.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/bash\n" + body);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return p;
+    }
+
     QStringList listed() const { return window->FileListModel->list().paths(); }
     // Files the run left behind in the media folder that are not sources or outputs.
     QStringList leftovers() const
@@ -106,7 +117,7 @@ protected:
         QDirIterator it(media.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
-            if (p.contains(S(".kestrix-part")))
+            if (QFileInfo(p).fileName().startsWith(S(".kx-")))
                 found << p;
         }
         return found;
@@ -191,6 +202,7 @@ protected:
     ProgramDir program;
     ScriptedQuestions questions;
     QTemporaryDir media;
+    QTemporaryDir tools;
     std::unique_ptr<TFormMain> window;
     QTimer poll;
     Shown shown;
@@ -229,7 +241,9 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 3);
+    // The empty file is refused before the encoder runs, with its name.
+    EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 2);
+    EXPECT_EQ(GlobalVars.LogLines.filter(b).size(), 1);
 }
 
 // Programs that are not the encoder, and encoder paths that cannot run at all.
@@ -572,4 +586,198 @@ TEST_F(BatchRun, MixedBatchConvertsEveryGoodFileAndLosesNoSource)
     EXPECT_EQ(listed(), QStringList{kept});
     EXPECT_TRUE(QFileInfo::exists(kept));
     expectLogEnd("Encoded", 0, oneFailed());
+}
+
+namespace {
+
+// Puts a little-endian 32-bit number into `bytes` at `at`.
+void PokeLe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+} // namespace
+
+// With "Delete source after encoding" on, a source goes only when its output
+// holds all of it: the encoder itself reports success for each of these.
+TEST_F(BatchRun, SourcesWhoseOutputIsNotWholeAreKept)
+{
+    MP3Settings.DeleteSource = true;
+    // A header that says one second with three seconds of sound after it,
+    // and one cut short.
+    QByteArray wav = readAll(tone(S("three.wav"), 3));
+    PokeLe32(wav, wav.indexOf("data") + 4, 44100 * 4);
+    const QString lying = bytes(S("lying.wav"), wav);
+    const QString cut = bytes(S("cut.wav"), readAll(tone(S("whole.wav"), 2)).chopped(44100 * 2));
+    QFile::remove(path(S("three.wav")));
+    QFile::remove(path(S("whole.wav")));
+    const QString longName = tone(QString(246, u'n') + S(".wav"), 0.5); // 250 bytes
+    const QString good = tone(S("good.wav"), 0.5);
+    window->AddFiles({lying, cut, longName, good});
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_EQ(listed(), QStringList({lying, cut}));
+    const QString log = GlobalVars.LogLines.join(u'\n');
+    EXPECT_TRUE(log.contains(S("its header gives 0:01.000 of sound, but the file holds 0:03.000"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(S("its header gives 0:02.000 of sound, but the file holds 0:01.500"))) << log.toStdString();
+    for (const QString &f : {lying, cut}) {
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(mp3Of(f))) << f.toStdString();
+    }
+    for (const QString &f : {longName, good}) {
+        expectPlayable(mp3Of(f));
+        EXPECT_FALSE(QFileInfo::exists(f));
+    }
+
+    // MP3s joined end to end, stereo then mono, and 44.1 then 22.05 kHz: the
+    // decoder stops at the change, says so inside its table and exits 0.
+    const QString stereo = mp3(S("stereo.mp3"), 2);
+    const QString monoWav = tone(S("mono.wav"), 2, 1), lowWav = tone(S("low.wav"), 2, 2, 22050);
+    ASSERT_EQ(RunProgram(S("lame"), {S("--quiet"), monoWav, path(S("mono.mp3"))}).exitCode, 0);
+    ASSERT_EQ(RunProgram(S("lame"), {S("--quiet"), lowWav, path(S("low.mp3"))}).exitCode, 0);
+    const QString channels = bytes(S("channels.mp3"), readAll(stereo) + readAll(path(S("mono.mp3"))));
+    const QString rates = bytes(S("rates.mp3"), readAll(stereo) + readAll(path(S("low.mp3"))));
+    window->ClearList();
+    window->AddFiles({channels, rates, stereo});
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
+
+    EXPECT_EQ(listed(), QStringList({channels, rates}));
+    for (const QString &f : {channels, rates}) {
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(wavOf(f))) << f.toStdString();
+    }
+    EXPECT_TRUE(GlobalVars.LogLines.join(u'\n').contains(S("its format changes after 0:02.")));
+    EXPECT_FALSE(QFileInfo::exists(stereo));
+    EXPECT_TRUE(QFileInfo::exists(wavOf(stereo)));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The decoder's own complaint inside its table fails the file even when the
+// frames would have passed: here a stand-in decoder adds one after the real
+// output, the way the real one reports a format change.
+TEST_F(BatchRun, AnUnexpectedLineAnywhereFailsTheFile)
+{
+    MP3Settings.DeleteSource = true;
+    const QString a = mp3(S("a.mp3"), 1);
+    GlobalVars.Encoder = script(S("lame"), "/usr/bin/lame \"$@\" || exit\n"
+                                            "echo 'Error: number of channels has changed in MP3 file - not supported' >&2\n");
+    window->AddFiles({a});
+    questions.answerMessageBox(IDNO);
+    window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
+
+    EXPECT_EQ(listed(), QStringList{a});
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(wavOf(a)));
+    EXPECT_GE(GlobalVars.LogLines.indexOf(S("Error: number of channels has changed in MP3 file - not supported")), 0);
+}
+
+// An encoder that reports success over a short or broken MP3 is caught by
+// the check of every output, whether or not the source is to be deleted.
+TEST_F(BatchRun, OutputsAreVerifiedEvenWhenSourcesStay)
+{
+    MP3Settings.DeleteSource = false;
+    struct Case {
+        const char *name;
+        QByteArray spoil; // run on the finished output "$out"
+    };
+    const Case cases[] = {
+        {"short", "truncate -s $(( $(stat -c %s \"$out\") * 3 / 10 )) \"$out\"\n"},
+        {"garbage", "head -c 20000 /dev/urandom > \"$out\"\n"},
+        {"empty", ": > \"$out\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = tone(S("a.wav"), 2);
+        const QString earlier = bytes(S("a.mp3"), "an earlier output");
+        GlobalVars.Encoder = script(S("lame"), "/usr/bin/lame \"$@\" || exit\nout=\"${@: -1}\"\n" + c.spoil);
+        window->ClearList();
+        window->AddFiles({a});
+        questions.answerCustom(mrYes).answerMessageBox(IDNO);
+        window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+        EXPECT_EQ(listed(), QStringList{a});
+        EXPECT_EQ(readAll(earlier), QByteArray("an earlier output"));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S("^The output is not (usable|complete): .*"))), 0)
+            << GlobalVars.LogLines.join(u'\n').toStdString();
+    }
+}
+
+// A source renamed over while the encoder reads the old one: the new file is
+// not what was converted, so it is neither deleted nor taken as done.
+TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
+{
+    MP3Settings.DeleteSource = true;
+    const QString a = tone(S("a.wav"), 1);
+    const QString replacement = tone(S("newer.wav"), 2);
+    const QByteArray newer = readAll(replacement);
+    const QString go = tools.filePath(S("go"));
+    // Opens its input first, then waits, then encodes what it opened.
+    GlobalVars.Encoder = script(S("lame"), "args=(\"$@\"); exec 3<\"${args[-2]}\"; args[-2]=/dev/fd/3\n"
+                                            "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done\n"
+                                            "exec /usr/bin/lame \"${args[@]}\"\n");
+    window->AddFiles({a});
+    questions.answerMessageBox(IDNO);
+    whileRunning([&](TFormProgress &) {
+        if (!window->Redirector->Active())
+            return false;
+        // The encoder already has the old file's name; the file changes under it.
+        EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
+        QFile(go).open(QIODevice::WriteOnly);
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_EQ(readAll(a), newer);
+    EXPECT_EQ(listed(), QStringList{a});
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S(".*source file changed while it was converted.*"))), 0)
+        << GlobalVars.LogLines.join(u'\n').toStdString();
+}
+
+// An encoder that prints without end keeps a bounded log; one that prints
+// nothing at all is stopped after the set time instead of hanging the run.
+TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
+{
+    GlobalVars.EncoderTimeout = 2;
+    struct Case {
+        const char *name;
+        QByteArray body;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"lines", "yes 'a line the encoder repeats' | head -n 1000000\n", "more lines of the encoder's output left out"},
+        // Taken in pieces as lines of their own, each cut short in the log.
+        {"no line end", "head -c 50000000 /dev/zero | tr '\\0' x\n", "^^^ Error Line! ^^^"},
+        {"silent", "sleep 60\n", "The encoder printed nothing for 2 seconds and was stopped."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5);
+        // The second file is converted by the real encoder once the stand-in has had its turn.
+        GlobalVars.Encoder = script(S("lame"), "case \"$*\" in *a.wav*) ;; *) exec /usr/bin/lame \"$@\";; esac\n" + c.body);
+        window->ClearList();
+        window->AddFiles({a, b});
+        questions.answerMessageBox(IDNO);
+        QElapsedTimer clock;
+        clock.start();
+        window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(listed(), QStringList{a});
+        expectPlayable(mp3Of(b));
+        EXPECT_LT(GlobalVars.LogLines.size(), 400);
+        qsizetype characters = 0;
+        for (const QString &line : GlobalVars.LogLines)
+            characters += line.size();
+        EXPECT_LT(characters, 1000000);
+        EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S(".*") + QRegularExpression::escape(S(c.reason)) + S(".*"))), 0)
+            << GlobalVars.LogLines.mid(GlobalVars.LogLines.size() - 8).join(u'\n').left(3000).toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        QFile::remove(mp3Of(b));
+    }
 }

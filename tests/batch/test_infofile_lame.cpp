@@ -4,6 +4,7 @@
 // expected, and a broken run must print at least one line that is not.
 
 #include "batch/infofile.h"
+#include "batch/outputparser.h"
 #include "settings/mp3settings.h"
 #include "support/programdir.h"
 
@@ -23,11 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// "    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA "
-const QString EncodeTableHeader = QStringLiteral("    Frame          ");
-// "Frame#     2/1533   128 kbps  LMSR" heads the decoder's progress.
-const QString DecodeTableHeader = QStringLiteral("Frame# ");
 
 struct RunResult {
     bool started = false;
@@ -67,62 +63,49 @@ QString describe(const QString &program, const QStringList &arguments)
     return program + u' ' + arguments.join(u' ');
 }
 
-// The lines as the output parser sees them: 8-bit text up to a zero byte,
-// split at CR LF, CR or LF, lines blank after trimming skipped.
-QStringList outputLines(const QByteArray &bytes)
-{
-    const qsizetype zero = bytes.indexOf('\0');
-    const QString text = QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+// What the output parser makes of a whole real output once the encoder has
+// ended: the lines it logged (the ones it judged against the info file are
+// among them), whether the table began, and which lines failed the file.
+struct Judged {
     QStringList lines;
-    for (const QString &line : text.split(lineEnd))
-        if (!line.trimmed().isEmpty())
-            lines << line;
-    return lines;
-}
-
-struct PreTable {
-    QStringList lines; // the lines before the table that the info file must judge
+    QStringList failing;
     bool tableSeen = false;
+    bool failed = false;
 };
 
-PreTable encodePreTable(const QByteArray &output)
+Judged judgeWholeOutput(const QByteArray &output, bool decode, const InfoMessages &info)
 {
-    PreTable t;
-    for (const QString &line : outputLines(output)) {
-        if (line.left(19) == EncodeTableHeader) {
-            t.tableSeen = true;
-            break;
-        }
-        // "Encoding a.wav to a.mp3" and "Encoding as ..." are read by the
-        // parser itself; the "LAME" banner is shown and still judged.
-        if (!line.startsWith(QLatin1String("Encoding ")))
-            t.lines << line;
+    TGlobalVars &g = GlobalVars;
+    g.EncodeInfoMsgs = info.encodeMsgs;
+    g.EncodeInfoLengths = info.encodeLengths;
+    g.DecodeInfoMsgs = info.decodeMsgs;
+    g.DecodeInfoLengths = info.decodeLengths;
+    g.LogLines.clear();
+    BeginFileOutput(0);
+    if (decode) {
+        ParseDecodeOutput(output, true, true, nullptr, {});
+        FinishDecodeOutput(true, nullptr, {});
+    } else {
+        ParseEncodeOutput(output, true, true, nullptr, {});
+        FinishEncodeOutput(true, nullptr, {});
     }
-    return t;
-}
-
-PreTable decodePreTable(const QByteArray &output)
-{
-    PreTable t;
-    for (const QString &line : outputLines(output)) {
-        if (line.startsWith(DecodeTableHeader)) {
-            t.tableSeen = true;
-            break;
-        }
-        if (!line.startsWith(QLatin1String("input: ")) && !line.startsWith(QLatin1String("output: ")))
-            t.lines << line;
+    Judged j;
+    j.tableSeen = g.FrameTableSeen;
+    j.failed = g.FileHadError;
+    const QString marker = QStringLiteral("^^^ Error Line! ^^^");
+    for (qsizetype i = 0; i < g.LogLines.size(); ++i) {
+        const QString &line = g.LogLines[i];
+        if (line == marker)
+            continue;
+        j.lines << line;
+        // The encoder's failing lines carry the marker; the decoder's do not.
+        const bool marked = g.LogLines.value(i + 1) == marker;
+        if (marked || (decode && j.failed && !line.startsWith(QLatin1String("input: "))
+                       && !line.startsWith(QLatin1String("output: "))
+                       && !IsExpectedMessage(line, info.decodeMsgs, info.decodeLengths)))
+            j.failing << line;
     }
-    return t;
-}
-
-QStringList unexpected(const QStringList &lines, const QStringList &messages, const QList<qint32> &lengths)
-{
-    QStringList result;
-    for (const QString &line : lines)
-        if (!IsExpectedMessage(line, messages, lengths))
-            result << line;
-    return result;
+    return j;
 }
 
 // The options the settings record produces, as the argument list the child gets.
@@ -394,13 +377,13 @@ TEST_F(LameOutput, ValidEncodesPrintOnlyExpectedLines)
                              .arg(r.exitCode).arg(command, QString::fromLatin1(r.output.left(2000))));
             return;
         }
-        const PreTable t = encodePreTable(r.output);
+        const Judged t = judgeWholeOutput(r.output, false, s_info);
         if (!t.tableSeen)
             findings.add(QStringLiteral("no progress table: ") + command);
         if (QFileInfo(output).size() == 0)
             findings.add(QStringLiteral("no output: ") + command);
-        for (const QString &line : unexpected(t.lines, s_info.encodeMsgs, s_info.encodeLengths))
-            findings.add(QStringLiteral("unexpected \"%1\" from %2").arg(line, command));
+        if (t.failed)
+            findings.add(QStringLiteral("unexpected \"%1\" from %2").arg(t.failing.join(QStringLiteral("\", \"")), command));
         for (const QString &line : t.lines)
             findings.judgedLines.insert(line);
     };
@@ -448,13 +431,13 @@ TEST_F(LameOutput, ValidDecodesPrintOnlyExpectedLines)
                 findings.add(QStringLiteral("failed (exit %1): %2").arg(r.exitCode).arg(command));
                 continue;
             }
-            const PreTable t = decodePreTable(r.output);
+            const Judged t = judgeWholeOutput(r.output, true, s_info);
             if (!t.tableSeen)
                 findings.add(QStringLiteral("no progress table: ") + command);
             if (QFileInfo(output).size() <= 44)
                 findings.add(QStringLiteral("no samples written: ") + command);
-            for (const QString &line : unexpected(t.lines, s_info.decodeMsgs, s_info.decodeLengths))
-                findings.add(QStringLiteral("unexpected \"%1\" from %2").arg(line, command));
+            if (t.failed)
+                findings.add(QStringLiteral("unexpected \"%1\" from %2").arg(t.failing.join(QStringLiteral("\", \"")), command));
             for (const QString &line : t.lines)
                 findings.judgedLines.insert(line);
         }
@@ -478,8 +461,8 @@ struct BrokenRun {
     bool asOtherUser = false; // root reads any file: drop to an unprivileged user
 };
 
-// Runs each case and expects at least one line before the table (or in the
-// whole output, when the table never comes) that the info file does not expect.
+// Runs each case and expects a line, anywhere in the output, that the info
+// file does not expect.
 void expectUnexpectedLine(const QString &lame, const QList<BrokenRun> &runs, const InfoMessages &info)
 {
     for (const BrokenRun &b : runs) {
@@ -495,10 +478,8 @@ void expectUnexpectedLine(const QString &lame, const QList<BrokenRun> &runs, con
         const RunResult r = runProgram(program, arguments);
         ASSERT_TRUE(r.finished) << describe(program, arguments).toStdString();
         EXPECT_TRUE(r.output.contains(b.says)) << "lame did not say \"" << b.says << "\":\n" << r.output.toStdString();
-        const PreTable t = b.decode ? decodePreTable(r.output) : encodePreTable(r.output);
-        const QStringList bad = b.decode ? unexpected(t.lines, info.decodeMsgs, info.decodeLengths)
-                                         : unexpected(t.lines, info.encodeMsgs, info.encodeLengths);
-        EXPECT_FALSE(bad.isEmpty()) << describe(program, arguments).toStdString() << "\nprinted:\n"
+        const Judged t = judgeWholeOutput(r.output, b.decode, info);
+        EXPECT_TRUE(t.failed) << describe(program, arguments).toStdString() << "\nprinted:\n"
                                     << r.output.left(3000).toStdString();
     }
 }

@@ -139,16 +139,23 @@ TEST_F(OutputCheck, EncoderPathResolution)
                                           QStringLiteral("j"), QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3")}));
 }
 
-TEST_F(OutputCheck, TemporaryOutputSitsBesideTheOutputAndIsFree)
+TEST_F(OutputCheck, TemporaryOutputIsAShortHiddenFileBesideTheOutput)
 {
-    const QString out = path(QStringLiteral("song.mp3"));
-    const QString temp = TemporaryOutputPath(out);
+    // A name of 255 bytes, the most the file system takes: the temporary name
+    // must not grow with it.
+    const QString out = path(QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"));
+    const QString temp = CreateTemporaryOutput(out);
+    ASSERT_FALSE(temp.isEmpty());
     EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(out).absolutePath());
-    EXPECT_NE(temp, out);
-    Write(temp, "taken");
-    const QString second = TemporaryOutputPath(out);
+    EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral(".kx-")));
+    EXPECT_TRUE(temp.endsWith(QStringLiteral(".part")));
+    EXPECT_EQ(QFileInfo(temp).size(), 0);
+    const QString second = CreateTemporaryOutput(out);
     EXPECT_NE(second, temp);
-    EXPECT_FALSE(QFileInfo::exists(second));
+
+    QString error;
+    EXPECT_TRUE(CreateTemporaryOutput(path(QStringLiteral("gone/song.mp3")), &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
 }
 
 TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
@@ -159,12 +166,12 @@ TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
     EXPECT_TRUE(CheckEncoderProgram(path(QStringLiteral("nothing"))).contains(QStringLiteral("does not exist")));
 
     const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
-    const QString temp = Write(TemporaryOutputPath(out), "new output");
+    const QString temp = Write(CreateTemporaryOutput(out), "new output");
     EXPECT_EQ(CommitOutput(temp, out), QString());
     EXPECT_EQ(Read(out), QByteArray("new output"));
     EXPECT_FALSE(QFileInfo::exists(temp));
 
-    const QString failed = Write(TemporaryOutputPath(out), "partial");
+    const QString failed = Write(CreateTemporaryOutput(out), "partial");
     EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
     DiscardTemporaryOutput(failed);
     EXPECT_FALSE(QFileInfo::exists(failed));
@@ -186,18 +193,18 @@ TEST_F(OutputCheck, RealEncodeAndDecodeOfAwkwardNamesVerify)
         const AudioInputInfo info = CheckInputFile(input);
         ASSERT_TRUE(info.ok()) << info.error.toStdString();
         const QString mp3 = path(QFileInfo(name).completeBaseName() + QStringLiteral(".mp3"));
-        const QString temp = TemporaryOutputPath(mp3);
+        const QString temp = CreateTemporaryOutput(mp3);
         const EncoderCommand enc = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" -b 128 -m j"), input, temp);
         const ProgramRun run = RunProgram(enc.program, enc.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output.constData();
         EXPECT_EQ(VerifyMp3Output(temp, info.frames, info.sampleRate), QString());
 
-        const QString wav = TemporaryOutputPath(path(QStringLiteral("back.wav")));
+        const QString wav = CreateTemporaryOutput(path(QStringLiteral("back.wav")));
         const EncoderCommand dec = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" --decode"), temp, wav);
         ASSERT_EQ(RunProgram(dec.program, dec.arguments).exitCode, 0);
-        EXPECT_EQ(CheckWavOutput(wav), QString());
+        EXPECT_EQ(CheckWavOutput(wav).error, QString());
         QFile::remove(wav);
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pwned"))));
@@ -241,11 +248,118 @@ TEST_F(OutputCheck, BrokenOutputsAreRefused)
 
     const QString decoded = path(QStringLiteral("decoded.wav"));
     ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--decode"), mp3, decoded}).exitCode, 0);
-    EXPECT_EQ(CheckWavOutput(decoded), QString());
+    EXPECT_EQ(CheckWavOutput(decoded).error, QString());
     const QByteArray full = Read(decoded);
-    EXPECT_TRUE(CheckWavOutput(Write(path(QStringLiteral("partial.wav")), full.left(full.size() - 1000))).contains(QStringLiteral("size")));
-    EXPECT_FALSE(CheckWavOutput(Write(path(QStringLiteral("noise.wav")), RandomBytes(4000))).isEmpty());
-    EXPECT_FALSE(CheckWavOutput(path(QStringLiteral("absent.wav"))).isEmpty());
+    EXPECT_TRUE(CheckWavOutput(Write(path(QStringLiteral("partial.wav")), full.left(full.size() - 1000)))
+                    .error.contains(QStringLiteral("size")));
+    EXPECT_FALSE(CheckWavOutput(Write(path(QStringLiteral("noise.wav")), RandomBytes(4000))).ok());
+    EXPECT_FALSE(CheckWavOutput(path(QStringLiteral("absent.wav"))).ok());
 }
 
 } // namespace
+
+namespace {
+
+// Puts a 32-bit number into `bytes` at `at`, little- or big-endian.
+void Poke32(QByteArray &bytes, qsizetype at, quint32 value, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+} // namespace
+
+// The length a header gives must be the length of the sound in the file: the
+// encoder converts only what the header says, and a check against the same
+// header would then let the source be deleted.
+TEST_F(OutputCheck, HeaderLengthsAreHeldToTheFile)
+{
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("one.wav")), 1.0));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("one.aiff")), 1.0));
+    const QByteArray wav = Read(path(QStringLiteral("one.wav")));
+    const QByteArray aiff = Read(path(QStringLiteral("one.aiff")));
+    const qsizetype data = wav.indexOf("data");
+    const qsizetype comm = aiff.indexOf("COMM");
+    const qsizetype ssnd = aiff.indexOf("SSND");
+    ASSERT_GT(data, 0);
+    ASSERT_GT(comm, 0);
+    ASSERT_GT(ssnd, 0);
+    const quint32 bytes = 44100 * 4;
+    const QByteArray listChunk = QByteArray("LIST\x0c\0\0\0INFOIART\0\0\0\0", 20);
+    const QByteArray annoChunk = QByteArray("ANNO\0\0\0\x04note", 12);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *reason; // nullptr: accepted, holding one second
+    };
+    QList<Case> cases;
+    QByteArray b = wav;
+    Poke32(b, data + 4, bytes / 4, false); // says 0.25 s, holds 1 s
+    cases.append({"short header.wav", b, "its header gives 0:00.250 of sound, but the file holds 0:01.000"});
+    b = wav;
+    Poke32(b, data + 4, 0xFFFFFFFF, false); // a streaming writer's "unknown"
+    cases.append({"unknown size.wav", b, "but the file holds 0:01.000"});
+    cases.append({"cut short.wav", wav.left(wav.size() - bytes / 2), "its header gives 0:01.000 of sound, but the file holds 0:00.500"});
+    cases.append({"with a tag after.wav", wav + listChunk, nullptr});
+    b = wav + wav.mid(data + 8); // a size that wrapped past 4 GiB: more sound follows
+    cases.append({"wrapped.wav", b, "its header gives 0:01.000 of sound, but the file holds 0:02.000"});
+    b = aiff;
+    Poke32(b, comm + 10, 44100 / 2, true); // the frame count says 0.5 s
+    cases.append({"short count.aiff", b, "its header gives 0:00.500 of sound"});
+    b = aiff;
+    Poke32(b, ssnd + 4, 8 + bytes / 4, true); // the sound chunk says 0.25 s
+    cases.append({"short chunk.aiff", b, "but the file holds 0:01.000"});
+    cases.append({"cut short.aiff", aiff.left(aiff.size() - bytes / 2), "but the file holds 0:00.500"});
+    cases.append({"with a note after.aiff", aiff + annoChunk, nullptr});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioInputInfo info = CheckInputFile(Write(path(QString::fromUtf8(c.name)), c.bytes));
+        if (!c.reason) {
+            EXPECT_TRUE(info.ok()) << info.error.toStdString();
+            EXPECT_EQ(info.frames, 44100);
+        } else {
+            EXPECT_TRUE(info.error.contains(QString::fromUtf8(c.reason))) << info.error.toStdString();
+        }
+    }
+}
+
+// MP3s joined end to end whose format changes: the decoder stops at the
+// change and still reports success, so the frames themselves must tell.
+TEST_F(OutputCheck, Mp3ScanFindsTheRealLengthAndAFormatChange)
+{
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("stereo.wav")), 2.0));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("mono.wav")), 2.0, 1));
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("low.wav")), 2.0, 2, 22050));
+    for (const char *name : {"stereo", "mono", "low"}) {
+        const QString base = path(QString::fromUtf8(name));
+        ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("-b"), QStringLiteral("128"),
+                                                     base + QStringLiteral(".wav"), base + QStringLiteral(".mp3")})
+                      .exitCode,
+                  0);
+    }
+    const QByteArray stereo = Read(path(QStringLiteral("stereo.mp3")));
+    const AudioInputInfo good = ScanMp3File(path(QStringLiteral("stereo.mp3")));
+    ASSERT_TRUE(good.ok()) << good.error.toStdString();
+    EXPECT_EQ(good.channels, 2);
+    EXPECT_EQ(good.sampleRate, 44100);
+    EXPECT_TRUE(FramesMatchSource(good.frames, good.sampleRate, 88200, 44100)) << good.frames;
+
+    const AudioInputInfo twice = ScanMp3File(Write(path(QStringLiteral("twice.mp3")), stereo + stereo));
+    ASSERT_TRUE(twice.ok()) << twice.error.toStdString();
+    // The same format twice is one longer MP3 (the second tag frame reads as a silent frame).
+    EXPECT_LE(std::abs(twice.frames - 2 * good.frames), 1152) << twice.frames;
+
+    struct Case {
+        const char *second;
+        const char *change;
+    };
+    for (const Case c : {Case{"mono", "44100 Hz stereo to 44100 Hz mono"}, Case{"low", "44100 Hz stereo to 22050 Hz stereo"}}) {
+        SCOPED_TRACE(c.second);
+        const QByteArray joined = stereo + Read(path(QString::fromUtf8(c.second) + QStringLiteral(".mp3")));
+        const AudioInputInfo info = ScanMp3File(Write(path(QStringLiteral("joined.mp3")), joined));
+        EXPECT_TRUE(info.error.contains(QStringLiteral("format changes after 0:02."))) << info.error.toStdString();
+        EXPECT_TRUE(info.error.contains(QString::fromUtf8(c.change))) << info.error.toStdString();
+    }
+}

@@ -301,6 +301,65 @@ TEST_F(OutputParser, LinesBeforeTheTableAreJudged)
     }
 }
 
+// Inside and after the progress table, too, a line that is neither part of
+// the table nor an expected message fails the file.
+TEST_F(OutputParser, LinesInsideAndAfterTheTableAreJudged)
+{
+    const QByteArray cbr = RealOutput().cbr, vbr = RealOutput().vbr, dec = RealOutput().decode;
+    struct Case {
+        const char *name;
+        QByteArray output;
+        bool decode;
+        bool fails;
+    };
+    const qsizetype cbrTable = cbr.indexOf("(100%)"), vbrTable = vbr.indexOf("(100%)");
+    const qsizetype decTable = dec.indexOf("Frame#") + 20;
+    ASSERT_GT(cbrTable, 0);
+    ASSERT_GT(vbrTable, 0);
+    ASSERT_GT(decTable, 20);
+    auto insert = [](const QByteArray &out, qsizetype at, const char *line) {
+        return out.left(at) + "\n" + line + "\n" + out.mid(at);
+    };
+    const Case cases[] = {
+        {"real CBR", cbr, false, false},
+        {"real VBR", vbr, false, false},
+        {"real decode", dec, true, false},
+        {"error in the table", insert(cbr, cbrTable, "Error writing to the output file"), false, true},
+        {"error in a VBR table", insert(vbr, vbrTable, "Error writing to the output file"), false, true},
+        {"error after the table", cbr + "Error: could not update LAME tag.\n", false, true},
+        {"tag written", cbr + "Writing LAME Tag...done\nReplayGain: -3.1dB\n", false, false},
+        {"decoder's complaint in its table", insert(dec, decTable, "big_values too large! 341"), true, true},
+        {"format change", dec + "Error: number of channels has changed in MP3 file - not supported\n", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startRun();
+        feed(c.output, c.decode);
+        EXPECT_EQ(GlobalVars.FileHadError, c.fails) << GlobalVars.LogLines.join(u'\n').toStdString();
+    }
+}
+
+// An encoder that prints without end: the log keeps the first lines and the
+// last ones of the file, and says how many it left out.
+TEST_F(OutputParser, OneFilesLogIsBounded)
+{
+    QByteArray flood;
+    for (int i = 0; i < 20000; ++i)
+        flood += "noise " + QByteArray::number(i) + "\n";
+    feed(flood + QByteArray(500000, 'x'), false, {flood.size() / 3, flood.size() + 100000});
+    const QStringList &log = GlobalVars.LogLines;
+    EXPECT_TRUE(GlobalVars.FileHadError);
+    EXPECT_LT(log.size(), 300);
+    EXPECT_EQ(log.first(), QStringLiteral("noise 0"));
+    const qsizetype leftOut = log.indexOf(QRegularExpression(QStringLiteral("^\\[\\d+ more lines of the encoder's output left out\\]$")));
+    ASSERT_GT(leftOut, 0);
+    // The end of the output is there, cut to a line of bounded length.
+    EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("xxxx")));
+    for (const QString &line : log)
+        EXPECT_LE(line.size(), 1000);
+    EXPECT_TRUE(GlobalVars.PendingOutput.isEmpty());
+}
+
 TEST_F(OutputParser, EncodingLinesSetTheDisplay)
 {
     display.status = QStringLiteral("Status=50%");
