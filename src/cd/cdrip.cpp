@@ -1,9 +1,9 @@
 #include "cd/cdrip.h"
 
-#include "settings/utilfuncs.h"
+#include "cd/partfile.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <cstring>
 #include <vector>
@@ -34,13 +34,27 @@ QString TrackListName(int number)
     return QStringLiteral("Track") + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 
-// Writes all of `data` or raises "Write error".
-void WriteAll(QFile &file, const char *data, qint64 size)
+// The component's fixed messages for files.
+ECDRIPError WriteError() { return ECDRIPError(QStringLiteral("Write error")); }
+ECDRIPError CannotCreate(const QString &fileName)
 {
-    if (size <= 0)
-        return;
-    if (file.write(data, size) != size)
-        throw ECDRIPError(QStringLiteral("Write error"));
+    return ECDRIPError(QStringLiteral("Cannot create file %1").arg(fileName));
+}
+
+// Saves the jitter positions as text lines, replacing the file only once
+// the new list is whole.
+void WriteJitterList(const QString &fileName, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    PartFile file(fileName);
+    if (!file.create())
+        throw CannotCreate(fileName);
+    if (!file.write(bytes) || !file.finish())
+        throw WriteError();
+    if (!file.putInPlace())
+        throw CannotCreate(fileName);
 }
 
 } // namespace
@@ -212,8 +226,30 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
     if (OnBeginTrack)
         OnBeginTrack(this, trackNum);
     RipSectors(track.StartSector, track.EndSector, fileName);
+    // OnEndTrack would tell the page the track is done: a track that could
+    // not be read to its end is an error instead.
+    switch (m_lastOutcome) {
+    case TRipOutcome::Complete:
+    case TRipOutcome::Cancelled:
+        break;
+    case TRipOutcome::NotStarted:
+        throw ECDRIPError(QStringLiteral("The track could not be read. Check that a disc is in the drive."));
+    case TRipOutcome::Unreadable:
+        throw ECDRIPError(QStringLiteral("Part of the track could not be read, so it was not saved."));
+    case TRipOutcome::CutShort:
+        throw ECDRIPError(QStringLiteral("The disc ends before the track does, so it was not saved."));
+    }
     if (OnEndTrack)
         OnEndTrack(this, trackNum);
+}
+
+void TCDRIP::CloseRipper()
+{
+    if (!m_ripping)
+        return;
+    m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
+    m_library.CR_CloseRipper();
+    m_ripping = false;
 }
 
 void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
@@ -231,30 +267,32 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     if (!accepted)
         throw ECDRIPError(QStringLiteral("Invalid CD-ROM parameters"));
     m_cancelRequested = false;
-    m_skippedChunks = 0;
     m_bytesWritten = 0;
-    m_ripperOpened = false;
+    m_lastOutcome = TRipOutcome::NotStarted;
 
     qint32 bufferSize = 0;
     if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
         return;
-    m_ripperOpened = true;
     m_ripping = true;
+    // However the rip ends, the library's ripper is closed.
+    const auto ripper = qScopeGuard([this] { CloseRipper(); });
 
     const bool encode = m_encode && m_coder;
-    QString target = fileName;
+    const QString target = encode ? ChangeFileExt(fileName, QStringLiteral(".mp3")) : fileName;
     std::vector<uint8_t> outputBuffer;
     std::vector<uint8_t> chunkBuffer;
     std::vector<uint8_t> readBuffer;
     qsizetype chunkSize = 0;
+    bool streamOpen = false;
+    const auto stream = qScopeGuard([&] {
+        if (streamOpen)
+            m_coder->CloseStream();
+    });
     if (encode) {
-        target = ChangeFileExt(fileName, QStringLiteral(".mp3"));
         const quint32 result = m_coder->InitStream();
-        if (result != kBeOk) {
-            m_library.CR_CloseRipper();
-            m_ripping = false;
+        if (result != kBeOk)
             throw ECDRIPError(QStringLiteral("The MP3 encoder refused its settings (error %1).").arg(result));
-        }
+        streamOpen = true;
         outputBuffer.resize(m_coder->OutputBufferSize());
         chunkSize = 2 * static_cast<qsizetype>(m_coder->SamplesPerChunk());
         chunkBuffer.resize(static_cast<size_t>(chunkSize));
@@ -263,129 +301,110 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         readBuffer.resize(static_cast<size_t>(bufferSize));
     }
 
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (encode)
-            m_coder->CloseStream();
-        m_library.CR_CloseRipper();
-        m_ripping = false;
-        throw ECDRIPError(QStringLiteral("Cannot create file %1").arg(target));
-    }
+    PartFile out(target);
+    if (!out.create())
+        throw CannotCreate(target);
+    // Hands what one encoder call produced on to the file.
+    const auto writeEncoded = [&](quint32 result, quint32 produced) {
+        if (result != kBeOk)
+            throw ECDRIPError(QStringLiteral("The MP3 encoder failed (error %1).").arg(result));
+        if (!out.write(outputBuffer.data(), produced))
+            throw WriteError();
+    };
 
     const bool wav = m_writeWAV && !encode;
     const int channels = Info(m_outputFormat).channels;
     const int rate = Info(m_outputFormat).rate;
-    if (wav) {
-        // The length the track should have; corrected below to what was written.
-        const qint64 expected = static_cast<qint64>(last - first + 1) * channels * rate * 2 / kSectorsPerSecond;
-        const QByteArray header = WavHeader(channels, rate, static_cast<quint32>(expected));
-        file.write(header);
+    // Every sector of the range, in the output format.
+    const qint64 rangeBytes = static_cast<qint64>(last - first + 1) * channels * rate * 2 / kSectorsPerSecond;
+    if (wav && !out.write(WavHeader(channels, rate, static_cast<quint32>(rangeBytes))))
+        throw WriteError();
+
+    TRipOutcome outcome = TRipOutcome::Complete;
+    qsizetype carry = 0;
+    int32_t result = kCrOk;
+    do {
+        if (m_cancelRequested) {
+            outcome = TRipOutcome::Cancelled;
+            break;
+        }
+        int32_t bytes = 0;
+        result = m_library.CR_RipChunk(readBuffer.data() + carry, &bytes);
+        if (result == kCrReadError) {
+            // The file could never be whole now: reading on would only
+            // keep the user waiting for a track that is not saved.
+            outcome = TRipOutcome::Unreadable;
+        } else if (encode) {
+            const qsizetype total = bytes + carry;
+            qsizetype pos = 0;
+            for (; pos + chunkSize <= total; pos += chunkSize) {
+                std::memcpy(chunkBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(chunkSize));
+                quint32 produced = 0;
+                const quint32 encoded = m_coder->EncodeChunk(chunkBuffer.data(), outputBuffer.data(), produced);
+                writeEncoded(encoded, produced);
+            }
+            carry = total - pos;
+            std::memmove(readBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(carry));
+            m_bytesWritten += bytes;
+        } else {
+            if (!out.write(readBuffer.data(), bytes))
+                throw WriteError();
+            m_bytesWritten += bytes;
+        }
+        if (result == kCrJitterError) {
+            int32_t a = 0;
+            int32_t b = 0;
+            m_library.CR_GetLastJitterErrorPosition(&a, &b);
+            m_jitterPositions.append(QStringLiteral("%1 %2").arg(static_cast<quint32>(a)).arg(static_cast<quint32>(b)));
+        }
+        const int32_t percent = m_library.CR_GetPercentCompleted();
+        if (OnProgress)
+            OnProgress(this, static_cast<quint16>(percent));
+        QCoreApplication::processEvents();
+    } while (result != kCrLastChunk && outcome == TRipOutcome::Complete);
+    if (outcome == TRipOutcome::Complete && m_bytesWritten < rangeBytes)
+        outcome = TRipOutcome::CutShort;
+    if (outcome != TRipOutcome::Complete) {
+        // The temporary file goes; whatever was at the name stays.
+        m_lastOutcome = outcome;
+        return;
     }
 
-    qsizetype carry = 0;
-    try {
-        int32_t result;
-        do {
-            if (m_cancelRequested)
-                break;
-            int32_t bytes = 0;
-            result = m_library.CR_RipChunk(readBuffer.data() + carry, &bytes);
-            if (result != kCrReadError) {
-                if (encode) {
-                    const qsizetype total = bytes + carry;
-                    qsizetype pos = 0;
-                    for (; pos + chunkSize <= total; pos += chunkSize) {
-                        std::memcpy(chunkBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(chunkSize));
-                        quint32 produced = 0;
-                        m_coder->EncodeChunk(chunkBuffer.data(), outputBuffer.data(), produced);
-                        WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
-                    }
-                    carry = total - pos;
-                    std::memmove(readBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(carry));
-                    m_bytesWritten += bytes;
-                } else {
-                    WriteAll(file, reinterpret_cast<const char *>(readBuffer.data()), bytes);
-                    m_bytesWritten += bytes;
-                }
-            } else {
-                ++m_skippedChunks;
-            }
-            if (result == kCrJitterError) {
-                int32_t a = 0;
-                int32_t b = 0;
-                m_library.CR_GetLastJitterErrorPosition(&a, &b);
-                m_jitterPositions.append(QStringLiteral("%1 %2").arg(static_cast<quint32>(a)).arg(static_cast<quint32>(b)));
-            }
-            const int32_t percent = m_library.CR_GetPercentCompleted();
-            if (OnProgress)
-                OnProgress(this, static_cast<quint16>(percent));
-            QCoreApplication::processEvents();
-        } while (result != kCrLastChunk);
+    if (encode) {
         // The end of the track seldom fills a whole encoder chunk; encode
         // what is left rather than drop the last milliseconds of audio.
-        if (encode && carry > 0) {
+        if (carry > 0) {
             std::memcpy(chunkBuffer.data(), readBuffer.data(), static_cast<size_t>(carry));
             quint32 produced = 0;
-            m_coder->EncodeLastChunk(chunkBuffer.data(), static_cast<quint32>(carry / 2), outputBuffer.data(),
-                                     produced);
-            WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
+            const quint32 encoded = m_coder->EncodeLastChunk(chunkBuffer.data(), static_cast<quint32>(carry / 2),
+                                                             outputBuffer.data(), produced);
+            writeEncoded(encoded, produced);
         }
-    } catch (...) {
-        // Finish as after a normal end, then let the error go to the caller.
-        try {
-            if (encode) {
-                quint32 produced = 0;
-                m_coder->DeinitStream(outputBuffer.data(), produced);
-                file.write(reinterpret_cast<const char *>(outputBuffer.data()), produced);
-                m_coder->CloseStream();
-            }
-        } catch (...) {
+        quint32 produced = 0;
+        const quint32 flushed = m_coder->DeinitStream(outputBuffer.data(), produced);
+        writeEncoded(flushed, produced);
+        // The information tag replaces the stream's first frame, so players
+        // know the exact length and play tracks gaplessly.
+        quint32 tagLength = 0;
+        if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
+            const QByteArray tag(reinterpret_cast<const char *>(outputBuffer.data()), static_cast<qsizetype>(tagLength));
+            if (!out.writeAt(0, tag))
+                throw WriteError();
         }
-        m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
-        m_library.CR_CloseRipper();
-        if (wav && file.seek(0))
-            file.write(WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten)));
-        file.close();
-        m_ripping = false;
-        throw;
+        streamOpen = false;
+        m_coder->CloseStream();
     }
-    try {
-        if (encode) {
-            quint32 produced = 0;
-            m_coder->DeinitStream(outputBuffer.data(), produced);
-            try {
-                WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), produced);
-                // The information tag replaces the stream's first frame, so
-                // players know the exact length and play tracks gaplessly.
-                quint32 tagLength = 0;
-                if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
-                    if (!file.seek(0))
-                        throw ECDRIPError(QStringLiteral("Write error"));
-                    WriteAll(file, reinterpret_cast<const char *>(outputBuffer.data()), tagLength);
-                }
-            } catch (...) {
-                m_coder->CloseStream();
-                throw;
-            }
-            m_coder->CloseStream();
-        }
-    } catch (...) {
-        m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
-        m_library.CR_CloseRipper();
-        file.close();
-        m_ripping = false;
-        throw;
-    }
-    m_jitterErrorCount = m_library.CR_GetNumberOfJitterErrors();
-    m_library.CR_CloseRipper();
-    m_ripping = false;
-    // The header gives what was written: a cancelled or damaged rip is
-    // shorter than the track.
-    if (wav) {
-        if (!file.seek(0) || file.write(WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten))) != 44)
-            throw ECDRIPError(QStringLiteral("Write error"));
-    }
-    file.close();
+    CloseRipper();
+    // The header gives the bytes really written.
+    if (wav && !out.writeAt(0, WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten))))
+        throw WriteError();
+    if (!out.finish())
+        throw WriteError();
+    // The jitter list goes in place first, so that the track's file at its
+    // name always means the whole rip succeeded.
     if (!m_jitterPositions.isEmpty())
-        WriteTextLines(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
+        WriteJitterList(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
+    if (!out.putInPlace())
+        throw CannotCreate(target);
+    m_lastOutcome = TRipOutcome::Complete;
 }

@@ -43,6 +43,15 @@ public:
     void SaveTo(uint8_t *bytes) const;
 };
 
+// How the last rip ended. Only a complete rip leaves a file at its name.
+enum class TRipOutcome {
+    NotStarted, // the library could not start it (no readable disc)
+    Complete,   // every sector delivered and the file put in place
+    Cancelled,
+    Unreadable, // a chunk could not be read
+    CutShort,   // the library ended before the last sector of the range
+};
+
 struct TTrack {
     qint32 TrackNumber = 0;
     qint32 StartSector = 0;
@@ -86,7 +95,12 @@ public:
     // Makes drive `index` active and reads its disc, even when it already is
     // the active one (a disc image added as drive 0, for example).
     void SelectDrive(qint32 index);
+    // Raises OnEndTrack when the track was ripped or the rip was cancelled;
+    // a track that could not be ripped completely raises ECDRIPError.
     void RipTrack(quint16 trackNum, const QString &fileName);
+    // Writes to a temporary file beside `fileName` and puts it in place only
+    // when the rip is complete; otherwise `fileName` stays as it was.
+    // LastRipOutcome() tells how it ended; write errors are raised.
     void RipSectors(qint32 first, qint32 last, const QString &fileName);
     void Cancel() { m_cancelRequested = true; }
     void ApplyOutputFormat();
@@ -100,15 +114,13 @@ public:
     const TCDRomParams &Params() const { return m_params; }
     bool Ripping() const { return m_ripping; }
 
-    // About the last rip: chunks the drive could not read (the file has a
-    // gap where they belong) and audio bytes written.
-    int SkippedChunks() const { return m_skippedChunks; }
-    // False when the library could not start the last rip (no readable disc).
-    bool RipperOpened() const { return m_ripperOpened; }
+    TRipOutcome LastRipOutcome() const { return m_lastOutcome; }
+    // Audio bytes the library delivered in the last rip.
     qint64 BytesWritten() const { return m_bytesWritten; }
 
 private:
     void LoadParameters();
+    void CloseRipper();
 
     ICDRipLibrary &m_library;
     TLameCoder *m_coder = nullptr;
@@ -127,8 +139,7 @@ private:
     qint32 m_jitterErrorCount = 0;
     bool m_cancelRequested = false;
     bool m_ripping = false;
-    int m_skippedChunks = 0;
-    bool m_ripperOpened = false;
+    TRipOutcome m_lastOutcome = TRipOutcome::NotStarted;
     qint64 m_bytesWritten = 0;
     TCDRomParams m_params{};
 };

@@ -2,6 +2,7 @@
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 #include "support/discimage.h"
+#include "support/smallfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +22,30 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Temporary files of rips left in `dir`.
+QStringList Leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".kx-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(content), content.size());
+}
+
+// The message of the error RipTrack raises, or "no error".
+QString RipError(TCDRIP &rip, quint16 track, const QString &name)
+{
+    try {
+        rip.RipTrack(track, name);
+    } catch (const ECDRIPError &e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
 }
 
 quint32 U32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
@@ -70,6 +96,10 @@ TEST(CDRIP, PcmAndWavRipsHoldTheTrackSectorsAndAHeaderThatMatches)
     RealRip r({{90}, {1000, false, 20}, {75}}, 30);
     int ended = 0;
     r.rip->OnEndTrack = [&](QObject *, quint16 n) { ended = n; };
+    // A file the rip replaces keeps its permissions.
+    WriteFile(r.file(QStringLiteral("Track2.wav")), "old");
+    const QByteArray wavName = QFile::encodeName(r.file(QStringLiteral("Track2.wav")));
+    ASSERT_EQ(::chmod(wavName.constData(), 0640), 0);
     for (bool jitter : {true, false}) {
         r.rip->SetJitterCorrect(jitter);
         r.rip->SetWriteWAV(false);
@@ -85,7 +115,11 @@ TEST(CDRIP, PcmAndWavRipsHoldTheTrackSectorsAndAHeaderThatMatches)
         EXPECT_EQ(U32(wav, 40), 2352000u);
         EXPECT_EQ(U32(wav, 4), 2352036u);
         EXPECT_TRUE(wav.mid(44) == r.image.trackBytes(2));
+        struct stat info {};
+        ASSERT_EQ(::stat(wavName.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
     }
+    EXPECT_EQ(Leftovers(r.dir.path()), QStringList());
 }
 
 TEST(CDRIP, EveryOutputFormatGivesItsChannelsAndRate)
@@ -150,42 +184,92 @@ TEST(CDRIP, Mp3RipDecodesToTheTrackLength)
     }
 }
 
-TEST(CDRIP, CancelKeepsWhatWasWrittenWithAMatchingHeader)
+TEST(CDRIP, CancelLeavesTheOldFileAndNoPartialFile)
 {
     RealRip r(QList<DiscTrack>{{75 * 4}});
     r.rip->SetWriteWAV(true);
-    int progress = 0;
+    for (bool mp3 : {false, true}) {
+        r.rip->SetEncode(mp3);
+        const QString name = r.file(mp3 ? QStringLiteral("Track1.mp3") : QStringLiteral("Track1.wav"));
+        WriteFile(name, "old");
+        int progress = 0;
+        bool ended = false;
+        r.rip->OnProgress = [&](QObject *, quint16) {
+            if (++progress == 3)
+                r.rip->Cancel();
+        };
+        r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+        r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+        // A cancelled track still ends, as cancelled.
+        EXPECT_TRUE(ended) << mp3;
+        EXPECT_EQ(progress, 3) << mp3;
+        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Cancelled) << mp3;
+        EXPECT_EQ(ReadAll(name), QByteArray("old")) << mp3;
+        EXPECT_EQ(Leftovers(r.dir.path()), QStringList()) << mp3;
+
+        // A cancel before the next rip does not stop it; the whole track
+        // replaces the old file.
+        r.rip->OnProgress = nullptr;
+        r.rip->Cancel();
+        r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Complete) << mp3;
+        if (mp3)
+            EXPECT_GT(ReadAll(name).size(), 4000);
+        else
+            EXPECT_TRUE(ReadAll(name) == WavHeader(2, 44100, 300 * 2352) + r.image.trackBytes(1));
+    }
+}
+
+TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
+{
+    RealRip r(QList<DiscTrack>{{75}, {200}});
+    r.rip->SetWriteWAV(true);
+    // The disc goes bad after its table of contents was read.
+    ASSERT_TRUE(QFile::resize(r.image.bin, 150LL * 2352));
     bool ended = false;
-    r.rip->OnProgress = [&](QObject *, quint16) {
-        if (++progress == 3)
-            r.rip->Cancel();
-    };
     r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+    for (bool mp3 : {false, true}) {
+        r.rip->SetEncode(mp3);
+        const QString name = r.file(mp3 ? QStringLiteral("Track2.mp3") : QStringLiteral("Track2.wav"));
+        WriteFile(name, "old");
+        EXPECT_EQ(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))),
+                  QStringLiteral("Part of the track could not be read, so it was not saved."));
+        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Unreadable);
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(ReadAll(name), QByteArray("old")) << mp3;
+        EXPECT_EQ(Leftovers(r.dir.path()), QStringList()) << mp3;
+    }
+    // The part before the cut still rips.
+    r.rip->SetEncode(false);
     r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
     EXPECT_TRUE(ended);
-    EXPECT_EQ(progress, 3);
-    const QByteArray wav = ReadAll(r.file(QStringLiteral("Track1.wav")));
-    const int data = 3 * TCdParanoiaLibrary::kSectorsPerChunk * 2352;
-    ASSERT_EQ(wav.size(), 44 + data);
-    EXPECT_EQ(U32(wav, 40), static_cast<quint32>(data));
-    EXPECT_EQ(U32(wav, 4), static_cast<quint32>(data + 36));
-    EXPECT_TRUE(wav.mid(44) == r.image.trackBytes(1).left(data));
+}
 
-    // A cancel before the next rip does not stop it.
-    r.rip->OnProgress = nullptr;
-    r.rip->Cancel();
-    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
-    EXPECT_EQ(ReadAll(r.file(QStringLiteral("Track1.wav"))).size(), 44 + 300 * 2352);
-
-    // With MP3 the last frames are flushed into the file after a cancel.
-    r.rip->SetEncode(true);
-    progress = 0;
-    r.rip->OnProgress = [&](QObject *, quint16) {
-        if (++progress == 2)
-            r.rip->Cancel();
+TEST(CDRIP, AFullDiskLeavesNoFileAndTheOldOneIntact)
+{
+    struct Case {
+        bool mp3;
+        bool filled; // full before the rip starts, or from part-way through the track
     };
-    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
-    EXPECT_GT(ReadAll(r.file(QStringLiteral("Track1.mp3"))).size(), 1000);
+    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SmallFileSystem fs(64 * 1024);
+        SKIP_UNLESS_MOUNTED(fs);
+        RealRip r(QList<DiscTrack>{{600}});
+        r.rip->SetWriteWAV(true);
+        r.rip->SetEncode(c.mp3);
+        bool ended = false;
+        r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+        const QString name = fs.file(c.mp3 ? QStringLiteral("Track1.mp3") : QStringLiteral("Track1.wav"));
+        WriteFile(name, "old");
+        if (c.filled)
+            fs.fill();
+        EXPECT_EQ(RipError(*r.rip, 1, fs.file(QStringLiteral("Track1.wav"))), QStringLiteral("Write error"))
+            << c.mp3 << c.filled;
+        EXPECT_FALSE(ended);
+        EXPECT_FALSE(r.rip->Ripping());
+        EXPECT_EQ(ReadAll(name), QByteArray("old")) << c.mp3 << c.filled;
+        EXPECT_EQ(Leftovers(fs.path()), QStringList()) << c.mp3 << c.filled;
+    }
 }
 
 TEST(CDRIP, ErrorsOfARipAreReportedAndLeaveTheComponentUsable)
@@ -194,23 +278,25 @@ TEST(CDRIP, ErrorsOfARipAreReportedAndLeaveTheComponentUsable)
     bool ended = false;
     r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
     r.rip->SetWriteWAV(true);
-    auto message = [&](quint16 track, const QString &name) {
-        try {
-            r.rip->RipTrack(track, name);
-        } catch (const ECDRIPError &e) {
-            return e.message();
-        }
-        return QStringLiteral("no error");
-    };
     const QString missing = r.file(QStringLiteral("no/such/folder/Track1.wav"));
-    EXPECT_EQ(message(1, missing), QStringLiteral("Cannot create file ") + missing);
-    EXPECT_EQ(message(1, QStringLiteral("/dev/full")), QStringLiteral("Write error"));
-    EXPECT_EQ(message(2, r.file(QStringLiteral("Track2.wav"))),
+    EXPECT_EQ(RipError(*r.rip, 1, missing), QStringLiteral("Cannot create file ") + missing);
+    // Only a regular file is ever replaced, never a folder or a pipe.
+    const QString folder = r.file(QStringLiteral("Folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(RipError(*r.rip, 1, folder), QStringLiteral("Cannot create file ") + folder);
+    const QString fifo = r.file(QStringLiteral("Fifo.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(RipError(*r.rip, 1, fifo), QStringLiteral("Cannot create file ") + fifo);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))),
               QStringLiteral("Track 2 is a data track and cannot be ripped as audio."));
     EXPECT_FALSE(QFile::exists(r.file(QStringLiteral("Track2.wav"))));
-    EXPECT_EQ(message(3, r.file(QStringLiteral("Track3.wav"))), QStringLiteral("Track 3 is not on the disc."));
+    EXPECT_EQ(RipError(*r.rip, 3, r.file(QStringLiteral("Track3.wav"))), QStringLiteral("Track 3 is not on the disc."));
     EXPECT_FALSE(ended);
     EXPECT_FALSE(r.rip->Ripping());
+    EXPECT_EQ(Leftovers(r.dir.path()), QStringList());
     // The library's ripper was closed each time.
     r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
     EXPECT_TRUE(ended);
@@ -435,8 +521,10 @@ TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
     rip.SetCoder(&coder);
     rip.SetEncode(true);
     rip.SetWriteWAV(true);
-    // 150 + 30 < 200: no encoder call until the third chunk.
-    lib.chunks = {{0, 150}, {0, 30}, {0, 390}, {4, 100}};
+    // Two sectors of 294 bytes. 150 + 30 < 200: no encoder call until the
+    // third chunk.
+    rip.SetOutputFormat(MONO11025);
+    lib.chunks = {{0, 150}, {0, 30}, {0, 390}, {4, 18}};
     int progress = 0;
     rip.OnProgress = [&](QObject *, quint16) {
         ++progress;
@@ -444,58 +532,100 @@ TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
             EXPECT_EQ(enc.encodeCalls, 0);
         }
     };
-    rip.RipTrack(3, dir.filePath(QStringLiteral("Track3.pcm")));
-    EXPECT_EQ(lib.ranges.last(), qMakePair(250, 399));
+    rip.RipSectors(250, 251, dir.filePath(QStringLiteral("Track3.pcm")));
+    EXPECT_EQ(rip.LastRipOutcome(), TRipOutcome::Complete);
+    EXPECT_EQ(lib.ranges.last(), qMakePair(250, 251));
     EXPECT_EQ(progress, 4);
-    // 670 bytes: three whole chunks, then the 70 left over.
-    EXPECT_EQ(enc.encodeCalls, 4);
-    EXPECT_TRUE(enc.input == Counting(0, 670));
+    // 588 bytes: two whole chunks, then the 188 left over.
+    EXPECT_EQ(enc.encodeCalls, 3);
+    EXPECT_TRUE(enc.input == Counting(0, 588));
     EXPECT_EQ(enc.deinitCalls, 1);
     EXPECT_EQ(enc.closeCalls, 1);
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3.mp3"))), QByteArray("TEEEFF"));
+    // The information tag takes the place of the first bytes.
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3.mp3"))), QByteArray("TEEFF"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track3.pcm"))));
     EXPECT_EQ(lib.closed, 1);
     EXPECT_EQ(rip.JitterErrorCount(), 7);
 }
 
-TEST(CDRIPRules, UnreadableChunksAreSkippedAndCountedJitterIsListed)
+TEST(CDRIPRules, ATrackNotReadToItsEndIsAnErrorAndSavesNothing)
+{
+    // Track 1 is sectors 0 to 99: 29400 bytes at 11025 Hz mono.
+    struct Case {
+        std::deque<Chunk> chunks;
+        bool openFails;
+        TRipOutcome outcome;
+        const char *message;
+        int progress;
+    };
+    const Case cases[] = {
+        // Reading stops at the first chunk that cannot be read.
+        {{{0, 10}, {1, 0}, {0, 10}, {4, 10}}, false, TRipOutcome::Unreadable,
+         "Part of the track could not be read, so it was not saved.", 2},
+        {{{0, 1000}, {4, 1000}}, false, TRipOutcome::CutShort,
+         "The disc ends before the track does, so it was not saved.", 2},
+        {{}, true, TRipOutcome::NotStarted, "The track could not be read. Check that a disc is in the drive.", 0},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        ScriptedLibrary lib;
+        RecordingEncoder enc;
+        TLameCoder coder(enc);
+        TCDRIP rip(lib);
+        rip.SetCoder(&coder);
+        rip.SetOutputFormat(MONO11025);
+        bool ended = false;
+        int progress = 0;
+        rip.OnEndTrack = [&](QObject *, quint16) { ended = true; };
+        rip.OnProgress = [&](QObject *, quint16) { ++progress; };
+        for (bool mp3 : {false, true}) {
+            rip.SetEncode(mp3);
+            const QString name = dir.filePath(mp3 ? QStringLiteral("Track1.mp3") : QStringLiteral("Track1.pcm"));
+            WriteFile(name, "old");
+            lib.chunks = c.chunks;
+            lib.openFails = c.openFails;
+            progress = 0;
+            EXPECT_EQ(RipError(rip, 1, dir.filePath(QStringLiteral("Track1.pcm"))), QString::fromLatin1(c.message));
+            EXPECT_EQ(rip.LastRipOutcome(), c.outcome);
+            EXPECT_EQ(progress, c.progress) << c.message;
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(ReadAll(name), QByteArray("old")) << c.message;
+            EXPECT_EQ(Leftovers(dir.path()), QStringList()) << c.message;
+        }
+        EXPECT_EQ(lib.closed, lib.opened) << c.message;
+        EXPECT_EQ(enc.closeCalls, c.openFails ? 0 : 1) << c.message;
+    }
+}
+
+TEST(CDRIPRules, JitterIsListedAndSavedBesideACompleteTrack)
 {
     QTemporaryDir dir;
     ScriptedLibrary lib;
     TCDRIP rip(lib);
-    lib.chunks = {{0, 10}, {1, 10}, {3, 10}, {3, 5}, {4, 5}};
-    int progress = 0;
-    rip.OnProgress = [&](QObject *, quint16) { ++progress; };
-    rip.RipTrack(3, dir.filePath(QStringLiteral("Track3.pcm")));
-    EXPECT_EQ(progress, 5);
-    EXPECT_EQ(rip.SkippedChunks(), 1);
-    QByteArray expected = Counting(0, 10) + Counting(20, 20);
-    EXPECT_TRUE(ReadAll(dir.filePath(QStringLiteral("Track3.pcm"))) == expected);
-    EXPECT_EQ(rip.JitterPositions(), (QStringList{QStringLiteral("1234 4294967295"),
-                                                  QStringLiteral("1234 4294967295")}));
-    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3jitt"))), QByteArray("1234 4294967295\r\n1234 4294967295\r\n"));
+    rip.SetOutputFormat(MONO11025);
+    // A track that fails adds its positions to the list but writes no file.
+    lib.chunks = {{3, 10}, {1, 0}};
+    EXPECT_NE(RipError(rip, 1, dir.filePath(QStringLiteral("Track1.pcm"))), QStringLiteral("no error"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track1jitt"))));
+    lib.chunks = {{0, 100}, {3, 100}, {3, 4}, {4, 90}};
+    rip.RipSectors(250, 250, dir.filePath(QStringLiteral("Track3.pcm")));
+    EXPECT_EQ(rip.LastRipOutcome(), TRipOutcome::Complete);
+    EXPECT_TRUE(ReadAll(dir.filePath(QStringLiteral("Track3.pcm"))) == Counting(10, 294));
+    const QString line = QStringLiteral("1234 4294967295");
+    EXPECT_EQ(rip.JitterPositions(), QStringList(3, line));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3jitt"))), QByteArray("1234 4294967295\r\n").repeated(3));
+    EXPECT_EQ(Leftovers(dir.path()), QStringList());
 }
 
-TEST(CDRIPRules, RefusedParametersAndUnopenedRipper)
+TEST(CDRIPRules, RefusedParameters)
 {
     QTemporaryDir dir;
     ScriptedLibrary lib;
     TCDRIP rip(lib);
     lib.refuseParams = true;
-    try {
-        rip.RipTrack(1, dir.filePath(QStringLiteral("Track1.wav")));
-        ADD_FAILURE() << "no error";
-    } catch (const ECDRIPError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid CD-ROM parameters"));
-    }
+    EXPECT_EQ(RipError(rip, 1, dir.filePath(QStringLiteral("Track1.wav"))),
+              QStringLiteral("Invalid CD-ROM parameters"));
     EXPECT_TRUE(lib.ranges.isEmpty());
-    lib.refuseParams = false;
-    lib.openFails = true;
-    bool ended = false;
-    rip.OnEndTrack = [&](QObject *, quint16) { ended = true; };
-    rip.RipTrack(1, dir.filePath(QStringLiteral("Track1.wav")));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Track1.wav"))));
-    EXPECT_TRUE(ended);
     ASSERT_FALSE(lib.setParams.isEmpty());
     EXPECT_EQ(lib.setParams.last().JitterCorrection, -1);
 }

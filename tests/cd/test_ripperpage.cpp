@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -69,6 +69,20 @@ struct PageFixture {
     QString data(const QString &name) const { return JoinPath(AppPaths::dataDir(), name); }
     void chooseWave() const { page->Checkbox2->click(); }
 };
+
+// Temporary files of rips left in `dir`.
+QStringList Leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".kx-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void WriteOld(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+}
 
 QByteArray Wav(const QByteArray &pcm)
 {
@@ -156,6 +170,8 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
 {
     PageFixture f({{75}, {400}, {75}});
     f.chooseWave();
+    WriteOld(f.data(QStringLiteral("Track2.wav")));
+    f.questions.answerMessageBox(IDYES);
     f.tick({0, 1, 2});
     bool clicked = false;
     QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &) {
@@ -174,16 +190,19 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
     EXPECT_TRUE(f.ticked(1));
     EXPECT_TRUE(f.ticked(2));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3.wav"))));
-    const QByteArray partial = ReadAll(f.data(QStringLiteral("Track2.wav")));
-    ASSERT_GT(partial.size(), 44);
-    EXPECT_LT(partial.size(), 44 + 400 * 2352);
-    EXPECT_TRUE(partial == Wav(f.image.trackBytes(2).left(partial.size() - 44)));
+    // "Yes" to replacing Track2.wav did not lose it: the cancelled rip left it as it was.
+    EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2.wav"))), QByteArray("old"));
+    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
+    EXPECT_EQ(f.page->RunProblems(), (QStringList{QStringLiteral("Track2: the rip was cancelled during the track"),
+                                                  QStringLiteral("Track3: the rip was cancelled before the track")}));
     EXPECT_TRUE(f.page->RipCancelled());
     // The page is usable again: the next rip starts afresh.
     f.questions.answerMessageBox(IDYES);
     f.page->SpeedButton7->click();
     EXPECT_EQ(f.status(1), QStringLiteral("Done"));
     EXPECT_EQ(f.status(2), QStringLiteral("Done"));
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(f.page->RunProblems().isEmpty());
 }
 
 TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
@@ -211,7 +230,7 @@ TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
     EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
 }
 
-TEST(RipperPage, ErrorsEndTheRowAsStopAndAreShown)
+TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
 {
     PageFixture f({{75}, {40, true}, {75}});
     f.chooseWave();
@@ -224,42 +243,60 @@ TEST(RipperPage, ErrorsEndTheRowAsStopAndAreShown)
     EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
     EXPECT_EQ(f.status(2), QStringLiteral("Done"));
 
-    // A destination that cannot be created.
+    // A destination that cannot be replaced fails its track; the next
+    // ticked track is still ripped, and the failure is shown once at the end.
     QDir().mkpath(f.data(QStringLiteral("Track1.wav")));
-    f.questions.answerMessageBox(IDYES).answerMessageBox(IDOK);
+    f.questions.answerMessageBox(IDYES).answerMessageBox(IDYES).answerMessageBox(IDOK);
     f.page->DeselectAll2->trigger();
     f.tick({0, 2});
     f.page->SpeedButton7->click();
-    ASSERT_EQ(f.questions.messageBoxes.size(), 3);
-    const MessageBoxRequest &error = f.questions.messageBoxes.at(2);
-    EXPECT_EQ(error.text, QStringLiteral("Cannot create file ") + f.data(QStringLiteral("Track1.wav")));
+    ASSERT_EQ(f.questions.messageBoxes.size(), 4);
+    const QString why = QStringLiteral("Cannot create file ") + f.data(QStringLiteral("Track1.wav"));
+    const MessageBoxRequest &error = f.questions.messageBoxes.at(3);
+    EXPECT_EQ(error.text, QStringLiteral("These tracks could not be ripped:\n\nTrack1: ") + why);
     EXPECT_EQ(error.flags & mb::ICON_MASK, mb::ICONERROR);
-    EXPECT_EQ(f.status(0), QStringLiteral("Stop"));
-    EXPECT_EQ(f.status(2), QStringLiteral("Done")); // the run ended; row 3 was not touched again
-    EXPECT_TRUE(f.ticked(2));
+    EXPECT_EQ(f.status(0), QStringLiteral("Failed"));
+    EXPECT_EQ(f.row(0)->toolTip(TCDRipperPage::ColStatus), why);
+    EXPECT_TRUE(f.ticked(0));
+    EXPECT_EQ(f.status(2), QStringLiteral("Done"));
+    EXPECT_FALSE(f.ticked(2));
+    EXPECT_EQ(f.page->RunProblems(), QStringList{QStringLiteral("Track1: ") + why});
     EXPECT_EQ(f.page->PanelText(0), QString());
+    EXPECT_EQ(f.page->ProgressBar2->value(), 0);
     EXPECT_FALSE(f.page->RipRunning());
 }
 
-TEST(RipperPage, UnreadablePartsMakeTheTrackFail)
+TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
 {
-    PageFixture f({{75}, {200}});
-    f.chooseWave();
-    // The disc goes bad after its table of contents was read: the image
-    // loses the second half of track 2.
-    QFile bin(f.image.bin);
-    ASSERT_TRUE(bin.resize(175LL * 2352));
-    f.tick({1});
-    f.page->SpeedButton7->click();
-    EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
-    EXPECT_TRUE(f.ticked(1));
-    const QByteArray wav = ReadAll(f.data(QStringLiteral("Track2.wav")));
-    ASSERT_GE(wav.size(), 44);
-    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), static_cast<quint32>(wav.size() - 44));
-    EXPECT_LT(wav.size(), 44 + 200 * 2352);
+    for (bool mp3 : {false, true}) {
+        PageFixture f({{75}, {200}, {75}});
+        if (!mp3)
+            f.chooseWave();
+        const QString ext = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
+        WriteOld(f.data(QStringLiteral("Track2") + ext));
+        // The disc goes bad after its table of contents was read: the image
+        // loses the second half of track 2 and all of track 3.
+        ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
+        f.questions.answerMessageBox(IDYES).answerMessageBox(IDOK);
+        f.tick({0, 1, 2});
+        f.page->SpeedButton7->click();
+        EXPECT_EQ(f.status(0), QStringLiteral("Done")) << mp3;
+        EXPECT_GT(ReadAll(f.data(QStringLiteral("Track1") + ext)).size(), 1000) << mp3;
+        for (int row : {1, 2}) {
+            EXPECT_EQ(f.status(row), QStringLiteral("Failed")) << mp3 << row;
+            EXPECT_TRUE(f.ticked(row)) << mp3 << row;
+        }
+        EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2") + ext)), QByteArray("old")) << mp3;
+        EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3") + ext))) << mp3;
+        EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList()) << mp3;
+        const QString why = QStringLiteral("Part of the track could not be read, so it was not saved.");
+        ASSERT_EQ(f.questions.messageBoxes.size(), 2);
+        EXPECT_EQ(f.questions.messageBoxes.at(1).text, QStringLiteral("These tracks could not be ripped:\n\nTrack2: ")
+                                                          + why + QStringLiteral("\nTrack3: ") + why);
+    }
 }
 
-TEST(RipperPage, ADiscGoneBeforeTheRipIsExplained)
+TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
 {
     PageFixture f({{75}, {75}});
     f.chooseWave();
@@ -267,12 +304,14 @@ TEST(RipperPage, ADiscGoneBeforeTheRipIsExplained)
     f.questions.answerMessageBox(IDOK);
     f.tick({0, 1});
     f.page->SpeedButton7->click();
+    const QString why = QStringLiteral("The track could not be read. Check that a disc is in the drive.");
     ASSERT_EQ(f.questions.messageBoxes.size(), 1);
     EXPECT_EQ(f.questions.messageBoxes.at(0).text,
-              QStringLiteral("Track 1 could not be read. Check that a disc is in the drive."));
-    EXPECT_EQ(f.status(0), QStringLiteral("Stop"));
-    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+              QStringLiteral("These tracks could not be ripped:\n\nTrack1: ") + why + QStringLiteral("\nTrack2: ") + why);
+    EXPECT_EQ(f.status(0), QStringLiteral("Failed"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
 }
 
 TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
@@ -310,12 +349,46 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
     EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
     EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+    EXPECT_TRUE(f.page->RunProblems().isEmpty());
 
     // A track the disc does not have: reported, nothing ripped.
     f.questions.answerMessageBox(IDOK);
     EXPECT_FALSE(f.page->StartRipFromCommandLine(ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("2-4")})));
     ASSERT_EQ(f.questions.messageBoxes.size(), 1);
     EXPECT_TRUE(f.questions.messageBoxes.at(0).text.contains(QStringLiteral("no track 4")));
+}
+
+TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
+{
+    PageFixture f({{75}, {200}, {75}});
+    auto commandLine = [](const QString &image, const QString &tracks) {
+        QStringList arguments{QStringLiteral("--rip"), tracks, QStringLiteral("--rip-as"), QStringLiteral("wav"),
+                              QStringLiteral("--close-when-done")};
+        if (!image.isEmpty())
+            arguments << QStringLiteral("--cd-image") << image;
+        return ParseCdCommandLine(arguments);
+    };
+    // The disc in the drive goes bad after its table of contents was read.
+    // No message box: nobody is left to read it once the program has ended.
+    ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
+    TCommandLineRip rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("all")), f.lib);
+    EXPECT_TRUE(rip.started);
+    const QString why = QStringLiteral("Part of the track could not be read, so it was not saved.");
+    EXPECT_EQ(rip.problems, (QStringList{QStringLiteral("Track2: ") + why, QStringLiteral("Track3: ") + why}));
+    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
+
+    rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("5")), f.lib);
+    EXPECT_FALSE(rip.started);
+    EXPECT_EQ(rip.problems, QStringList{QStringLiteral("The disc has 3 tracks; there is no track 5.")});
+
+    // An image that cannot be opened: no other disc is ripped in its place.
+    const QString missing = f.images.filePath(QStringLiteral("missing.cue"));
+    rip = f.page->RunCommandLine(commandLine(missing, QStringLiteral("all")), f.lib);
+    EXPECT_FALSE(rip.started);
+    ASSERT_EQ(rip.problems.size(), 1);
+    EXPECT_TRUE(rip.problems.at(0).contains(missing)) << rip.problems.at(0).toStdString();
+    EXPECT_TRUE(f.questions.messageBoxes.isEmpty());
 }
 
 TEST(RipperPage, MainWindowComponentsCarryTheFormData)

@@ -12,9 +12,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -210,11 +212,15 @@ void TCDRipperPage::Button1Click()
         return;
     m_running = true;
     m_ripCancelled = false;
+    m_runProblems.clear();
     Checkbox1->setChecked(!Checkbox2->isChecked());
     m_cdrip->SetWriteWAV(Checkbox2->isChecked());
     Checkbox2->setChecked(!Checkbox1->isChecked());
     m_cdrip->SetEncode(Checkbox1->isChecked());
 
+    // Why each row that was passed over or did not complete is not ripped.
+    QMap<int, QString> notRipped;
+    QStringList failures;
     const int count = listbox1->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
         // A disc notice or an output switch during the rip rebuilds the list.
@@ -224,8 +230,10 @@ void TCDRipperPage::Button1Click()
         if (item->checkState(ColTrack) != Qt::Checked)
             continue;
         if (i < m_cdrip->TrackCount() && m_cdrip->Track(i).TrackType != QLatin1String("Audio")) {
-            ShowMessageBox(QStringLiteral("Track %1 is a data track, not audio, and cannot be ripped.").arg(i + 1),
-                           QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
+            notRipped.insert(i, QStringLiteral("it is a data track, not audio"));
+            if (!m_unattended)
+                ShowMessageBox(QStringLiteral("Track %1 is a data track, not audio, and cannot be ripped.").arg(i + 1),
+                               QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
             if (m_ripCancelled)
                 break;
             continue;
@@ -235,15 +243,17 @@ void TCDRipperPage::Button1Click()
             const QString text = QStringLiteral("The Destination file:\n\r") + destination
                                  + QStringLiteral(" has existed.\n\rDo you want to cover it?");
             if (ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) != IDYES) {
+                notRipped.insert(i, QStringLiteral("%1 exists and was kept").arg(destination));
                 if (m_ripCancelled)
                     break;
                 continue;
             }
-            // The file is replaced when the rip creates its output, so a rip
-            // that cannot start leaves it as it was.
+            // Nothing is deleted here: the rip replaces the file only once
+            // the new one is complete, so a failed rip keeps it.
         }
         SetPanel(0, QStringLiteral("Ripping Track%1").arg(i + 1));
         item->setText(ColStatus, kRipping);
+        item->setToolTip(ColStatus, QString());
         const QString fileName = JoinPath(AppPaths::dataDir(), item->text(ColTrack)
                                           + (m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm")));
         const QPointer<TCDRipperPage> alive(this);
@@ -253,29 +263,38 @@ void TCDRipperPage::Button1Click()
             if (!alive)
                 return;
             for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
-                if (listbox1->topLevelItem(r)->text(ColStatus) == kRipping)
-                    listbox1->topLevelItem(r)->setText(ColStatus, kStop);
+                QTreeWidgetItem *row = listbox1->topLevelItem(r);
+                if (row->text(ColStatus) != kRipping)
+                    continue;
+                row->setText(ColStatus, kFailed);
+                row->setToolTip(ColStatus, e.message());
+                notRipped.insert(r, e.message());
+                failures.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), e.message()));
             }
             SetPanel(0, QString());
             ProgressBar2->setValue(0);
             SetPanel(1, QString());
-            ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
-            break;
         }
         // The page went away while the rip let events through.
         if (!alive)
             return;
-        if (!m_cdrip->RipperOpened()) {
-            // The library reports nothing more; without a word the user
-            // would see only "Stop".
-            ShowMessageBox(QStringLiteral("Track %1 could not be read. Check that a disc is in the drive.").arg(i + 1),
-                           QStringLiteral("Error"), mb::OK | mb::ICONERROR);
-            break;
-        }
         if (m_ripCancelled)
             break;
     }
+    // A row still ticked now was not ripped: say why for each.
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem *row = listbox1->topLevelItem(r);
+        if (row->checkState(ColTrack) != Qt::Checked)
+            continue;
+        const QString why = notRipped.contains(r)           ? notRipped.value(r)
+                            : row->text(ColStatus) == kStop ? QStringLiteral("the rip was cancelled during the track")
+                                                            : QStringLiteral("the rip was cancelled before the track");
+        m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
+    }
     m_running = false;
+    if (!failures.isEmpty() && !m_unattended)
+        ShowMessageBox(QStringLiteral("These tracks could not be ripped:\n\n") + failures.join(QLatin1Char('\n')),
+                       QStringLiteral("Error"), mb::OK | mb::ICONERROR);
     Q_EMIT RipRunFinished();
 }
 
@@ -293,20 +312,18 @@ void TCDRipperPage::CDRIP1Progress(quint16 percentComplete)
 
 void TCDRipperPage::CDRIP1EndTrack()
 {
-    if (ProgressBar2->value() == 99) {
+    // The component ends a track this way only when it is complete or was
+    // cancelled; the bar may not have reached 100 before the last chunk.
+    const bool complete = m_cdrip->LastRipOutcome() == TRipOutcome::Complete;
+    if (complete && ProgressBar2->value() != 100) {
         ProgressBar2->setValue(100);
         SetPanel(1, QStringLiteral("Current Progress:100%"));
     }
-    const int skipped = m_cdrip->SkippedChunks();
     for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
         QTreeWidgetItem *item = listbox1->topLevelItem(r);
         if (item->text(ColStatus) != kRipping)
             continue;
-        if (skipped > 0) {
-            // Parts of the track could not be read: the file has gaps.
-            item->setText(ColStatus, kFailed);
-            item->setToolTip(ColStatus, QStringLiteral("%1 parts of the track could not be read.").arg(skipped));
-        } else if (ProgressBar2->value() == 100) {
+        if (complete) {
             item->setText(ColStatus, kDone);
             item->setCheckState(ColTrack, Qt::Unchecked);
         } else {
@@ -348,34 +365,56 @@ void TCDRipperPage::DeselectAll2Click()
         listbox1->topLevelItem(r)->setCheckState(ColTrack, Qt::Unchecked);
 }
 
+void TCDRipperPage::ShowError(const QString &text)
+{
+    ShowMessageBox(text, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+}
+
 bool TCDRipperPage::OpenDiscImage(TCdParanoiaLibrary &library, const QString &path)
+{
+    const QString error = openDiscImage(library, path);
+    if (!error.isEmpty())
+        ShowError(error);
+    return error.isEmpty();
+}
+
+QString TCDRipperPage::openDiscImage(TCdParanoiaLibrary &library, const QString &path)
 {
     QString error;
     const int index = library.AddImageDrive(path, &error);
-    if (index < 0) {
-        ShowMessageBox(error, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
-        return false;
-    }
+    if (index < 0)
+        return error;
     try {
         m_cdrip->SelectDrive(index);
     } catch (const KError &e) {
-        ShowMessageBox(e.message(), QStringLiteral("Error"), mb::OK | mb::ICONERROR);
-        return false;
+        return e.message();
     }
     m_playLibrary = &library;
     listbox1->clear();
     FillTrackList();
-    return true;
+    return {};
 }
 
 bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
 {
-    if (!commandLine.error.isEmpty()) {
-        ShowMessageBox(commandLine.error, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
+    m_runProblems.clear();
+    if (commandLine.error.isEmpty() && !commandLine.rip)
+        return false;
+    const QString error = tickFromCommandLine(commandLine);
+    if (!error.isEmpty()) {
+        m_runProblems.append(error);
+        if (!m_unattended)
+            ShowError(error);
         return false;
     }
-    if (!commandLine.rip)
-        return false;
+    Button1Click();
+    return true;
+}
+
+QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
+{
+    if (!commandLine.error.isEmpty())
+        return commandLine.error;
     if (commandLine.ripAsGiven) {
         if (commandLine.ripAsMp3) {
             Checkbox1->setChecked(true);
@@ -386,22 +425,15 @@ bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
         }
     }
     const int rows = listbox1->topLevelItemCount();
-    QList<int> missing;
+    if (rows == 0)
+        return QStringLiteral("There is no disc to rip.");
+    QStringList missing;
     for (int t : commandLine.selection.tracks) {
         if (t > rows)
-            missing.append(t);
+            missing.append(QString::number(t));
     }
-    if (rows == 0 || !missing.isEmpty()) {
-        QStringList names;
-        for (int t : missing)
-            names.append(QString::number(t));
-        ShowMessageBox(rows == 0 ? QStringLiteral("There is no disc to rip.")
-                                 : QStringLiteral("The disc has %1 tracks; there is no track %2.")
-                                       .arg(rows)
-                                       .arg(names.join(QStringLiteral(", "))),
-                       QStringLiteral("Error"), mb::OK | mb::ICONERROR);
-        return false;
-    }
+    if (!missing.isEmpty())
+        return QStringLiteral("The disc has %1 tracks; there is no track %2.").arg(rows).arg(missing.join(QStringLiteral(", ")));
     for (int r = 0; r < rows; ++r) {
         // "all" means the audio tracks; a data track named on its own is
         // ticked and then explained.
@@ -409,8 +441,31 @@ bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
         const bool tick = commandLine.selection.all ? audio : commandLine.selection.tracks.contains(r + 1);
         listbox1->topLevelItem(r)->setCheckState(ColTrack, tick ? Qt::Checked : Qt::Unchecked);
     }
-    Button1Click();
-    return true;
+    return {};
+}
+
+TCommandLineRip TCDRipperPage::RunCommandLine(const TCdCommandLine &commandLine, TCdParanoiaLibrary &library)
+{
+    TCommandLineRip result;
+    // A window that closes by itself when the rip is over leaves nobody to
+    // read a message: what went wrong goes to the caller only.
+    m_unattended = commandLine.rip && commandLine.closeWhenDone;
+    const auto attended = qScopeGuard([this] { m_unattended = false; });
+    if (!commandLine.cdImage.isEmpty()) {
+        const QString error = openDiscImage(library, commandLine.cdImage);
+        if (!error.isEmpty()) {
+            result.problems.append(error);
+            if (!m_unattended)
+                ShowError(error);
+            // The disc named is not there: never rip another in its place.
+            return result;
+        }
+    }
+    if (!commandLine.rip)
+        return result;
+    result.started = StartRipFromCommandLine(commandLine);
+    result.problems = m_runProblems;
+    return result;
 }
 
 // ---- CD play controls ----

@@ -30,6 +30,12 @@ struct TCDComponents {
 };
 TCDComponents CreateCDComponents(QObject *owner);
 
+// What a rip asked for on the command line came to.
+struct TCommandLineRip {
+    bool started = false;   // the rip ran and RipRunFinished was sent
+    QStringList problems;   // one line per error or per track not ripped, with the reason
+};
+
 // The CD ripper page: the tracks of the disc in the active drive with tick
 // boxes, the WAV/MP3 choice, rip and cancel, per-track status and progress.
 // The main window puts it on its page control, shows the two status texts it
@@ -53,6 +59,9 @@ public:
     QString PanelText(int panel) const;
     bool RipRunning() const { return m_running; }
     bool RipCancelled() const { return m_ripCancelled; }
+    // After a rip run: a line for each ticked track that was not ripped,
+    // saying why ("Track2: Write error"). Empty when all were ripped.
+    const QStringList &RunProblems() const { return m_runProblems; }
 
     // Adds a disc image as a drive of `library` (the one `cdrip` uses),
     // makes it active and lists its tracks. A bad image is reported in a
@@ -61,8 +70,12 @@ public:
 
     // Applies --rip/--rip-as: chooses the output, ticks the named tracks and
     // rips as the Rip button does. Tracks not on the disc are reported and
-    // nothing is ripped.
+    // nothing is ripped. True when the rip ran.
     bool StartRipFromCommandLine(const TCdCommandLine &commandLine);
+    // The CD options of the command line: opens --cd-image in `library`, then
+    // rips what --rip asks for. With --close-when-done, errors and tracks
+    // that failed are not shown in message boxes, only returned.
+    TCommandLineRip RunCommandLine(const TCdCommandLine &commandLine, TCdParanoiaLibrary &library);
 
     // Controls, under the names the rest of the program uses.
     QToolButton *SpeedButton7; // Rip
@@ -116,12 +129,19 @@ private:
     void CDRIP1EndTrack();
     void SetPanel(int panel, const QString &text);
     QString Extension() const;
+    void ShowError(const QString &text);
+    // Both return why they failed, or nothing.
+    QString openDiscImage(TCdParanoiaLibrary &library, const QString &path);
+    QString tickFromCommandLine(const TCdCommandLine &commandLine);
 
     TCDRIP *m_cdrip;
     QLabel *m_banner;
     QString m_panels[2];
     bool m_ripCancelled = false;
     bool m_running = false;
+    // Set while a command-line rip runs that ends the program when done.
+    bool m_unattended = false;
+    QStringList m_runProblems;
 
     void setPlayButtonsDown(QToolButton *down);
     TCDPlayer *m_player = nullptr;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A file written under a temporary name in the folder of its final name and
+// renamed over that name only once it is whole, so that the final name holds
+// either what it held before or the complete new file, never a part of it.
+//
+// The temporary name is ".kx-XXXXXX.part": short, so that any final name the
+// file system accepts leaves room for it; hidden, and plainly unfinished in a
+// folder where a crash or kill -9 leaves it behind. Anything else that ends
+// the writer early removes it.
+class PartFile {
+public:
+    explicit PartFile(const QString &finalName);
+    // Removes the temporary file unless it was put in place.
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    // Creates the temporary file; it never opens a file that exists already.
+    // A file at the final name lends its permissions to the new one. False
+    // when the folder takes no new file or the final name is not a regular
+    // file (a folder or a device is never replaced).
+    bool create();
+    // Appends all `size` bytes; false when the file took fewer.
+    bool write(const void *data, qint64 size);
+    bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
+    // Overwrites bytes already written, such as a header whose sizes are
+    // known only at the end.
+    bool writeAt(qint64 offset, const QByteArray &data);
+    // Forces the data onto the disk and closes the file; false when either
+    // fails, because then the disk may not hold what was written.
+    bool finish();
+    // Renames the finished file over the final name.
+    bool putInPlace();
+
+    const QString &finalName() const { return m_finalName; }
+    const QString &temporaryName() const { return m_temporaryName; }
+
+private:
+    void discard();
+
+    QString m_finalName;
+    QString m_temporaryName;
+    int m_fd = -1;
+    bool m_finished = false;
+    bool m_placed = false;
+};
