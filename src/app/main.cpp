@@ -49,5 +49,6 @@ int main(int argc, char *argv[])
         QObject::connect(&formMain, &TFormMain::shownAndLoaded, &formMain,
                          [&formMain] { new QuitAfterFirstFrame(&formMain, &formMain); });
 
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : formMain.exitStatus();
 }

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -618,13 +620,22 @@ void TFormMain::WMDeviceChange(int event) { CDRipperPage()->WMDeviceChange(event
 void TFormMain::startCDCommandLine()
 {
     const TCdCommandLine cd = ParseCdCommandLine(m_options.arguments.mid(1));
-    if (!cd.cdImage.isEmpty())
-        CDRipperPage()->OpenDiscImage(CDRipLibrary(), cd.cdImage);
+    if (cd.cdImage.isEmpty() && !cd.rip)
+        return;
+    if (cd.rip) {
+        ShowPage(1);
+        m_closeAfterRip = cd.closeWhenDone;
+    }
+    const TCommandLineRip rip = CDRipperPage()->RunCommandLine(cd, CDRipLibrary());
     if (!cd.rip)
         return;
-    ShowPage(1);
-    m_closeAfterRip = cd.closeWhenDone;
-    if (!CDRipperPage()->StartRipFromCommandLine(cd) && cd.closeWhenDone)
+    // Whoever started the rip learns from standard error and the exit
+    // status which tracks were not ripped, and why.
+    for (const QString &problem : rip.problems)
+        std::fprintf(stderr, "kestrix: %s\n", qPrintable(problem));
+    if (!rip.problems.isEmpty())
+        m_exitStatus = 1;
+    if (!rip.started && cd.closeWhenDone)
         close();
 }
 

@@ -255,6 +255,9 @@ public:
     TCDRipperPage *CDRipperPage();
     // Re-reads or empties the CD track list on a disc arrival or removal.
     void WMDeviceChange(int event);
+    // The program's exit status: 1 when a rip the command line asked for
+    // left tracks unripped, else 0.
+    int exitStatus() const { return m_exitStatus; }
 
 private:
     void createCDPage();
@@ -262,6 +265,7 @@ private:
     TCDRipperPage *m_cdRipperPage = nullptr;
     TDiscMonitor *m_discMonitor = nullptr;
     bool m_closeAfterRip = false;
+    int m_exitStatus = 0;
     // ---- end of CD ripper page ----
 
     // ---- Encode and decode runs (bodies in mainwindow_batch.cpp) ----

@@ -1,11 +1,13 @@
 // Runs the built program itself, as a user would, from copies of its folder.
 #include "settings/inifile.h"
+#include "support/discimage.h"
 #include "support/programdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -110,6 +112,91 @@ TEST(Program, ReadOnlyProgramFolderUsesThePerUserFolder)
     EXPECT_FALSE(QFile::exists(tmp.filePath("app/kestrix.ini")));
     EXPECT_TRUE(QFile::exists(home + "/.local/share/kestrix/kestrix.ini"));
     EXPECT_TRUE(QFile::exists(home + "/.local/share/kestrix/sondrik.ini"));
+}
+
+// Temporary files of rips left in `dir`.
+QStringList ripLeftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".kx-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// What the program wrote to standard error as "kestrix: ..." lines.
+QStringList programProblems(QProcess &p)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("kestrix: ")))
+            lines.append(line.mid(9));
+    }
+    return lines;
+}
+
+TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
+{
+    struct Case {
+        const char *tracks;
+        int exitCode;
+        QStringList problems;
+        QStringList ripped;
+    };
+    const Case cases[] = {
+        {"all", 0, {}, {"Track1.wav", "Track3.wav"}},
+        {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
+        {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {40, true}, {90}});
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done"});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.tracks;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.tracks;
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.tracks;
+        EXPECT_EQ(programProblems(p), c.problems) << c.tracks;
+        const QDir app(tmp.filePath("app"));
+        EXPECT_EQ(app.entryList({"Track*"}, QDir::Files), c.ripped) << c.tracks;
+        for (const QString &name : c.ripped) {
+            QFile wav(app.filePath(name));
+            ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(wav.readAll().mid(44) == image.trackBytes(name.mid(5, 1).toInt())) << name.toStdString();
+        }
+        EXPECT_EQ(ripLeftovers(app.path()), QStringList()) << c.tracks;
+    }
+}
+
+TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
+{
+    for (int sig : {SIGTERM, SIGKILL}) {
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        // Three minutes of MP3: the signal comes long before the end.
+        const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75 * 180}});
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--cd-image", image.cue, "--rip", "1", "--rip-as", "mp3", "--close-when-done"});
+        ASSERT_TRUE(p.waitForStarted());
+        const QString app = tmp.filePath("app");
+        for (int i = 0; i < 1500 && ripLeftovers(app).isEmpty(); ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(ripLeftovers(app).size(), 1) << sig;
+        ::kill(pid_t(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(30000)) << sig;
+        EXPECT_FALSE(QFile::exists(tmp.filePath("app/Track1.mp3"))) << sig;
+        if (sig == SIGKILL) {
+            // All a hard kill can leave: one hidden file that says what it is.
+            const QStringList left = ripLeftovers(app);
+            ASSERT_EQ(left.size(), 1);
+            EXPECT_TRUE(QRegularExpression("^\\.kx-[A-Za-z0-9]{6}\\.part$").match(left.at(0)).hasMatch())
+                << left.at(0).toStdString();
+        } else {
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(programProblems(p), QStringList{"Track1: the rip was cancelled during the track"});
+            EXPECT_EQ(ripLeftovers(app), QStringList());
+        }
+    }
 }
 
 } // namespace
