@@ -387,7 +387,8 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         // know the exact length and play tracks gaplessly.
         quint32 tagLength = 0;
         if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
-            const QByteArray tag(reinterpret_cast<const char *>(outputBuffer.data()), static_cast<qsizetype>(tagLength));
+            const QByteArray tag(reinterpret_cast<const char *>(outputBuffer.data()),
+                                 static_cast<qsizetype>(tagLength));
             if (!out.writeAt(0, tag))
                 throw WriteError();
         }

@@ -445,6 +445,17 @@ public:
     }
 };
 
+// The component over the scripted library, with an MP3 encoder that records.
+struct ScriptedRip {
+    QTemporaryDir dir;
+    ScriptedLibrary lib;
+    RecordingEncoder enc;
+    TLameCoder coder{enc};
+    TCDRIP rip{lib};
+
+    ScriptedRip() { rip.SetCoder(&coder); }
+};
+
 QByteArray Counting(int from, int count)
 {
     QByteArray b;
@@ -513,12 +524,8 @@ TEST(CDRIPRules, UnusableLibraryOrDriveLeavesAnEmptyComponent)
 
 TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
 {
-    QTemporaryDir dir;
-    ScriptedLibrary lib;
-    RecordingEncoder enc;
-    TLameCoder coder(enc);
-    TCDRIP rip(lib);
-    rip.SetCoder(&coder);
+    ScriptedRip r;
+    auto &[dir, lib, enc, coder, rip] = r;
     rip.SetEncode(true);
     rip.SetWriteWAV(true);
     // Two sectors of 294 bytes. 150 + 30 < 200: no encoder call until the
@@ -567,12 +574,8 @@ TEST(CDRIPRules, ATrackNotReadToItsEndIsAnErrorAndSavesNothing)
         {{}, true, TRipOutcome::NotStarted, "The track could not be read. Check that a disc is in the drive.", 0},
     };
     for (const Case &c : cases) {
-        QTemporaryDir dir;
-        ScriptedLibrary lib;
-        RecordingEncoder enc;
-        TLameCoder coder(enc);
-        TCDRIP rip(lib);
-        rip.SetCoder(&coder);
+        ScriptedRip r;
+        auto &[dir, lib, enc, coder, rip] = r;
         rip.SetOutputFormat(MONO11025);
         bool ended = false;
         int progress = 0;

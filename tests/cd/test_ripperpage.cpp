@@ -306,8 +306,8 @@ TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
     f.page->SpeedButton7->click();
     const QString why = QStringLiteral("The track could not be read. Check that a disc is in the drive.");
     ASSERT_EQ(f.questions.messageBoxes.size(), 1);
-    EXPECT_EQ(f.questions.messageBoxes.at(0).text,
-              QStringLiteral("These tracks could not be ripped:\n\nTrack1: ") + why + QStringLiteral("\nTrack2: ") + why);
+    EXPECT_EQ(f.questions.messageBoxes.at(0).text, QStringLiteral("These tracks could not be ripped:\n\nTrack1: ") + why
+                                                      + QStringLiteral("\nTrack2: ") + why);
     EXPECT_EQ(f.status(0), QStringLiteral("Failed"));
     EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));

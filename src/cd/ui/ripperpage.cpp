@@ -16,9 +16,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -278,6 +278,8 @@ void TCDRipperPage::Button1Click()
         // The page went away while the rip let events through.
         if (!alive)
             return;
+        if (i < listbox1->topLevelItemCount() && listbox1->topLevelItem(i)->text(ColStatus) == kStop)
+            notRipped.insert(i, QStringLiteral("the rip was cancelled during the track"));
         if (m_ripCancelled)
             break;
     }
@@ -286,9 +288,7 @@ void TCDRipperPage::Button1Click()
         const QTreeWidgetItem *row = listbox1->topLevelItem(r);
         if (row->checkState(ColTrack) != Qt::Checked)
             continue;
-        const QString why = notRipped.contains(r)           ? notRipped.value(r)
-                            : row->text(ColStatus) == kStop ? QStringLiteral("the rip was cancelled during the track")
-                                                            : QStringLiteral("the rip was cancelled before the track");
+        const QString why = notRipped.value(r, QStringLiteral("the rip was cancelled before the track"));
         m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
     }
     m_running = false;
@@ -433,7 +433,9 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
             missing.append(QString::number(t));
     }
     if (!missing.isEmpty())
-        return QStringLiteral("The disc has %1 tracks; there is no track %2.").arg(rows).arg(missing.join(QStringLiteral(", ")));
+        return QStringLiteral("The disc has %1 tracks; there is no track %2.")
+            .arg(rows)
+            .arg(missing.join(QStringLiteral(", ")));
     for (int r = 0; r < rows; ++r) {
         // "all" means the audio tracks; a data track named on its own is
         // ticked and then explained.
