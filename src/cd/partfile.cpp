@@ -1,8 +1,9 @@
 #include "cd/partfile.h"
 
+#include "batch/encodercommand.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,15 +14,6 @@
 namespace {
 
 QByteArray Native(const QString &path) { return QFile::encodeName(path); }
-
-QString RandomLetters(int count)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
-    return text;
-}
 
 // Writes all of `size` bytes at `offset`, or at the end when `offset` is
 // negative. write() may take only part of a buffer when the disk runs full;
@@ -56,24 +48,18 @@ bool PartFile::create()
     const bool replacing = ::stat(Native(m_finalName).constData(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return false;
-    const QString folder = QFileInfo(m_finalName).absolutePath();
-    // A name taken by another writer (or left by a crash) is passed over.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = folder + QStringLiteral("/.kx-") + RandomLetters(6) + QStringLiteral(".part");
-        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return false;
-        m_fd = fd;
-        m_temporaryName = name;
-        if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) {
-            // The new file keeps the permissions the umask gives; that is no
-            // reason to lose the rip.
-        }
-        return true;
+    // The converter's temporary outputs follow the same convention.
+    m_temporaryName = CreateTemporaryOutput(m_finalName);
+    if (m_temporaryName.isEmpty())
+        return false;
+    m_fd = ::open(Native(m_temporaryName).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0)
+        return false;
+    if (replacing && ::fchmod(m_fd, old.st_mode & 0777) != 0) {
+        // The new file keeps the permissions the umask gives; that is no
+        // reason to lose the rip.
     }
-    return false;
+    return true;
 }
 
 bool PartFile::write(const void *data, qint64 size)

@@ -19,8 +19,8 @@ public:
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
-    // Creates the temporary file; it never opens a file that exists already.
-    // A file at the final name lends its permissions to the new one. False
+    // Creates the temporary file exclusively: it never opens a file that
+    // existed before. A file at the final name lends its permissions to the new one. False
     // when the folder takes no new file or the final name is not a regular
     // file (a folder or a device is never replaced).
     bool create();
