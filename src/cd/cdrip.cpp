@@ -238,6 +238,10 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
         throw ECDRIPError(QStringLiteral("Part of the track could not be read, so it was not saved."));
     case TRipOutcome::CutShort:
         throw ECDRIPError(QStringLiteral("The disc ends before the track does, so it was not saved."));
+    case TRipOutcome::Failed:
+        // RipSectors raises its own error before it gets here; whatever
+        // happens, such a track is never reported as done.
+        throw ECDRIPError(QStringLiteral("The track could not be ripped."));
     }
     if (OnEndTrack)
         OnEndTrack(this, trackNum);
@@ -274,6 +278,8 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
         return;
     m_ripping = true;
+    // Until the rip has come to an end of its own, an error ends it.
+    m_lastOutcome = TRipOutcome::Failed;
     // However the rip ends, the library's ripper is closed.
     const auto ripper = qScopeGuard([this] { CloseRipper(); });
 

@@ -50,6 +50,7 @@ enum class TRipOutcome {
     Cancelled,
     Unreadable, // a chunk could not be read
     CutShort,   // the library ended before the last sector of the range
+    Failed,     // an error was raised (a write error, the encoder failed)
 };
 
 struct TTrack {

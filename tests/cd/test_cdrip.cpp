@@ -265,6 +265,7 @@ TEST(CDRIP, AFullDiskLeavesNoFileAndTheOldOneIntact)
             fs.fill();
         EXPECT_EQ(RipError(*r.rip, 1, fs.file(QStringLiteral("Track1.wav"))), QStringLiteral("Write error"))
             << c.mp3 << c.filled;
+        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Failed);
         EXPECT_FALSE(ended);
         EXPECT_FALSE(r.rip->Ripping());
         EXPECT_EQ(ReadAll(name), QByteArray("old")) << c.mp3 << c.filled;
