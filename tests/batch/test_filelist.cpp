@@ -4,6 +4,7 @@
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
+#include "support/filecapabilities.h"
 #include "support/programdir.h"
 
 #include <QDir>
@@ -13,10 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,32 +47,6 @@ protected:
     ProgramDir program;
     QTemporaryDir tmp;
     TFileList list;
-};
-
-// While alive, this thread loses the capabilities that let root read any
-// folder, so permission bits apply as they do for a normal user.
-class WithoutFileCapabilities {
-public:
-    WithoutFileCapabilities()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            reduced[cap >> 5].effective &= ~(1u << (cap & 31));
-        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutFileCapabilities()
-    {
-        if (m_changed)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_changed = false;
 };
 
 } // namespace
