@@ -1,11 +1,11 @@
 #include "settings/inifile.h"
 
 #include "settings/errors.h"
+#include "settings/safewrite.h"
 #include "settings/utilfuncs.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cctype>
 #include <climits>
@@ -82,9 +82,11 @@ IniReadScope::~IniReadScope()
 
 IniReadScope *IniReadScope::current() { return g_readScope; }
 
-IniFile::IniFile(const QString &fileName)
+IniFile::IniFile(const QString &fileName, Start from)
     : m_fileName(fileName)
 {
+    if (from == Start::Empty)
+        return;
     IniReadScope *scope = IniReadScope::current();
     if (scope) {
         const auto known = scope->m_files.constFind(fileName);
@@ -310,17 +312,15 @@ void IniFile::save()
         bytes += line.raw;
         bytes += "\r\n";
     }
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    const bool saved = !QFileInfo(m_fileName).isDir() && file.open(QIODevice::WriteOnly)
-                       && file.write(bytes) == bytes.size() && file.commit();
-    if (IniReadScope *scope = IniReadScope::current()) {
-        // What a failed write left on disk is unknown: the next reader reads it.
-        if (saved)
-            scope->m_files.insert(m_fileName, m_lines);
-        else
+    IniReadScope *scope = IniReadScope::current();
+    try {
+        WriteFileSafely(m_fileName, bytes);
+    } catch (const EFileWriteError &) {
+        // The file is as it was: the next reader in the scope reads that.
+        if (scope)
             scope->m_files.remove(m_fileName);
+        throw;
     }
-    if (!saved)
-        throw EFileWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    if (scope)
+        scope->m_files.insert(m_fileName, m_lines);
 }

@@ -11,11 +11,16 @@
 // key names match without regard to case, keys may hold blanks, the first of
 // duplicate sections and keys wins, blanks around a value are dropped, lines
 // it does not understand are kept byte for byte, and the file is created by
-// the first write. Each write is saved at once; a write the system refuses
-// throws EFileWriteError("Unable to write to <file>").
+// the first write. Each write is saved at once, and a save replaces the file
+// whole or not at all (WriteFileSafely); a save that fails throws
+// EFileWriteError("Unable to write to <file>").
 class IniFile {
 public:
-    explicit IniFile(const QString &fileName);
+    // FromFile reads what the file holds; Empty starts without lines, for a
+    // file that is to be written anew.
+    enum class Start { FromFile, Empty };
+
+    explicit IniFile(const QString &fileName, Start start = Start::FromFile);
 
     const QString &fileName() const { return m_fileName; }
     bool exists() const;
