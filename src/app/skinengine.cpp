@@ -89,38 +89,61 @@ KError broken(const QString &origin, const QString &why)
     return KError(S("\"%1\" %2").arg(origin, why));
 }
 
+// The last character of the comment or quoted text that begins at `at`, or
+// -1 when none begins there. Throws when it is never closed; quoted text
+// ends on its line.
+qsizetype skipCommentOrQuote(const QString &sheet, qsizetype at, int line, const QString &origin)
+{
+    const QChar c = sheet[at];
+    if (c == u'/' && at + 1 < sheet.size() && sheet[at + 1] == u'*') {
+        const qsizetype end = sheet.indexOf(S("*/"), at + 2);
+        if (end < 0)
+            throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
+        return end + 1;
+    }
+    if (c == u'"' || c == u'\'') {
+        const qsizetype end = sheet.indexOf(c, at + 1);
+        if (end < 0 || sheet.mid(at, end - at).contains(u'\n'))
+            throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
+        return end;
+    }
+    return -1;
+}
+
+// Walks a style sheet for the checks below: comments and quoted text go to
+// `out` whole (and must be closed); every other character is handed to
+// `step(i, line, out)`, which appends what it makes of it and returns the
+// index of the last character it used. `line` is the line of character i.
+template <class Step>
+QString walkSheet(const QString &sheet, int firstLine, const QString &origin, Step &&step)
+{
+    QString out;
+    out.reserve(sheet.size());
+    int line = firstLine;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        if (sheet[i] == u'\n')
+            ++line;
+        if (const qsizetype end = skipCommentOrQuote(sheet, i, line, origin); end >= 0) {
+            const QString skipped = sheet.mid(i, end + 1 - i);
+            line += int(skipped.count(u'\n'));
+            out += skipped;
+            i = end;
+            continue;
+        }
+        i = step(i, line, out);
+    }
+    return out;
+}
+
 // Substitutes @Key values and checks that comments, strings and braces are
 // closed, so that a cut-off or mangled sheet is caught with a line number
 // instead of being silently ignored by Qt.
 QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QString> &values, const QString &origin)
 {
-    QString out;
-    out.reserve(sheet.size());
-    int line = firstLine;
     int depth = 0;
     int openLine = 0;
-    for (qsizetype i = 0; i < sheet.size(); ++i) {
+    QString out = walkSheet(sheet, firstLine, origin, [&](qsizetype i, int line, QString &to) {
         const QChar c = sheet[i];
-        if (c == u'\n')
-            ++line;
-        if (c == u'/' && i + 1 < sheet.size() && sheet[i + 1] == u'*') {
-            const qsizetype end = sheet.indexOf(S("*/"), i + 2);
-            if (end < 0)
-                throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
-            const QString comment = sheet.mid(i, end + 2 - i);
-            line += int(comment.count(u'\n'));
-            out += comment;
-            i = end + 1;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = sheet.indexOf(c, i + 1);
-            if (end < 0 || sheet.mid(i, end - i).contains(u'\n'))
-                throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
-            out += sheet.mid(i, end + 1 - i);
-            i = end;
-            continue;
-        }
         if (c == u'@') {
             qsizetype j = i + 1;
             while (j < sheet.size() && (sheet[j].isLetterOrNumber() || sheet[j] == u'_'))
@@ -129,9 +152,8 @@ QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QS
             const auto it = values.find(key.toLower());
             if (key.isEmpty() || it == values.end())
                 throw broken(origin, S("uses \"@%1\", which the skin does not define (line %2).").arg(key).arg(line));
-            out += *it;
-            i = j - 1;
-            continue;
+            to += *it;
+            return j - 1;
         }
         if (c == u'{') {
             if (depth == 0)
@@ -141,8 +163,9 @@ QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QS
             if (--depth < 0)
                 throw broken(origin, S("has a \"}\" without its \"{\" (line %1).").arg(line));
         }
-        out += c;
-    }
+        to += c;
+        return i;
+    });
     if (depth != 0)
         throw broken(origin, S("has a \"{\" that is never closed (line %1).").arg(openLine));
     return out;
@@ -171,37 +194,14 @@ QString notPlainFile(mode_t mode)
 QString checkSheetPictures(const QString &sheet, int firstLine, const QString &origin)
 {
     const QString folder = QFileInfo(origin).absolutePath();
-    QString out;
-    out.reserve(sheet.size());
-    int line = firstLine;
-    for (qsizetype i = 0; i < sheet.size(); ++i) {
-        const QChar c = sheet[i];
-        if (c == u'\n')
-            ++line;
-        // The sheet's own comments and strings were found closed when it was
-        // expanded, but a value put in for an @Key may have opened one.
-        if (c == u'/' && i + 1 < sheet.size() && sheet[i + 1] == u'*') {
-            const qsizetype end = sheet.indexOf(S("*/"), i + 2);
-            if (end < 0)
-                throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
-            const QString comment = sheet.mid(i, end + 2 - i);
-            line += int(comment.count(u'\n'));
-            out += comment;
-            i = end + 1;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = sheet.indexOf(c, i + 1);
-            if (end < 0 || sheet.mid(i, end - i).contains(u'\n'))
-                throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
-            out += sheet.mid(i, end + 1 - i);
-            i = end;
-            continue;
-        }
+    // The sheet's own comments and strings were found closed when it was
+    // expanded, but a value put in for an @Key may have opened one: the walk
+    // checks them again.
+    return walkSheet(sheet, firstLine, origin, [&](qsizetype i, int line, QString &out) {
         const bool startsWord = i == 0 || !(sheet[i - 1].isLetterOrNumber() || sheet[i - 1] == u'-');
         if (!startsWord || !QStringView(sheet).mid(i, 4).startsWith(u"url(", Qt::CaseInsensitive)) {
-            out += c;
-            continue;
+            out += sheet[i];
+            return i;
         }
         // url( name ) or url( "name" ), on one line.
         qsizetype j = i + 4;
@@ -209,9 +209,7 @@ QString checkSheetPictures(const QString &sheet, int firstLine, const QString &o
             ++j;
         QString name;
         if (j < sheet.size() && (sheet[j] == u'"' || sheet[j] == u'\'')) {
-            const qsizetype close = sheet.indexOf(sheet[j], j + 1);
-            if (close < 0 || sheet.mid(j, close - j).contains(u'\n'))
-                throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
+            const qsizetype close = skipCommentOrQuote(sheet, j, line, origin);
             name = sheet.mid(j + 1, close - j - 1);
             j = close + 1;
             while (j < sheet.size() && (sheet[j] == u' ' || sheet[j] == u'\t'))
@@ -227,24 +225,23 @@ QString checkSheetPictures(const QString &sheet, int firstLine, const QString &o
             throw broken(origin, S("has a url( that is never closed (line %1).").arg(line));
         if (name.isEmpty() || name.startsWith(u':') || name.startsWith(S("qrc:"), Qt::CaseInsensitive)) {
             out += sheet.mid(i, j + 1 - i); // nothing to read, or nothing on disk
-        } else {
-            QString path = name;
-            if (QDir::isRelativePath(name))
-                path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
-            struct stat status;
-            if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-                throw broken(origin, S("uses the picture \"%1\", which is %2, not a picture file (line %3).")
-                                         .arg(name, notPlainFile(status.st_mode))
-                                         .arg(line));
-            if (path.contains(u'"') || path.contains(u'\\'))
-                throw broken(origin, S("uses the picture \"%1\", whose name a style sheet cannot hold (line %2).")
-                                         .arg(name)
-                                         .arg(line));
-            out += S("url(\"%1\")").arg(path);
+            return j;
         }
-        i = j;
-    }
-    return out;
+        QString path = name;
+        if (QDir::isRelativePath(name))
+            path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw broken(origin, S("uses the picture \"%1\", which is %2, not a picture file (line %3).")
+                                     .arg(name, notPlainFile(status.st_mode))
+                                     .arg(line));
+        if (path.contains(u'"') || path.contains(u'\\'))
+            throw broken(origin, S("uses the picture \"%1\", whose name a style sheet cannot hold (line %2).")
+                                     .arg(name)
+                                     .arg(line));
+        out += S("url(\"%1\")").arg(path);
+        return j;
+    });
 }
 
 // Set while a style sheet is being tried, to catch Qt's parse warning.
