@@ -5,25 +5,16 @@
 // seconds.
 
 #include "batch/infofile.h"
+#include "benchtiming.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 constexpr int KeysPerSection = 100000;
 
@@ -58,32 +49,19 @@ END {
 }
 )";
 
-// Wall time; `cpu` receives the processor time, which a busy machine
-// disturbs less.
-double timeAwk(const QString &file, qint64 *found, double *cpu)
+// The number of message keys awk finds.
+qint64 runAwk(const QString &file)
 {
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer clock;
-    clock.start();
     QProcess awk;
     awk.start(QStringLiteral("awk"), {QString::fromLatin1(AwkProgram), file});
     awk.waitForFinished(-1);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    *cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    *found = awk.readAllStandardOutput().trimmed().toLongLong();
-    return seconds;
+    return awk.readAllStandardOutput().trimmed().toLongLong();
 }
 
-double timeLoad(const QString &file, qint64 *found, double *cpu)
+qint64 loadInfoFile(const QString &file)
 {
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer clock;
-    clock.start();
     const InfoMessages info = ReadInfoFile(file);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    *cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    *found = info.encodeMsgs.size() + info.decodeMsgs.size();
-    return seconds;
+    return info.encodeMsgs.size() + info.decodeMsgs.size();
 }
 
 } // namespace
@@ -102,22 +80,21 @@ int main(int argc, char **argv)
     }
 
     qint64 awkFound = 0, loaded = 0;
-    double cpu = 0, awkBest = 1e9, loadBest = 1e9, awkCpu = 1e9, loadCpu = 1e9;
-    timeAwk(path, &awkFound, &cpu); // warm the cache for both
+    BestTime awk, load;
+    awkFound = runAwk(path); // warms the cache for both
     for (int run = 0; run < 3; ++run) {
-        awkBest = std::min(awkBest, timeAwk(path, &awkFound, &cpu));
-        awkCpu = std::min(awkCpu, cpu);
-        loadBest = std::min(loadBest, timeLoad(path, &loaded, &cpu));
-        loadCpu = std::min(loadCpu, cpu);
+        awk.measure(RUSAGE_CHILDREN, [&] { awkFound = runAwk(path); });
+        load.measure(RUSAGE_SELF, [&] { loaded = loadInfoFile(path); });
     }
-    const double ratio = loadCpu / awkCpu;
-    const bool ok = loaded == 2 * KeysPerSection && awkFound == loaded && ratio <= 3.0 && loadCpu <= 0.5;
+    // Processor time: a busy machine disturbs it less than the wall clock.
+    const double ratio = load.cpu / awk.cpu;
+    const bool ok = loaded == 2 * KeysPerSection && awkFound == loaded && ratio <= 3.0 && load.cpu <= 0.5;
 
     std::printf("info file of %d keys (awk found %lld, kestrix %lld)\n", 2 * KeysPerSection,
                 static_cast<long long>(awkFound), static_cast<long long>(loaded));
-    std::printf("  awk     : %.3f s (cpu %.3f s)\n", awkBest, awkCpu);
+    std::printf("  awk     : %.3f s (cpu %.3f s)\n", awk.wall, awk.cpu);
     std::printf("  kestrix : %.3f s (cpu %.3f s)  ratio %.2fx awk in cpu time (targets: <= 3x, <= 0.5 s cpu)\n",
-                loadBest, loadCpu, ratio);
+                load.wall, load.cpu, ratio);
     std::printf("  %s (best of 3 runs each; wall times depend on the machine's load)\n",
                 ok ? "targets met" : "TARGETS MISSED");
     return ok ? 0 : 1;
