@@ -384,7 +384,8 @@ void TFormMain::LoadFileList()
         const QString iniFolder = QFileInfo(AppPaths::programIniFile()).absolutePath();
         const qsizetype count = ini.readSectionValues(S("Files")).size();
         for (qsizetype n = 1; n <= count; ++n) {
-            AddFile(ListFileEntry(ini.readString(S("Files"), QString::number(n), QString()).toUtf8(), iniFolder), false);
+            const QString entry = ini.readString(S("Files"), QString::number(n), QString());
+            AddFile(ListFileEntry(entry.toUtf8(), iniFolder), false);
             pumpEvents();
         }
         const QString listFile = AppPaths::listFile();

@@ -413,7 +413,8 @@ TEST(SkinEngine, PicturesAreTakenFromTheSkinsFolder)
                                                            "QLabel#missing { image: url(\"gone.png\"); }\n");
     ASSERT_EQ(SkinEngine().setSkinFile(skin), TSkinEngine::Applied) << SkinEngine().error().toStdString();
     const QString sheet = qApp->styleSheet();
-    EXPECT_TRUE(sheet.contains(QStringLiteral("url(\"%1\")").arg(dir.file("Skins/pics/red.png")))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("url(\"%1\")").arg(dir.file("Skins/pics/red.png"))))
+        << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("url(:/none.png)"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("url(\"%1\")").arg(dir.file("Skins/gone.png")))) << sheet.toStdString();
 
