@@ -8,15 +8,14 @@
 #include "batch/ui/filelistmodel.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
+#include "benchtiming.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -27,13 +26,6 @@ namespace {
 constexpr int TopFolders = 10;
 constexpr int SubFolders = 10;
 constexpr int FilesPerFolder = 1000;
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double peakMegabytes()
 {
@@ -64,11 +56,8 @@ void makeTree(const QString &root)
 }
 
 // find's output read through a pipe and its lines counted, as wc -l does.
-double timeFind(const QString &root, qint64 *lines, double *cpu)
+qint64 countFind(const QString &root)
 {
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer clock;
-    clock.start();
     QProcess find;
     find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
                                         QStringLiteral("%s %T@\n")});
@@ -79,23 +68,14 @@ double timeFind(const QString &root, qint64 *lines, double *cpu)
         count += find.readAll().count('\n');
     }
     find.waitForFinished();
-    *lines = count;
-    *cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    return clock.nsecsElapsed() / 1e9;
+    return count;
 }
 
-double timeList(TFormMain &window, const QString &root, qint64 *rows, double *cpu)
+qint64 listTree(TFormMain &window, const QString &root)
 {
-    window.ClearList();
-    QCoreApplication::processEvents();
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer clock;
-    clock.start();
     window.DropFiles({root});
     QCoreApplication::processEvents(); // the view takes in the new rows
-    *rows = window.FileListModel->rowCount();
-    *cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    return clock.nsecsElapsed() / 1e9;
+    return window.FileListModel->rowCount();
 }
 
 } // namespace
@@ -123,24 +103,24 @@ int main(int argc, char **argv)
     const double emptyPeak = peakMegabytes();
 
     qint64 findLines = 0, rows = 0;
-    double cpu = 0, findBest = 1e9, listBest = 1e9, findCpu = 1e9, listCpu = 1e9;
-    timeFind(tree, &findLines, &cpu); // warm the caches for both
+    BestTime find, list;
+    findLines = countFind(tree); // warms the caches for both
     for (int run = 0; run < 3; ++run) {
-        findBest = std::min(findBest, timeFind(tree, &findLines, &cpu));
-        findCpu = std::min(findCpu, cpu);
-        listBest = std::min(listBest, timeList(window, tree, &rows, &cpu));
-        listCpu = std::min(listCpu, cpu);
+        find.measure(RUSAGE_CHILDREN, [&] { findLines = countFind(tree); });
+        window.ClearList();
+        QCoreApplication::processEvents();
+        list.measure(RUSAGE_SELF, [&] { rows = listTree(window, tree); });
     }
     const double listedPeak = peakMegabytes();
-    const double ratio = listBest / findBest;
+    const double ratio = list.wall / find.wall;
     const bool ok = rows == findLines && rows == TopFolders * SubFolders * FilesPerFolder && ratio <= 3.0 &&
-                    listBest <= 1.0 && listedPeak - emptyPeak <= 100.0;
+                    list.wall <= 1.0 && listedPeak - emptyPeak <= 100.0;
 
     std::printf("file list scan of %lld files (find counted %lld)\n", static_cast<long long>(rows),
                 static_cast<long long>(findLines));
-    std::printf("  find | wc -l : %.3f s (cpu %.3f s)\n", findBest, findCpu);
-    std::printf("  kestrix      : %.3f s (cpu %.3f s)  ratio %.2fx find (targets: <= 3x, <= 1 s)\n", listBest, listCpu,
-                ratio);
+    std::printf("  find | wc -l : %.3f s (cpu %.3f s)\n", find.wall, find.cpu);
+    std::printf("  kestrix      : %.3f s (cpu %.3f s)  ratio %.2fx find (targets: <= 3x, <= 1 s)\n", list.wall,
+                list.cpu, ratio);
     std::printf("  peak memory  : %.1f MB with an empty list, %.1f MB listed, +%.1f MB (target: <= 100 MB)\n",
                 emptyPeak, listedPeak, listedPeak - emptyPeak);
     std::printf("  %s (best of 3 runs each; wall times depend on the machine's load)\n",

@@ -378,11 +378,14 @@ void TFormMain::LoadFileList()
         BusyCursorScope busy;
         ListUpdate update(FileListModel);
         m_pumpClock.invalidate();
-        // The list as older versions kept it, in keys 1, 2, ... of [Files].
+        // The list as older versions kept it, in keys 1, 2, ... of [Files];
+        // like a list file's, its relative names are taken from its own folder.
         const IniFile ini(AppPaths::programIniFile());
+        const QString iniFolder = QFileInfo(AppPaths::programIniFile()).absolutePath();
         const qsizetype count = ini.readSectionValues(S("Files")).size();
         for (qsizetype n = 1; n <= count; ++n) {
-            AddFile(ini.readString(S("Files"), QString::number(n), QString()), false);
+            const QString entry = ini.readString(S("Files"), QString::number(n), QString());
+            AddFile(ListFileEntry(entry.toUtf8(), iniFolder), false);
             pumpEvents();
         }
         const QString listFile = AppPaths::listFile();

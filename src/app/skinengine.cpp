@@ -5,11 +5,17 @@
 #include "settings/questions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,38 +89,61 @@ KError broken(const QString &origin, const QString &why)
     return KError(S("\"%1\" %2").arg(origin, why));
 }
 
+// The last character of the comment or quoted text that begins at `at`, or
+// -1 when none begins there. Throws when it is never closed; quoted text
+// ends on its line.
+qsizetype skipCommentOrQuote(const QString &sheet, qsizetype at, int line, const QString &origin)
+{
+    const QChar c = sheet[at];
+    if (c == u'/' && at + 1 < sheet.size() && sheet[at + 1] == u'*') {
+        const qsizetype end = sheet.indexOf(S("*/"), at + 2);
+        if (end < 0)
+            throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
+        return end + 1;
+    }
+    if (c == u'"' || c == u'\'') {
+        const qsizetype end = sheet.indexOf(c, at + 1);
+        if (end < 0 || sheet.mid(at, end - at).contains(u'\n'))
+            throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
+        return end;
+    }
+    return -1;
+}
+
+// Walks a style sheet for the checks below: comments and quoted text go to
+// `out` whole (and must be closed); every other character is handed to
+// `step(i, line, out)`, which appends what it makes of it and returns the
+// index of the last character it used. `line` is the line of character i.
+template <class Step>
+QString walkSheet(const QString &sheet, int firstLine, const QString &origin, Step &&step)
+{
+    QString out;
+    out.reserve(sheet.size());
+    int line = firstLine;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        if (sheet[i] == u'\n')
+            ++line;
+        if (const qsizetype end = skipCommentOrQuote(sheet, i, line, origin); end >= 0) {
+            const QString skipped = sheet.mid(i, end + 1 - i);
+            line += int(skipped.count(u'\n'));
+            out += skipped;
+            i = end;
+            continue;
+        }
+        i = step(i, line, out);
+    }
+    return out;
+}
+
 // Substitutes @Key values and checks that comments, strings and braces are
 // closed, so that a cut-off or mangled sheet is caught with a line number
 // instead of being silently ignored by Qt.
 QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QString> &values, const QString &origin)
 {
-    QString out;
-    out.reserve(sheet.size());
-    int line = firstLine;
     int depth = 0;
     int openLine = 0;
-    for (qsizetype i = 0; i < sheet.size(); ++i) {
+    QString out = walkSheet(sheet, firstLine, origin, [&](qsizetype i, int line, QString &to) {
         const QChar c = sheet[i];
-        if (c == u'\n')
-            ++line;
-        if (c == u'/' && i + 1 < sheet.size() && sheet[i + 1] == u'*') {
-            const qsizetype end = sheet.indexOf(S("*/"), i + 2);
-            if (end < 0)
-                throw broken(origin, S("has a comment that is never closed (line %1).").arg(line));
-            const QString comment = sheet.mid(i, end + 2 - i);
-            line += int(comment.count(u'\n'));
-            out += comment;
-            i = end + 1;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = sheet.indexOf(c, i + 1);
-            if (end < 0 || sheet.mid(i, end - i).contains(u'\n'))
-                throw broken(origin, S("has a quoted text that is never closed (line %1).").arg(line));
-            out += sheet.mid(i, end + 1 - i);
-            i = end;
-            continue;
-        }
         if (c == u'@') {
             qsizetype j = i + 1;
             while (j < sheet.size() && (sheet[j].isLetterOrNumber() || sheet[j] == u'_'))
@@ -123,9 +152,8 @@ QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QS
             const auto it = values.find(key.toLower());
             if (key.isEmpty() || it == values.end())
                 throw broken(origin, S("uses \"@%1\", which the skin does not define (line %2).").arg(key).arg(line));
-            out += *it;
-            i = j - 1;
-            continue;
+            to += *it;
+            return j - 1;
         }
         if (c == u'{') {
             if (depth == 0)
@@ -135,11 +163,85 @@ QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QS
             if (--depth < 0)
                 throw broken(origin, S("has a \"}\" without its \"{\" (line %1).").arg(line));
         }
-        out += c;
-    }
+        to += c;
+        return i;
+    });
     if (depth != 0)
         throw broken(origin, S("has a \"{\" that is never closed (line %1).").arg(openLine));
     return out;
+}
+
+// What kind of thing a file that is not a plain file is, for a message.
+QString notPlainFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return S("a folder");
+    if (S_ISFIFO(mode))
+        return S("a named pipe");
+    if (S_ISSOCK(mode))
+        return S("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return S("a device");
+    return S("not a plain file");
+}
+
+// Checks the picture every url() of an expanded style sheet names, and gives
+// a relative name the skin file's folder. Qt reads those pictures while it
+// draws, where a named pipe or a device would stop the program, so each must
+// be a plain file (or one of the program's resources, ":/..."); a missing
+// picture only leaves its place empty, as Qt does. Without the folder Qt
+// would take a relative name from whatever folder the program started in.
+QString checkSheetPictures(const QString &sheet, int firstLine, const QString &origin)
+{
+    const QString folder = QFileInfo(origin).absolutePath();
+    // The sheet's own comments and strings were found closed when it was
+    // expanded, but a value put in for an @Key may have opened one: the walk
+    // checks them again.
+    return walkSheet(sheet, firstLine, origin, [&](qsizetype i, int line, QString &out) {
+        const bool startsWord = i == 0 || !(sheet[i - 1].isLetterOrNumber() || sheet[i - 1] == u'-');
+        if (!startsWord || !QStringView(sheet).mid(i, 4).startsWith(u"url(", Qt::CaseInsensitive)) {
+            out += sheet[i];
+            return i;
+        }
+        // url( name ) or url( "name" ), on one line.
+        qsizetype j = i + 4;
+        while (j < sheet.size() && (sheet[j] == u' ' || sheet[j] == u'\t'))
+            ++j;
+        QString name;
+        if (j < sheet.size() && (sheet[j] == u'"' || sheet[j] == u'\'')) {
+            const qsizetype close = skipCommentOrQuote(sheet, j, line, origin);
+            name = sheet.mid(j + 1, close - j - 1);
+            j = close + 1;
+            while (j < sheet.size() && (sheet[j] == u' ' || sheet[j] == u'\t'))
+                ++j;
+        } else {
+            qsizetype close = j;
+            while (close < sheet.size() && sheet[close] != u')' && sheet[close] != u'\n')
+                ++close;
+            name = sheet.mid(j, close - j).trimmed();
+            j = close;
+        }
+        if (j >= sheet.size() || sheet[j] != u')')
+            throw broken(origin, S("has a url( that is never closed (line %1).").arg(line));
+        if (name.isEmpty() || name.startsWith(u':') || name.startsWith(S("qrc:"), Qt::CaseInsensitive)) {
+            out += sheet.mid(i, j + 1 - i); // nothing to read, or nothing on disk
+            return j;
+        }
+        QString path = name;
+        if (QDir::isRelativePath(name))
+            path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw broken(origin, S("uses the picture \"%1\", which is %2, not a picture file (line %3).")
+                                     .arg(name, notPlainFile(status.st_mode))
+                                     .arg(line));
+        if (path.contains(u'"') || path.contains(u'\\'))
+            throw broken(origin, S("uses the picture \"%1\", whose name a style sheet cannot hold (line %2).")
+                                     .arg(name)
+                                     .arg(line));
+        out += S("url(\"%1\")").arg(path);
+        return j;
+    });
 }
 
 // Set while a style sheet is being tried, to catch Qt's parse warning.
@@ -348,20 +450,34 @@ TSkin ParseSkin(const QByteArray &content, const QString &origin)
         const QString sheet = lines.mid(sheetStart).join(u'\n');
         for (auto it = colors.cbegin(); it != colors.cend(); ++it)
             values.insert(it.key(), cssColor(it.value()));
-        skin.styleSheet = expandSheet(sheet, int(sheetStart + 1), values, origin);
+        skin.styleSheet = checkSheetPictures(expandSheet(sheet, int(sheetStart + 1), values, origin),
+                                             int(sheetStart + 1), origin);
     }
     return skin;
 }
 
 TSkin LoadSkinFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (info.isDir())
-        throw broken(fileName, S("is a folder, not a skin file."));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file is read: a named pipe would block the program until
+    // something wrote to it, and a device may never end. It is looked at
+    // before it is opened, and opened without waiting in case it changed.
+    const QByteArray encoded = QFile::encodeName(fileName);
+    struct stat status;
+    if (::stat(encoded.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw broken(fileName, S("is %1, not a skin file.").arg(notPlainFile(status.st_mode)));
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw broken(fileName, S("cannot be read: %1.").arg(qt_error_string(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw broken(fileName, S("cannot be read: %1.").arg(file.errorString()));
-    if (file.size() > MaxSkinSize)
+    }
+    if (::fstat(fd, &status) != 0)
+        throw broken(fileName, S("cannot be read: %1.").arg(qt_error_string(errno)));
+    if (!S_ISREG(status.st_mode))
+        throw broken(fileName, S("is %1, not a skin file.").arg(notPlainFile(status.st_mode)));
+    if (status.st_size > MaxSkinSize)
         throw broken(fileName, S("is not a skin: it is far too large."));
     const QByteArray content = file.read(MaxSkinSize + 1);
     if (content.size() > MaxSkinSize)

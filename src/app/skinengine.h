@@ -49,9 +49,12 @@ struct SkinLookKey {
 const QList<SkinLookKey> &LookKeys();
 
 // Reads and checks a skin file. Throws KError with a sentence saying what is
-// wrong when the file cannot be read or is not a usable skin.
+// wrong when the file cannot be read or is not a usable skin. Only a plain
+// file is read, and a url() of its style sheet must name a plain file too: a
+// folder, a named pipe or a device is refused without being opened.
 TSkin LoadSkinFile(const QString &fileName);
-// The same for text already in memory; `origin` names it in error messages.
+// The same for text already in memory; `origin` names it in error messages,
+// and its folder is where the relative names in url()s are taken from.
 TSkin ParseSkin(const QByteArray &content, const QString &origin);
 
 // The engine the whole application draws with.

@@ -2,13 +2,13 @@
 
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
+#include "settings/safewrite.h"
 #include "settings/utilfuncs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +22,16 @@ namespace {
 
 // No path the system accepts is longer than this (bytes, without the NUL).
 constexpr qsizetype MaxPathBytes = PATH_MAX - 1;
+// A list file line holds at most such a path, percent-escaped as a file URL.
+const QByteArray FileUrlPrefix = QByteArrayLiteral("file://");
+constexpr qsizetype MaxLineBytes = 3 * MaxPathBytes + 7;
+
+bool hasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
+
+QByteArray fileUrl(const QString &path)
+{
+    return FileUrlPrefix + CleanAbsolutePath(path).toUtf8().toPercentEncoding("/");
+}
 
 QDateTime modificationTime(const struct stat &status)
 {
@@ -116,19 +126,58 @@ QString GetOutputDir(const QString &sourceFolder)
     return sourceFolder;
 }
 
+QByteArray ListFileLine(const QString &path)
+{
+    // A path as it is, unless it would break into lines or read as a URL.
+    if (hasLineBreak(path) || path.startsWith(QLatin1StringView(FileUrlPrefix), Qt::CaseInsensitive))
+        return fileUrl(path);
+    return path.toUtf8();
+}
+
+QString ListFileEntry(const QByteArray &line, const QString &folder)
+{
+    if (line.isEmpty())
+        return {};
+    QString path;
+    if (line.size() >= FileUrlPrefix.size() && qstrnicmp(line.constData(), FileUrlPrefix.constData(),
+                                                          size_t(FileUrlPrefix.size())) == 0) {
+        // Only this machine's files: "file:///path", no host.
+        const QByteArray rest = line.mid(FileUrlPrefix.size());
+        if (!rest.startsWith('/'))
+            return {};
+        const QByteArray decoded = QByteArray::fromPercentEncoding(rest);
+        if (decoded.contains('\0'))
+            return {};
+        path = QString::fromUtf8(decoded);
+    } else {
+        if (line.contains('\0'))
+            return {};
+        path = QString::fromUtf8(line);
+    }
+    if (QDir::isRelativePath(path))
+        path = QDir(folder).absoluteFilePath(path);
+    if (path.size() > MaxPathBytes || QFile::encodeName(path).size() > MaxPathBytes)
+        return {};
+    return path;
+}
+
 QStringList ReadListFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileReadError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QString folder = QFileInfo(fileName).absolutePath();
 
     QStringList lines;
     QByteArray line;
     bool unusable = false; // the current line holds a NUL or is too long
     bool afterCR = false;
     auto endLine = [&] {
-        if (!unusable && !line.isEmpty())
-            lines << QString::fromUtf8(line);
+        if (!unusable && !line.isEmpty()) {
+            QString entry = ListFileEntry(line, folder);
+            if (!entry.isEmpty())
+                lines << std::move(entry);
+        }
         line.clear();
         unusable = false;
     };
@@ -146,7 +195,7 @@ QStringList ReadListFile(const QString &fileName)
             if (ch == '\r' || ch == '\n') {
                 endLine();
             } else if (!unusable) {
-                if (ch == '\0' || line.size() >= MaxPathBytes) {
+                if (ch == '\0' || line.size() >= MaxLineBytes) {
                     unusable = true;
                     line.clear();
                 } else {
@@ -159,29 +208,40 @@ QStringList ReadListFile(const QString &fileName)
     return lines;
 }
 
-void WriteListFile(const QString &fileName, const QStringList &paths) { WriteTextLines(fileName, paths); }
+void WriteListFile(const QString &fileName, const QStringList &paths)
+{
+    QByteArray bytes;
+    for (const QString &path : paths) {
+        bytes += ListFileLine(path);
+        bytes += "\r\n";
+    }
+    WriteFileSafely(fileName, bytes);
+}
 
 void WriteListFile(const QString &fileName, const TFileList &list)
 {
     QByteArray bytes;
     const QString *lastFolder = nullptr;
     QByteArray folderBytes;
+    bool folderBreaks = false;
     for (qsizetype row = 0; row < list.size(); ++row) {
         const TFileItem &item = list.at(row);
         // Entries of one folder follow each other; encode the folder once.
         if (!lastFolder || *lastFolder != item.FilePath) {
             folderBytes = item.FilePath.toUtf8();
+            folderBreaks = hasLineBreak(item.FilePath);
             lastFolder = &item.FilePath;
         }
-        bytes += folderBytes;
-        bytes += item.FileName.toUtf8();
+        // Listed paths are absolute, so only a line break calls for the URL.
+        if (folderBreaks || hasLineBreak(item.FileName)) {
+            bytes += fileUrl(item.fullPath());
+        } else {
+            bytes += folderBytes;
+            bytes += item.FileName.toUtf8();
+        }
         bytes += "\r\n";
     }
-    QSaveFile file(fileName);
-    // A file in a folder we may not create files in can still be rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WriteFileSafely(fileName, bytes);
 }
 
 BusyCursorScope::BusyCursorScope() { BeginBusyCursor(); }

@@ -46,13 +46,26 @@ QDateTime GetFileDate(const QString &path);
 // else the source folder.
 QString GetOutputDir(const QString &sourceFolder);
 
-// Reads a list or task file: one path per line, lines ending in CR LF, LF or
-// CR. Lines that cannot be paths (holding a NUL byte, or longer than any path
-// the system accepts) are dropped without being kept in memory. Throws
+// List and task files hold one path per line, UTF-8, each line ending in
+// CR LF. A path with a line break in it cannot be one line as it is: it is
+// written as a file URL, "file://" and the path with every byte other than
+// letters, digits, "-._~" and "/" percent-escaped ("file:///m/a%0Ab.wav"),
+// which the reader turns back into the path. Every other path is written as
+// it is, so lists that earlier versions wrote read as they always did.
+QByteArray ListFileLine(const QString &path);
+// The path a line of a list or task file stands for: a file URL decoded, a
+// relative path taken from `folder` (the folder of the list file, never the
+// working folder). Empty for a line that can be no path: a NUL in it, a URL
+// of another host, longer than any path the system accepts.
+QString ListFileEntry(const QByteArray &line, const QString &folder);
+
+// Reads a list or task file into the paths it holds, in file order (see
+// ListFileEntry); lines end in CR LF, LF or CR, and blank lines and lines
+// that can be no path are dropped without being kept in memory. Throws
 // EFileReadError when the file cannot be opened.
 QStringList ReadListFile(const QString &fileName);
-// Writes the paths, each line ending in CR LF, replacing the file only once
-// the new content is complete. Throws EFileWriteError.
+// Writes the paths, one line each (see ListFileLine), replacing the file
+// whole or not at all. Throws EFileWriteError "Unable to write to <file>".
 void WriteListFile(const QString &fileName, const QStringList &paths);
 class TFileList;
 // The same for every entry of a list, without building the paths as strings first.

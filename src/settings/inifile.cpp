@@ -1,18 +1,19 @@
 #include "settings/inifile.h"
 
 #include "settings/errors.h"
+#include "settings/safewrite.h"
 #include "settings/utilfuncs.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cctype>
 #include <climits>
 
 namespace {
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Names compare without case; folded, they can be hashed.
+QString foldedName(const QString &name) { return name.toCaseFolded(); }
 
 QString trimBlanks(const QString &s)
 {
@@ -82,9 +83,11 @@ IniReadScope::~IniReadScope()
 
 IniReadScope *IniReadScope::current() { return g_readScope; }
 
-IniFile::IniFile(const QString &fileName)
+IniFile::IniFile(const QString &fileName, Start from)
     : m_fileName(fileName)
 {
+    if (from == Start::Empty)
+        return;
     IniReadScope *scope = IniReadScope::current();
     if (scope) {
         const auto known = scope->m_files.constFind(fileName);
@@ -96,6 +99,7 @@ IniFile::IniFile(const QString &fileName)
     QFile file(fileName);
     if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
+        m_lines.reserve(bytes.count('\n') + 1);
         qsizetype start = 0;
         const qsizetype n = bytes.size();
         for (qsizetype i = 0; i < n; ++i) {
@@ -139,12 +143,35 @@ IniFile::Line IniFile::parseLine(const QByteArray &raw)
     return line;
 }
 
+void IniFile::index() const
+{
+    if (m_indexed)
+        return;
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
+    QHash<QString, qsizetype> *keys = nullptr; // those of the first section of a name
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.isSection) {
+            const QString section = foldedName(line.section);
+            keys = nullptr;
+            if (!m_sectionIndex.contains(section)) {
+                m_sectionIndex.insert(section, i);
+                keys = &m_keyIndex[section];
+            }
+        } else if (line.isKey && keys) {
+            const QString key = foldedName(line.key);
+            if (!keys->contains(key))
+                keys->insert(key, i);
+        }
+    }
+    m_indexed = true;
+}
+
 qsizetype IniFile::findSection(const QString &section) const
 {
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].isSection && sameName(m_lines[i].section, section))
-            return i;
-    return -1;
+    index();
+    return m_sectionIndex.value(foldedName(section), -1);
 }
 
 qsizetype IniFile::sectionEnd(qsizetype header) const
@@ -157,14 +184,9 @@ qsizetype IniFile::sectionEnd(qsizetype header) const
 
 qsizetype IniFile::findKey(const QString &section, const QString &key) const
 {
-    const qsizetype header = findSection(section);
-    if (header < 0)
-        return -1;
-    const qsizetype end = sectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i)
-        if (m_lines[i].isKey && sameName(m_lines[i].key, key))
-            return i;
-    return -1;
+    index();
+    const auto keys = m_keyIndex.constFind(foldedName(section));
+    return keys == m_keyIndex.cend() ? -1 : keys->value(foldedName(key), -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
@@ -207,6 +229,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         if (m_lines[at].raw == raw)
             return;
         m_lines[at] = parseLine(raw);
+        linesChanged();
     } else {
         qsizetype header = findSection(section);
         if (header < 0) {
@@ -221,6 +244,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         while (insertAt > header + 1 && m_lines[insertAt - 1].raw.trimmed().isEmpty())
             --insertAt;
         m_lines.insert(insertAt, parseLine(raw));
+        linesChanged();
     }
     save();
 }
@@ -275,6 +299,7 @@ void IniFile::eraseSection(const QString &section)
     bool changed = false;
     for (qsizetype header = findSection(section); header >= 0; header = findSection(section)) {
         m_lines.remove(header, sectionEnd(header) - header);
+        linesChanged();
         changed = true;
     }
     if (changed)
@@ -287,6 +312,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
     if (at < 0)
         return;
     m_lines.removeAt(at);
+    linesChanged();
     save();
 }
 
@@ -310,17 +336,15 @@ void IniFile::save()
         bytes += line.raw;
         bytes += "\r\n";
     }
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    const bool saved = !QFileInfo(m_fileName).isDir() && file.open(QIODevice::WriteOnly)
-                       && file.write(bytes) == bytes.size() && file.commit();
-    if (IniReadScope *scope = IniReadScope::current()) {
-        // What a failed write left on disk is unknown: the next reader reads it.
-        if (saved)
-            scope->m_files.insert(m_fileName, m_lines);
-        else
+    IniReadScope *scope = IniReadScope::current();
+    try {
+        WriteFileSafely(m_fileName, bytes);
+    } catch (const EFileWriteError &) {
+        // The file is as it was: the next reader in the scope reads that.
+        if (scope)
             scope->m_files.remove(m_fileName);
+        throw;
     }
-    if (!saved)
-        throw EFileWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    if (scope)
+        scope->m_files.insert(m_fileName, m_lines);
 }

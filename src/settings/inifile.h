@@ -11,11 +11,18 @@
 // key names match without regard to case, keys may hold blanks, the first of
 // duplicate sections and keys wins, blanks around a value are dropped, lines
 // it does not understand are kept byte for byte, and the file is created by
-// the first write. Each write is saved at once; a write the system refuses
-// throws EFileWriteError("Unable to write to <file>").
+// the first write. Each write is saved at once, and a save replaces the file
+// whole or not at all (WriteFileSafely); a save that fails throws
+// EFileWriteError("Unable to write to <file>"). Look-ups go through a hash of
+// the section and key names, so reading every key of a large file costs no
+// more than reading the file.
 class IniFile {
 public:
-    explicit IniFile(const QString &fileName);
+    // FromFile reads what the file holds; Empty starts without lines, for a
+    // file that is to be written anew.
+    enum class Start { FromFile, Empty };
+
+    explicit IniFile(const QString &fileName, Start start = Start::FromFile);
 
     const QString &fileName() const { return m_fileName; }
     bool exists() const;
@@ -65,6 +72,9 @@ private:
     };
 
     static Line parseLine(const QByteArray &raw);
+    // Builds the name index when the lines changed since it was built.
+    void index() const;
+    void linesChanged() { m_indexed = false; }
     qsizetype findSection(const QString &section) const;
     qsizetype sectionEnd(qsizetype header) const;
     qsizetype findKey(const QString &section, const QString &key) const;
@@ -72,6 +82,12 @@ private:
 
     QString m_fileName;
     QList<Line> m_lines;
+    // Case-folded section name -> its first header line, and -> the keys of
+    // that first section: case-folded key name -> its line, the first one of
+    // duplicates. Rebuilt after any change to the lines.
+    mutable QHash<QString, qsizetype> m_sectionIndex;
+    mutable QHash<QString, QHash<QString, qsizetype>> m_keyIndex;
+    mutable bool m_indexed = false;
     bool m_deferred = false;
     bool m_changed = false; // by writes made while deferred
 };

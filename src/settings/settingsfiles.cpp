@@ -147,6 +147,14 @@ void SaveMP3Settings(const QString &fileName)
     ini.commit();
 }
 
+void SaveOptionSet(const QString &fileName)
+{
+    IniFile ini(fileName, IniFile::Start::Empty);
+    ini.deferSaving();
+    writeMP3Settings(ini);
+    ini.commit();
+}
+
 void WriteIniInteger(const QString &section, const QString &key, int value)
 {
     IniFile(AppPaths::programIniFile()).writeInteger(section, key, value);

@@ -14,6 +14,9 @@ void SaveSystemSettings();
 // The MP3 settings block (with [System] LastOpenDir) from / to `fileName`.
 void LoadMP3Settings(const QString &fileName);
 void SaveMP3Settings(const QString &fileName);
+// An option-set file (*.kxo): the MP3 settings block and nothing else,
+// replacing what the file held, whole or not at all.
+void SaveOptionSet(const QString &fileName);
 
 // Single keys of the program settings file.
 void WriteIniInteger(const QString &section, const QString &key, int value);

@@ -1,11 +1,11 @@
 #include "settings/utilfuncs.h"
 
 #include "settings/errors.h"
+#include "settings/safewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 std::optional<double> ParseDecimal(const QString &text, QChar separator)
 {
@@ -175,16 +175,22 @@ QStringList ReadTextLines(const QString &path)
     return SplitTextLines(file.readAll());
 }
 
+QString VisibleLineBreaks(const QString &line)
+{
+    if (!line.contains(u'\r') && !line.contains(u'\n'))
+        return line;
+    QString visible = line;
+    visible.replace(u'\r', QChar(0x240D)); // SYMBOL FOR CARRIAGE RETURN
+    visible.replace(u'\n', QChar(0x240A)); // SYMBOL FOR LINE FEED
+    return visible;
+}
+
 void WriteTextLines(const QString &path, const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
-        bytes += line.toUtf8();
+        bytes += VisibleLineBreaks(line).toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    // A file in a folder we may not create files in can still be rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    WriteFileSafely(path, bytes);
 }

@@ -43,9 +43,15 @@ void SetBusyCursorHooks(std::function<void()> show, std::function<void()> restor
 // EFileReadError when the file cannot be opened.
 QStringList ReadTextLines(const QString &path);
 
-// Writes the lines as UTF-8, each ending with CR LF, replacing the file only
-// once the new content is completely written. Throws EFileWriteError.
+// Writes the lines as UTF-8, each ending with CR LF, replacing the file whole
+// or not at all (WriteFileSafely). Each line stays one line: a line break
+// inside it is written as its visible symbol. Throws EFileWriteError.
 void WriteTextLines(const QString &path, const QStringList &lines);
+
+// The line with each CR shown as U+240D and each LF as U+240A, the symbols
+// Unicode has for showing them: a log line that quotes a file name with a
+// line break in it reads as one line, with the break still to be seen.
+QString VisibleLineBreaks(const QString &line);
 
 // Splits raw bytes into lines at CR LF, LF or CR (the last line may lack an end).
 QStringList SplitTextLines(const QByteArray &bytes);

@@ -5,8 +5,10 @@
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
 #include "settings/utilfuncs.h"
+#include "support/foldersnapshot.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/smallfs.h"
 #include "support/waitfor.h"
 
 #include <QAction>
@@ -368,6 +370,64 @@ TEST_F(FileListWindow, UnwritableListOrTaskShowsTheFileErrorAndKeepsTheList)
     EXPECT_EQ(listed(), QStringList({a, b}));
     EXPECT_EQ(readAll(existing), QByteArray("keep me\r\n"));
     EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
+// A name with a line break is one line of kestrix.lst and one entry after
+// the next start. The pieces it would break into name files nobody listed,
+// one beside the list file and one in the working folder.
+TEST_F(FileListWindow, ANameWithALineBreakComesBackAsOneFile)
+{
+    const QString odd = media("in/a.wav\nb.wav");
+    const QString first = media("in/a.wav");
+    program.write(S("b.wav"), "RIFF");
+    media("cwd/b.wav");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(mediaPath("cwd")));
+    start();
+    window->AddFiles({odd});
+    EXPECT_EQ(listFile().count("\r\n"), 1);
+    window.reset();
+    start();
+    QDir::setCurrent(saved);
+    EXPECT_EQ(listed(), QStringList({odd}));
+    EXPECT_FALSE(listed().contains(first));
+}
+
+// On a full disk neither the list file nor a task file is replaced by a
+// part of itself: the message names the file, which stays as it was, and
+// the list in the window keeps what was added.
+TEST_F(FileListWindow, ListAndTaskSavesOntoAFullDiskKeepTheFiles)
+{
+    SmallFileSystem fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    ASSERT_TRUE(QFile::copy(program.file(S("kestrix.dat")), fs.file(S("kestrix.dat"))));
+    AppPaths::init(fs.file(S("kestrix")), QString());
+    const QString a = media("full/a.wav"), b = media("full/b.wav");
+    {
+        QFile list(AppPaths::listFile()), task(fs.file(S("job.clt")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly) && task.open(QIODevice::WriteOnly));
+        list.write(crlfLines({a}));
+        task.write("keep me\r\n");
+    }
+    start();
+    ASSERT_EQ(listed(), QStringList({a}));
+    fs.fill();
+    const std::string before = FolderSnapshot(fs.path());
+
+    questions.answerFiles({b});
+    questions.answerMessageBox(IDOK).answerMessageBox(IDOK); // the list, then LastOpenDir in kestrix.ini
+    window->ActionAddFilesExecute();
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_EQ(questions.messageBoxes[0].text, S("Unable to write to ") + AppPaths::listFile());
+    EXPECT_EQ(questions.messageBoxes[1].text, S("Unable to write to ") + AppPaths::programIniFile());
+    EXPECT_EQ(listed(), QStringList({a, b}));
+
+    questions.answerFiles({fs.file(S("job.clt"))});
+    questions.answerMessageBox(IDOK);
+    window->ToolButtonSaveClick();
+    ASSERT_EQ(questions.messageBoxes.size(), 3);
+    EXPECT_EQ(questions.messageBoxes[2].text, S("Unable to write to ") + fs.file(S("job.clt")));
+    EXPECT_EQ(FolderSnapshot(fs.path()), before);
 }
 
 TEST_F(FileListWindow, BatchOperationsRemoveAndMoveByPath)

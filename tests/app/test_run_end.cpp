@@ -12,9 +12,11 @@
 #include "settings/settingsfiles.h"
 #include "settings/utilfuncs.h"
 #include "support/fakelogind.h"
+#include "support/foldersnapshot.h"
 #include "support/lamefixtures.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/smallfs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -208,6 +210,32 @@ TEST_F(RunEnd, LastLogFollowsTheLog)
     EXPECT_TRUE(shown.join('\n').contains(QFileInfo(good).fileName()));
     EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
     EXPECT_FALSE(window->ActionViewLog->isEnabled());
+}
+
+// A clean run whose log the disk has no room for: the message names the log,
+// and the earlier log stays whole. (The emptied list takes no room and is
+// written.) The conversion itself, in another folder, is done.
+TEST_F(RunEnd, ALogOntoAFullDiskKeepsTheEarlierOne)
+{
+    SmallFileSystem fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    AppPaths::init(fs.file(S("kestrix")), QString());
+    WriteTextLines(AppPaths::logFile(), {S("earlier run")});
+    WriteTextLines(AppPaths::listFile(), {});
+    tone(S("good.wav"), 1);
+    fs.fill();
+    const std::string before = FolderSnapshot(fs.path());
+
+    questions.allowUnexpected(); // each refused save is reported in a box with one button
+    window->ActionEncodeExecute();
+    EXPECT_TRUE(QFile::exists(dir.file(S("in/good.mp3"))));
+    QStringList texts;
+    for (const MessageBoxRequest &box : std::as_const(questions.messageBoxes))
+        texts << box.text;
+    EXPECT_TRUE(texts.contains(S("Unable to write to ") + AppPaths::logFile())) << texts.join('\n').toStdString();
+    for (const QString &text : std::as_const(texts))
+        EXPECT_TRUE(text.startsWith(S("Unable to write to "))) << text.toStdString();
+    EXPECT_EQ(FolderSnapshot(fs.path()), before);
 }
 
 // Runs with "Shutdown computer when done" ticked, against a stand-in logind.

@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,6 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +280,7 @@ TEST(SkinEngine, BrokenFilesLeaveThePlainLookWithAMessage)
         {"unknown value", head + "[Style Sheet]\nQMenu { color: @Ink; }\n", "\"@Ink\""},
         {"unparsable", head + "[Style Sheet]\nQMenu { color: red; } QLabel color: blue; }{\n", "line"},
         {"garbled sheet", head + "[Style Sheet]\nQMenu { color: red;; ]] }\n", "cannot be read"},
+        {"open url", head + "[Style Sheet]\nQLabel { image: url(x.png; }\n", "url( that is never closed (line 9)"},
     };
     for (const auto &c : cases) {
         // Each case starts from a working skin, which the broken one replaces.
@@ -303,6 +311,123 @@ TEST(SkinEngine, AMissingFileIsReportedOnlyWhenAsked)
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_TRUE(questions.messageBoxes[0].text.contains("cannot be found"));
     EXPECT_TRUE(plainLook());
+}
+
+// Opens the named pipes for writing once `seconds` have passed, which frees
+// a reader blocked on one; fired() then says that something blocked.
+class PipeWatchdog {
+public:
+    PipeWatchdog(QStringList pipes, int seconds)
+        : m_thread([this, pipes, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopped; }))
+                  return;
+              m_fired = true;
+              for (const QString &pipe : pipes) {
+                  const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool fired()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+// A skin, or a picture its style sheet names, that is a pipe, a folder or a
+// device is refused by name, without being opened: a pipe would stop the
+// program until something wrote to it.
+TEST(SkinEngine, OnlyPlainFilesAreRead)
+{
+    ProgramDir dir;
+    const QByteArray withPicture = shippedSkin("Meadow") + "[Style Sheet]\n\nQLabel { background-image: url(%1); }\n";
+    QDir().mkpath(dir.file("Skins/Folder.mskn"));
+    QDir().mkpath(dir.file("Skins/folder.png"));
+    for (const char *pipe : {"Skins/Pipe.mskn", "Skins/pipe.png"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(pipe)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.file("Skins/Device.mskn")));
+    const int sheetLine = int(shippedSkin("Meadow").count('\n')) + 3;
+    const struct {
+        const char *file;
+        QByteArray content; // written unless empty
+        QString says;
+    } cases[] = {
+        {"Skins/Pipe.mskn", {}, "is a named pipe, not a skin file."},
+        {"Skins/Folder.mskn", {}, "is a folder, not a skin file."},
+        {"Skins/Device.mskn", {}, "is a device, not a skin file."},
+        {"Skins/PipePicture.mskn", QByteArray(withPicture).replace("%1", "pipe.png"),
+         QStringLiteral("uses the picture \"pipe.png\", which is a named pipe, not a picture file (line %1).")
+             .arg(sheetLine)},
+        {"Skins/FolderPicture.mskn", QByteArray(withPicture).replace("%1", "\"folder.png\""),
+         "uses the picture \"folder.png\", which is a folder"},
+        {"Skins/DevicePicture.mskn", QByteArray(withPicture).replace("%1", " '/dev/zero' "),
+         "uses the picture \"/dev/zero\", which is a device"},
+    };
+    PipeWatchdog watchdog({dir.file("Skins/Pipe.mskn"), dir.file("Skins/pipe.png")}, 10);
+    for (const auto &c : cases) {
+        const QString file = c.content.isEmpty() ? dir.file(c.file) : dir.write(c.file, c.content);
+        ScriptedQuestions questions;
+        questions.answerMessageBox(IDOK);
+        EXPECT_EQ(ApplySkinFile(file, true), TSkinEngine::Broken) << c.file;
+        EXPECT_TRUE(plainLook()) << c.file;
+        ASSERT_EQ(questions.messageBoxes.size(), 1) << c.file;
+        EXPECT_TRUE(questions.messageBoxes[0].text.contains(QStringLiteral("\"%1\" %2").arg(file, c.says)))
+            << questions.messageBoxes[0].text.toStdString();
+    }
+    EXPECT_FALSE(watchdog.fired()) << "a pipe was opened and blocked";
+}
+
+// A relative picture name belongs to the skin's folder, not to the folder
+// the program was started in; resources and absolute names stay as written.
+TEST(SkinEngine, PicturesAreTakenFromTheSkinsFolder)
+{
+    ProgramDir dir;
+    QDir().mkpath(dir.file("Skins/pics"));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.file("Skins/pics/red.png")));
+    const QString skin = dir.write("Skins/Pictured.mskn",
+                                   shippedSkin("Meadow") + "[Style Sheet]\n"
+                                                           "QLabel#pictured { background-image: url(pics/red.png); }\n"
+                                                           "QLabel#resource { image: url(:/none.png); }\n"
+                                                           "QLabel#missing { image: url(\"gone.png\"); }\n");
+    ASSERT_EQ(SkinEngine().setSkinFile(skin), TSkinEngine::Applied) << SkinEngine().error().toStdString();
+    const QString sheet = qApp->styleSheet();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("url(\"%1\")").arg(dir.file("Skins/pics/red.png"))))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("url(:/none.png)"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("url(\"%1\")").arg(dir.file("Skins/gone.png")))) << sheet.toStdString();
+
+    // Qt draws the picture from there, whatever the working folder.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(QDir::rootPath());
+    QLabel label;
+    label.setObjectName("pictured");
+    label.resize(20, 20);
+    const QImage drawn = label.grab().toImage();
+    QDir::setCurrent(saved);
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::red));
+    SkinEngine().setSkinFile(QString());
 }
 
 TEST(SkinEngine, AShortSkinIsCompletedAndValuesReachTheSheet)

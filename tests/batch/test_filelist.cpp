@@ -4,6 +4,7 @@
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
+#include "support/filecapabilities.h"
 #include "support/programdir.h"
 
 #include <QDir>
@@ -13,10 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,32 +47,6 @@ protected:
     ProgramDir program;
     QTemporaryDir tmp;
     TFileList list;
-};
-
-// While alive, this thread loses the capabilities that let root read any
-// folder, so permission bits apply as they do for a normal user.
-class WithoutFileCapabilities {
-public:
-    WithoutFileCapabilities()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            reduced[cap >> 5].effective &= ~(1u << (cap & 31));
-        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutFileCapabilities()
-    {
-        if (m_changed)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_changed = false;
 };
 
 } // namespace
@@ -234,6 +206,74 @@ TEST_F(FileListTest, ListFileLinesEndInCrLf)
     EXPECT_EQ(readAll(lst), QByteArray());
     EXPECT_THROW(WriteListFile(path("out.lst/inside.lst"), {S("x")}), EFileWriteError);
     EXPECT_THROW(ReadListFile(path("none.clt")), EFileReadError);
+}
+
+// Names with line breaks go into one line each, as file URLs, and come back
+// whole; every other name is written as it is.
+TEST_F(FileListTest, EveryNameIsOneLineAndReadsBackWhole)
+{
+    const struct {
+        QString path;
+        QByteArray line; // empty: the URL form
+    } cases[] = {
+        {S("/m/a.wav"), "/m/a.wav"},
+        {S("/m/ü b#?;%41.wav"), "/m/\xc3\xbc b#?;%41.wav"},
+        {S("/m/file:x.wav"), "/m/file:x.wav"},
+        {S("/m/a\nb.wav"), "file:///m/a%0Ab.wav"},
+        {S("/m/a\rb.wav"), "file:///m/a%0Db.wav"},
+        {S("/m/new\r\nline/ü %.wav"), "file:///m/new%0D%0Aline/%C3%BC%20%25.wav"},
+        {S("/m/end\n"), "file:///m/end%0A"},
+    };
+    QStringList paths;
+    QByteArray expected;
+    for (const auto &c : cases) {
+        paths << c.path;
+        expected += c.line + "\r\n";
+        EXPECT_EQ(ListFileLine(c.path), c.line) << c.path.toStdString();
+    }
+    const QString lst = path("names.lst");
+    WriteListFile(lst, paths);
+    EXPECT_EQ(readAll(lst), expected);
+    EXPECT_EQ(ReadListFile(lst), paths);
+}
+
+// A relative line is taken from the list file's folder, whatever the working
+// folder is; a URL of another host or with a NUL in it stands for nothing.
+TEST_F(FileListTest, RelativeLinesBelongToTheListFilesFolder)
+{
+    const QString lists = path("lists");
+    QDir().mkpath(lists);
+    const QString decoys = path("elsewhere");
+    QDir().mkpath(decoys);
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(decoys));
+    const QString task = touch(lists, S("job.clt"), 0);
+    {
+        QFile f(task);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a.wav\r\n../m/b.wav\r\nsub/c.wav\r\nfile://server/m/d.wav\r\nfile:///m/e%00.wav\r\n"
+                "FILE:///m/f%20g.wav\r\n");
+    }
+    const QStringList read = ReadListFile(task);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(read, QStringList({lists + S("/a.wav"), lists + S("/../m/b.wav"), lists + S("/sub/c.wav"),
+                                 S("/m/f g.wav")}));
+}
+
+TEST_F(FileListTest, AListedNameWithALineBreakSurvivesTheListFile)
+{
+    const QString odd = file("m/two\nlines.wav");
+    const QString plain = file("m/plain.wav");
+    file("m/lines.wav"); // what the second half alone would name
+    ASSERT_TRUE(list.add(odd));
+    ASSERT_TRUE(list.add(plain));
+    const QString lst = path("kestrix.lst");
+    WriteListFile(lst, list);
+    EXPECT_EQ(readAll(lst).count("\r\n"), 2);
+    TFileList again;
+    for (const QString &entry : ReadListFile(lst))
+        again.add(entry);
+    EXPECT_EQ(again.paths(), QStringList({odd, plain}));
 }
 
 TEST_F(FileListTest, BadListFilesYieldTheFilesThatExistOnce)

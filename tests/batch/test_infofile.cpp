@@ -105,6 +105,30 @@ TEST(LoadInfoFile, Table)
     }
 }
 
+// A file of 200,000 keys, written out of order and with a second copy of a
+// section, reads as a small one does. (How fast is bench_infofile's matter.)
+TEST(LoadInfoFile, TwoHundredThousandKeys)
+{
+    constexpr int Keys = 100000;
+    QByteArray file = "[EncodeInfoMsgs]\r\n";
+    for (int n = Keys; n >= 1; --n)
+        file += QByteArray::number(n) + "=encode " + QByteArray::number(n) + "\r\n";
+    file += "[DecodeInfoMsgs]\r\n";
+    for (int n = 1; n <= Keys; ++n)
+        if (n != Keys - 1) // a gap: the last key is never read
+            file += QByteArray::number(n) + "=decode#20" + QByteArray::number(n) + "\r\n";
+    file += "[encodeinfomsgs]\r\n1=from the second copy\r\n[InputFileTypes]\r\nWave=*.wav\r\n";
+    ProgramDir dir;
+    LoadInfoFile(dir.write(QStringLiteral("kestrix.dat"), file));
+    ASSERT_EQ(GlobalVars.EncodeInfoMsgs.size(), Keys);
+    EXPECT_EQ(GlobalVars.EncodeInfoMsgs.first(), QStringLiteral("encode 1"));
+    EXPECT_EQ(GlobalVars.EncodeInfoMsgs.last(), QStringLiteral("encode 100000"));
+    ASSERT_EQ(GlobalVars.DecodeInfoMsgs.size(), Keys - 2);
+    EXPECT_EQ(GlobalVars.DecodeInfoMsgs.last(), QStringLiteral("decode 99998"));
+    EXPECT_EQ(GlobalVars.DecodeInfoLengths.last(), 12);
+    EXPECT_EQ(GlobalVars.InputFileTypes, QStringList({QStringLiteral("Wave=*.wav")}));
+}
+
 struct MatchCase {
     const char *line;
     QStringList messages;

@@ -2,8 +2,10 @@
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
 #include "settings/utilfuncs.h"
+#include "support/foldersnapshot.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/smallfs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,6 +139,25 @@ TEST_F(LogWindowTest, SaveToAnUnwritablePlaceShowsTheErrorAndStaysOpen)
     EXPECT_FALSE(questions.messageBoxes.first().text.isEmpty());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(GlobalVars.LogLines, RunLog);
+}
+
+// Saving over a log on a full disk: the message names the file, which keeps
+// its earlier content; no part of the new one is left anywhere.
+TEST_F(LogWindowTest, SaveOntoAFullDiskKeepsTheFileThatWasThere)
+{
+    SmallFileSystem fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    const QString target = fs.file(QStringLiteral("saved.log"));
+    WriteTextLines(target, {QStringLiteral("an earlier log")});
+    fs.fill();
+    const std::string before = FolderSnapshot(fs.path());
+    questions.answerFiles({target});
+    questions.answerMessageBox(IDOK);
+    form.ButtonSave->click();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes.first().text, QStringLiteral("Unable to write to ") + target);
+    EXPECT_EQ(FolderSnapshot(fs.path()), before);
+    EXPECT_TRUE(form.isVisible());
 }
 
 // The action opens the window modally over its owner with a copy of the log;

@@ -12,8 +12,10 @@
 #include "settings/mp3settings.h"
 #include "settings/settingsfiles.h"
 #include "settings/ui/lameoptionsdialog.h"
+#include "support/foldersnapshot.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
+#include "support/smallfs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -555,6 +557,30 @@ TEST_F(LameOptionsDialog, SavingIntoAMissingFolderReportsAndChangesNothing)
     EXPECT_TRUE(questions.messageBoxes[0].text.contains(S("missing/set.kxo")));
     EXPECT_EQ(questions.messageBoxes[0].flags, mb::OK | mb::ICONERROR);
     EXPECT_EQ(MP3Settings, before);
+}
+
+TEST_F(LameOptionsDialog, SavingOntoAFullDiskKeepsTheSetThatWasThere)
+{
+    SmallFileSystem fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    const QString set = fs.file(S("high.kxo"));
+    {
+        QFile f(set);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nBitrate=320\r\n");
+    }
+    fs.fill();
+    const std::string before = FolderSnapshot(fs.path());
+    const TMP3Settings settings = MP3Settings;
+    TFormLameOptions d(nullptr);
+    open(d);
+    d.TrackBarBitrate->setValue(3);
+    questions.answerFiles({set}).answerMessageBox(IDOK);
+    d.ButtonSaveOptions->click();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text, S("Unable to write to ") + set);
+    EXPECT_EQ(FolderSnapshot(fs.path()), before);
+    EXPECT_EQ(MP3Settings, settings);
 }
 
 TEST_F(LameOptionsDialog, LoadingAnOptionSetTakesEffectAtOnce)

@@ -3,12 +3,16 @@
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
 #include "settings/settingsfiles.h"
+#include "support/foldersnapshot.h"
 #include "support/programdir.h"
+#include "support/smallfs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -137,6 +141,51 @@ TEST(SettingsFiles, RefusedWriteKeepsEarlierKeys)
         FAIL() << "writing into a folder must fail";
     } catch (const EFileWriteError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + dir.file("set.kxo"));
+    }
+}
+
+// Each save of a settings file onto a full disk: refused with the message,
+// every file as it was, no new file left behind.
+TEST(SettingsFiles, SavesOntoAFullDiskLeaveEveryFileAsItWas)
+{
+    ProgramDir dir;
+    SmallFileSystem fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    AppPaths::init(fs.file("kestrix"), QString());
+    auto put = [&](const char *name, const QByteArray &content) {
+        QFile file(fs.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    put("kestrix.ini", "[System]\r\nEncoder=/usr/bin/lame\r\n\r\n[Files]\r\n1=/music/a.wav\r\n");
+    put("sondrik.ini", "[General]\r\nSkin=Meadow\r\n");
+    put("set.kxo", "[General]\r\nBitrate=64\r\n");
+    GlobalVars.Encoder = "/opt/lame";
+    MP3Settings.Bitrate = 320;
+    fs.fill();
+
+    const struct {
+        const char *file;
+        std::function<void()> save;
+    } cases[] = {
+        {"kestrix.ini", [] { SaveSystemSettings(); }},
+        {"kestrix.ini", [] { WriteIniString("System", "LastOpenDir", "/music/"); }},
+        {"kestrix.ini", [] { WriteWindowPlacement("Form", {1, 2, 300, 200, false}); }},
+        {"kestrix.ini", [] { IniFile(AppPaths::programIniFile()).eraseSection("Files"); }},
+        {"sondrik.ini", [] { WriteSideBarBackground({}); }},
+        {"set.kxo", [&] { SaveMP3Settings(fs.file("set.kxo")); }},
+        {"set.kxo", [&] { SaveOptionSet(fs.file("set.kxo")); }},
+        {"new.kxo", [&] { SaveOptionSet(fs.file("new.kxo")); }},
+    };
+    for (const auto &c : cases) {
+        const std::string before = FolderSnapshot(fs.path());
+        try {
+            c.save();
+            ADD_FAILURE() << "a save onto a full disk must fail: " << c.file;
+        } catch (const EFileWriteError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + fs.file(c.file));
+        }
+        EXPECT_EQ(FolderSnapshot(fs.path()), before) << c.file;
     }
 }
 

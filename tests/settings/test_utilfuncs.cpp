@@ -85,4 +85,21 @@ TEST(TextLines, ReadAnyLineEndWriteCrLf)
     EXPECT_THROW(WriteTextLines(dir.path(), {"x"}), EFileWriteError);
 }
 
+// A log line quoting a file name with a line break stays one line, with the
+// break shown.
+TEST(TextLines, ALineBreakInsideALineIsWrittenVisibly)
+{
+    ProgramDir dir;
+    const QString path = dir.file("kestrix.log");
+    WriteTextLines(path, {"Encoding /m/a\nb.wav", "x\r\ny", "end\r", "plain"});
+    EXPECT_EQ(dir.read("kestrix.log"), QByteArray("Encoding /m/a\xe2\x90\x8a" "b.wav\r\n"
+                                                  "x\xe2\x90\x8d\xe2\x90\x8ay\r\n"
+                                                  "end\xe2\x90\x8d\r\n"
+                                                  "plain\r\n"));
+    const QStringList back = ReadTextLines(path);
+    ASSERT_EQ(back.size(), 4);
+    EXPECT_EQ(back[0], QString::fromUtf8("Encoding /m/a\u240Ab.wav"));
+    EXPECT_EQ(back[3], QStringLiteral("plain"));
+}
+
 } // namespace

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
@@ -30,12 +29,10 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -880,23 +877,7 @@ void TFormLameOptions::ButtonSaveOptionsClick()
     const TMP3Settings backup = MP3Settings;
     ReadToSettings();
     try {
-        // The set is written beside the target and then moved over it, so an
-        // existing file is only replaced by a complete one.
-        QTemporaryFile temp(QFileInfo(fileName).absolutePath() + S("/.kxo-XXXXXX"));
-        if (!temp.open())
-            throw EFileWriteError(S("Unable to write to %1").arg(fileName));
-        temp.close();
-        SaveMP3Settings(temp.fileName());
-        const QFileInfo target(fileName);
-        QFile::setPermissions(temp.fileName(),
-                              target.exists() ? target.permissions()
-                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                    | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-        if (target.isDir()
-            || std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData())
-                   != 0)
-            throw EFileWriteError(S("Unable to write to %1").arg(fileName));
-        temp.setAutoRemove(false);
+        SaveOptionSet(fileName);
     } catch (const KError &error) {
         MP3Settings = backup;
         showError(error);
