@@ -6,6 +6,7 @@
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
+#include "settings/partfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ bool TBatchDriver::startNextFile()
         m_file.info = m_host.scanMp3(m_file.input);
     QString problem = m_file.info.error;
     if (problem.isEmpty())
-        m_file.temporary = CreateTemporaryOutput(m_file.output, &problem);
+        m_file.temporary = CreateTemporaryBeside(m_file.output, &problem);
     if (!problem.isEmpty())
         m_file.startError = S("\"%1\" cannot be converted: %2.").arg(m_file.input, problem);
 

@@ -5,46 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir)
 {
     if (encoder.startsWith(QLatin1String("..")) || !encoder.contains(QLatin1Char('/')))
         return QDir::cleanPath(QDir(appDir).absoluteFilePath(encoder));
     return QDir::cleanPath(QFileInfo(encoder).absoluteFilePath());
-}
-
-QString CreateTemporaryOutput(const QString &outputPath, QString *error)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QString folder = QFileInfo(outputPath).absolutePath();
-    int lastError = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = QStringLiteral(".kx-");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        const QString candidate = folder + QLatin1Char('/') + name + QStringLiteral(".part");
-        // Created here, exclusively and with the user's usual permissions,
-        // so that no other file can sit at the name the encoder writes to.
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        lastError = errno;
-        if (lastError != EEXIST)
-            break;
-    }
-    if (error)
-        *error = QStringLiteral("No file can be written in the output folder \"%1\": %2")
-                     .arg(folder, QString::fromLocal8Bit(std::strerror(lastError)));
-    return {};
 }
 
 EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir, const QString &options,

@@ -10,14 +10,6 @@
 // part is taken relative to the program folder `appDir`.
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir);
 
-// Creates an empty file beside `outputPath` for the encoder to write to; it
-// becomes the output only once the file is verified, so a failed run never
-// leaves a partial file or destroys an earlier output. The name is short and
-// hidden (".kx-XXXXXX.part"), so that any output name the file system takes
-// can be converted. Returns empty, with the reason in `error`, when the
-// folder takes no new file.
-QString CreateTemporaryOutput(const QString &outputPath, QString *error = nullptr);
-
 struct EncoderCommand {
     QString program;        // absolute encoder path
     QStringList arguments;  // options, then the absolute input and output paths

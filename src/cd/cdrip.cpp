@@ -1,6 +1,6 @@
 #include "cd/cdrip.h"
 
-#include "cd/partfile.h"
+#include "settings/partfile.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
 #include "settings/safewrite.h"
 
 #include "settings/errors.h"
+#include "settings/partfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,23 +47,9 @@ private:
     int m_fd;
 };
 
-// Writes all of `bytes` at `offset`; a short write is retried, since only an
-// error says why the rest did not go.
 bool writeAll(int fd, const QByteArray &bytes, off_t offset)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-        offset += n;
-    }
-    return true;
+    return WriteFully(fd, bytes.constData(), bytes.size(), offset);
 }
 
 bool readAll(int fd, qint64 size, QByteArray &bytes)
@@ -81,56 +67,15 @@ bool readAll(int fd, qint64 size, QByteArray &bytes)
     return true;
 }
 
-// A rename is only on disk once its folder is; failing here loses nothing
-// (the target already holds the new content), so the result is not checked.
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        bestEffort(::fsync(fd));
-        ::close(fd);
-    }
-}
-
 enum class Outcome { Written, FolderRefused, Failed };
 
 // The new file beside the target, then the rename over it.
-Outcome writeBeside(const QByteArray &target, const QByteArray &content, const struct stat *old)
+Outcome writeBeside(const QString &target, const QByteArray &content)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray prefix = slash < 0 ? QByteArray() : target.left(slash + 1);
-    // Hidden, and short enough for any file name the target may have.
-    const QByteArray base = "." + target.mid(slash + 1).left(200) + ".";
-
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        temp = prefix + base + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        // 0666 less the umask: what a new file of the user's gets anyway.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM ? Outcome::FolderRefused : Outcome::Failed;
-
-    FileDescriptor file(fd);
-    bool ok = true;
-    if (old) {
-        // Not every process may give a file away; the bits matter more.
-        bestEffort(::fchown(fd, old->st_uid, old->st_gid));
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && writeAll(fd, content, 0) && ::fsync(fd) == 0;
-    ok = file.close() && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return Outcome::Failed;
-    }
-    syncFolder(folder);
-    return Outcome::Written;
+    PartFile file(target);
+    if (!file.create())
+        return file.error() == EACCES || file.error() == EPERM ? Outcome::FolderRefused : Outcome::Failed;
+    return file.write(content) && file.finish() && file.putInPlace() ? Outcome::Written : Outcome::Failed;
 }
 
 // For a target whose folder takes no new file: the file itself is rewritten,
@@ -185,7 +130,7 @@ void WriteFileSafely(const QString &path, const QByteArray &content)
                                : !target.isEmpty();
     bool written = false;
     if (usable) {
-        switch (writeBeside(target, content, exists ? &status : nullptr)) {
+        switch (writeBeside(QFile::decodeName(target), content)) {
         case Outcome::Written:
             written = true;
             break;

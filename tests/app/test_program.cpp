@@ -178,9 +178,15 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
         p.start(exe, {"--cd-image", image.cue, "--rip", "1", "--rip-as", "mp3", "--close-when-done"});
         ASSERT_TRUE(p.waitForStarted());
         const QString app = tmp.filePath("app");
-        for (int i = 0; i < 1500 && ripLeftovers(app).isEmpty(); ++i)
+        // The rip's temporary file, grown past what a settings save writes
+        // under the same kind of name.
+        auto ripping = [&] {
+            const QStringList left = ripLeftovers(app);
+            return left.size() == 1 && QFileInfo(QDir(app).filePath(left.at(0))).size() > 64 * 1024;
+        };
+        for (int i = 0; i < 1500 && !ripping(); ++i)
             QThread::msleep(10);
-        ASSERT_EQ(ripLeftovers(app).size(), 1) << sig;
+        ASSERT_TRUE(ripping()) << sig;
         ::kill(pid_t(p.processId()), sig);
         ASSERT_TRUE(p.waitForFinished(30000)) << sig;
         EXPECT_FALSE(QFile::exists(tmp.filePath("app/Track1.mp3"))) << sig;

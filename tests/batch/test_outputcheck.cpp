@@ -2,6 +2,7 @@
 #include "batch/commandline.h"
 #include "batch/encodercommand.h"
 #include "platform/mp3check.h"
+#include "settings/partfile.h"
 #include "support/lamefixtures.h"
 
 #include <QDir>
@@ -144,17 +145,17 @@ TEST_F(OutputCheck, TemporaryOutputIsAShortHiddenFileBesideTheOutput)
     // A name of 255 bytes, the most the file system takes: the temporary name
     // must not grow with it.
     const QString out = path(QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"));
-    const QString temp = CreateTemporaryOutput(out);
+    const QString temp = CreateTemporaryBeside(out);
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(out).absolutePath());
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral(".kx-")));
     EXPECT_TRUE(temp.endsWith(QStringLiteral(".part")));
     EXPECT_EQ(QFileInfo(temp).size(), 0);
-    const QString second = CreateTemporaryOutput(out);
+    const QString second = CreateTemporaryBeside(out);
     EXPECT_NE(second, temp);
 
     QString error;
-    EXPECT_TRUE(CreateTemporaryOutput(path(QStringLiteral("gone/song.mp3")), &error).isEmpty());
+    EXPECT_TRUE(CreateTemporaryBeside(path(QStringLiteral("gone/song.mp3")), &error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
 }
 
@@ -166,12 +167,12 @@ TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
     EXPECT_TRUE(CheckEncoderProgram(path(QStringLiteral("nothing"))).contains(QStringLiteral("does not exist")));
 
     const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
-    const QString temp = Write(CreateTemporaryOutput(out), "new output");
+    const QString temp = Write(CreateTemporaryBeside(out), "new output");
     EXPECT_EQ(CommitOutput(temp, out), QString());
     EXPECT_EQ(Read(out), QByteArray("new output"));
     EXPECT_FALSE(QFileInfo::exists(temp));
 
-    const QString failed = Write(CreateTemporaryOutput(out), "partial");
+    const QString failed = Write(CreateTemporaryBeside(out), "partial");
     EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
     DiscardTemporaryOutput(failed);
     EXPECT_FALSE(QFileInfo::exists(failed));
@@ -193,14 +194,14 @@ TEST_F(OutputCheck, RealEncodeAndDecodeOfAwkwardNamesVerify)
         const AudioInputInfo info = CheckInputFile(input);
         ASSERT_TRUE(info.ok()) << info.error.toStdString();
         const QString mp3 = path(QFileInfo(name).completeBaseName() + QStringLiteral(".mp3"));
-        const QString temp = CreateTemporaryOutput(mp3);
+        const QString temp = CreateTemporaryBeside(mp3);
         const EncoderCommand enc = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" -b 128 -m j"), input, temp);
         const ProgramRun run = RunProgram(enc.program, enc.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output.constData();
         EXPECT_EQ(VerifyMp3Output(temp, info.frames, info.sampleRate), QString());
 
-        const QString wav = CreateTemporaryOutput(path(QStringLiteral("back.wav")));
+        const QString wav = CreateTemporaryBeside(path(QStringLiteral("back.wav")));
         const EncoderCommand dec = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" --decode"), temp, wav);
         ASSERT_EQ(RunProgram(dec.program, dec.arguments).exitCode, 0);

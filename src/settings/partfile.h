@@ -3,6 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+// Creates an empty file with a short hidden name (".kx-XXXXXX.part") in the
+// folder of `finalName`, exclusively and with the user's usual permissions,
+// and returns its path; empty, with the reason in `error`, when the folder
+// takes no new file. Whatever is written there becomes `finalName` only by a
+// rename once it is known to be whole. The name is short, so that any final
+// name the file system accepts leaves room for it.
+QString CreateTemporaryBeside(const QString &finalName, QString *error = nullptr);
+
+// Writes all of `size` bytes to `fd` at `offset`, or at its end when `offset`
+// is negative; false when the file took fewer (errno says why).
+bool WriteFully(int fd, const char *data, qint64 size, qint64 offset);
+
 // A file written under a temporary name in the folder of its final name and
 // renamed over that name only once it is whole, so that the final name holds
 // either what it held before or the complete new file, never a part of it.
@@ -20,10 +32,13 @@ public:
     PartFile &operator=(const PartFile &) = delete;
 
     // Creates the temporary file exclusively: it never opens a file that
-    // existed before. A file at the final name lends its permissions to the new one. False
-    // when the folder takes no new file or the final name is not a regular
-    // file (a folder or a device is never replaced).
+    // existed before. A file at the final name lends its permissions (and its
+    // owner, where the process may give one) to the new one. False when the
+    // folder takes no new file (error() says why) or the final name is not a
+    // regular file (a folder or a device is never replaced).
     bool create();
+    // The errno of the last failed step, 0 when none failed.
+    int error() const { return m_error; }
     // Appends all `size` bytes; false when the file took fewer.
     bool write(const void *data, qint64 size);
     bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
@@ -41,10 +56,13 @@ public:
 
 private:
     void discard();
+    // Passes `ok` on, keeping the errno of the first failure.
+    bool checked(bool ok);
 
     QString m_finalName;
     QString m_temporaryName;
     int m_fd = -1;
+    int m_error = 0;
     bool m_finished = false;
     bool m_placed = false;
 };
