@@ -1,9 +1,11 @@
 #include "app/selectskinform.h"
 
+#include "app/application.h"
 #include "app/ownedwindow.h"
 #include "app/skinengine.h"
 #include "settings/apppaths.h"
 #include "settings/questions.h"
+#include "settings/utilfuncs.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,10 @@ void TSelectSkinForm::ImportButtonClick()
     }
     if (chosen.isEmpty())
         return;
+    if (const QString kind = NotAPlainFile(chosen.first()); !kind.isEmpty()) {
+        ShowErrorMessage(S("\"%1\" is %2, not a skin file.").arg(chosen.first(), kind));
+        return;
+    }
     const QString folder = SkinImportFolder();
     QDir().mkpath(folder);
     // QFile::copy never replaces an existing file: a skin of the same name stays as it is.

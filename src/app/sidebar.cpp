@@ -1,6 +1,7 @@
 #include "app/sidebar.h"
 
 #include "settings/errors.h"
+#include "settings/utilfuncs.h"
 
 #include <QImageReader>
 #include <QLinearGradient>
@@ -75,6 +76,8 @@ void TSideBar::setTextColor(const QColor &color)
 
 void TSideBar::setBackgroundImage(const QString &fileName)
 {
+    if (const QString kind = NotAPlainFile(fileName); !kind.isEmpty())
+        throw KError(QStringLiteral("Cannot load the picture \"%1\": it is %2.").arg(fileName, kind));
     QImageReader reader(fileName);
     const QImage image = reader.read();
     if (image.isNull())

@@ -3,6 +3,7 @@
 #include "app/programstyle.h"
 #include "settings/errors.h"
 #include "settings/questions.h"
+#include "settings/utilfuncs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -171,20 +172,6 @@ QString expandSheet(const QString &sheet, int firstLine, const QHash<QString, QS
     return out;
 }
 
-// What kind of thing a file that is not a plain file is, for a message.
-QString notPlainFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return S("a folder");
-    if (S_ISFIFO(mode))
-        return S("a named pipe");
-    if (S_ISSOCK(mode))
-        return S("a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return S("a device");
-    return S("not a plain file");
-}
-
 // Checks the picture every url() of an expanded style sheet names, and gives
 // a relative name the skin file's folder. Qt reads those pictures while it
 // draws, where a named pipe or a device would stop the program, so each must
@@ -230,10 +217,9 @@ QString checkSheetPictures(const QString &sheet, int firstLine, const QString &o
         QString path = name;
         if (QDir::isRelativePath(name))
             path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
-        struct stat status;
-        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        if (const QString kind = NotAPlainFile(path); !kind.isEmpty())
             throw broken(origin, S("uses the picture \"%1\", which is %2, not a picture file (line %3).")
-                                     .arg(name, notPlainFile(status.st_mode))
+                                     .arg(name, kind)
                                      .arg(line));
         if (path.contains(u'"') || path.contains(u'\\'))
             throw broken(origin, S("uses the picture \"%1\", whose name a style sheet cannot hold (line %2).")
@@ -462,9 +448,9 @@ TSkin LoadSkinFile(const QString &fileName)
     // something wrote to it, and a device may never end. It is looked at
     // before it is opened, and opened without waiting in case it changed.
     const QByteArray encoded = QFile::encodeName(fileName);
+    if (const QString kind = NotAPlainFile(fileName); !kind.isEmpty())
+        throw broken(fileName, S("is %1, not a skin file.").arg(kind));
     struct stat status;
-    if (::stat(encoded.constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        throw broken(fileName, S("is %1, not a skin file.").arg(notPlainFile(status.st_mode)));
     const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw broken(fileName, S("cannot be read: %1.").arg(qt_error_string(errno)));
@@ -476,7 +462,7 @@ TSkin LoadSkinFile(const QString &fileName)
     if (::fstat(fd, &status) != 0)
         throw broken(fileName, S("cannot be read: %1.").arg(qt_error_string(errno)));
     if (!S_ISREG(status.st_mode))
-        throw broken(fileName, S("is %1, not a skin file.").arg(notPlainFile(status.st_mode)));
+        throw broken(fileName, S("is not a plain file, so it is no skin file."));
     if (status.st_size > MaxSkinSize)
         throw broken(fileName, S("is not a skin: it is far too large."));
     const QByteArray content = file.read(MaxSkinSize + 1);

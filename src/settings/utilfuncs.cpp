@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 std::optional<double> ParseDecimal(const QString &text, QChar separator)
 {
     const qsizetype n = text.size();
@@ -193,4 +195,20 @@ void WriteTextLines(const QString &path, const QStringList &lines)
         bytes += "\r\n";
     }
     WriteFileSafely(path, bytes);
+}
+
+QString NotAPlainFile(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a plain file");
 }

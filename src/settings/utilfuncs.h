@@ -32,6 +32,13 @@ QString DecodeHexEscapes(const QString &text);
 // Deletes the file when it exists with size 0; returns whether it was deleted.
 bool DeleteFileIfEmpty(const QString &path);
 
+// What is at `path` when it is there but not a plain file ("a folder", "a
+// named pipe", "a socket", "a device"), for a message; empty for a plain
+// file or nothing at all. A pipe or a device given where a file is read
+// would stop the program until something wrote to it, so such names are
+// refused before they are opened.
+QString NotAPlainFile(const QString &path);
+
 // A nesting busy cursor. The windows install the functions that show and
 // restore the cursor; without them only the counter moves.
 void BeginBusyCursor();

@@ -3,6 +3,7 @@
 #include "app/sidebar.h"
 #include "app/skinengine.h"
 #include "settings/apppaths.h"
+#include "settings/errors.h"
 #include "settings/inifile.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -393,6 +395,36 @@ TEST(SkinEngine, OnlyPlainFilesAreRead)
         ASSERT_EQ(questions.messageBoxes.size(), 1) << c.file;
         EXPECT_TRUE(questions.messageBoxes[0].text.contains(QStringLiteral("\"%1\" %2").arg(file, c.says)))
             << questions.messageBoxes[0].text.toStdString();
+    }
+    EXPECT_FALSE(watchdog.fired()) << "a pipe was opened and blocked";
+}
+
+// The other places a skin or a picture is read from a name the user gave:
+// importing a skin, and the side bar's picture.
+TEST(SkinEngine, ImportAndSideBarPictureRefuseAPipe)
+{
+    SkinFolder dir;
+    QTemporaryDir outside;
+    const QString pipe = outside.filePath("Pipe.mskn");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PipeWatchdog watchdog({pipe}, 10);
+
+    ScriptedQuestions questions;
+    QWidget owner;
+    QString skinName = "Blue";
+    TSelectSkinForm form(skinName, &owner);
+    questions.answerFiles({pipe}).answerMessageBox(IDOK);
+    form.ImportButton->click();
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text, QStringLiteral("\"%1\" is a named pipe, not a skin file.").arg(pipe));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Skins/Pipe.mskn")));
+
+    TSideBar bar;
+    try {
+        bar.setBackgroundImage(pipe);
+        ADD_FAILURE() << "a pipe was taken for a picture";
+    } catch (const KError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot load the picture \"%1\": it is a named pipe.").arg(pipe));
     }
     EXPECT_FALSE(watchdog.fired()) << "a pipe was opened and blocked";
 }
