@@ -160,6 +160,9 @@ public:
     // window repaints now and then during a long addition, the first time at
     // once unless `repaintAtOnce` is false.
     void DropFiles(const QStringList &names, bool repaintAtOnce = true);
+    // Tells the user of the files an addition passed over because their
+    // names are not valid text (collected by AddFile and ScanFolder).
+    void ReportUndecodableNames();
 
     void ActionAddFilesExecute();
     void ActionRemoveExecute();
@@ -187,6 +190,7 @@ private:
     void pumpEvents();
 
     bool m_saveFileListPosted = false;
+    QStringList m_undecodableNames;
     QString m_openDialogFileName;
     QElapsedTimer m_pumpClock;
     // ---- end of file list and tasks ----

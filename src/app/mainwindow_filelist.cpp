@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <cstdio>
+
 #include <exception>
 
 namespace {
@@ -142,6 +144,28 @@ void TFormMain::AddFile(const QString &path, bool save)
         SaveFileList();
 }
 
+void TFormMain::ReportUndecodableNames()
+{
+    if (m_undecodableNames.isEmpty())
+        return;
+    const QStringList names = m_undecodableNames;
+    m_undecodableNames.clear();
+    const QString text = (names.size() == 1 ? S("One file could not be added because its name is not valid UTF-8 text:")
+                                             : S("%1 files could not be added because their names are not valid UTF-8 "
+                                                 "text:")
+                                                   .arg(names.size()))
+                         + S("\r\n\r\n") + names.mid(0, 5).join(S("\r\n"))
+                         + (names.size() > 5 ? S("\r\n...") : QString())
+                         + (names.size() == 1 ? S("\r\n\r\nRename it to convert it.")
+                                              : S("\r\n\r\nRename them to convert them."));
+    // A run started from the command line to end by itself must not wait
+    // for an answer nobody sees.
+    if (m_options.closeWhenDone)
+        std::fprintf(stderr, "kestrix: %s\n", qPrintable(QString(text).replace(S("\r\n"), S("\n"))));
+    else
+        ShowMessageBox(text, S("Kestrix"), mb::OK | mb::ICONWARNING);
+}
+
 void TFormMain::AddFiles(const QStringList &names)
 {
     {
@@ -206,6 +230,7 @@ void TFormMain::ScanFolder(const QString &folder, bool repaintAtOnce)
     };
     scanner.onLeaveFolder = [this](const QString &) { SetStatusText(0, QString()); };
     scanner.wantFile = [&list](const QString &name) { return list.acceptedName(name); };
+    scanner.onUndecodableName = [this](const QString &dir, const QString &name) { m_undecodableNames << dir + name; };
     scanner.onFile = [this](const QString &dir, const QString &name, const struct stat &status) {
         FileListModel->addFound(dir, name, status);
         pumpEvents();
@@ -230,6 +255,11 @@ void TFormMain::DropFiles(const QStringList &names, bool repaintAtOnce)
         for (const QString &name : names) {
             if (QFileInfo(name).isDir())
                 ScanFolder(name, repaintAtOnce);
+            else if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(name))
+                // A name handed on as text (by a file manager, the command
+                // line) with the mark of bytes that did not decode, naming no
+                // file: a file whose name is not UTF-8, which no text can name.
+                m_undecodableNames << name;
             else
                 AddFile(name, false);
             pumpEvents();
@@ -240,6 +270,7 @@ void TFormMain::DropFiles(const QStringList &names, bool repaintAtOnce)
     SaveFileList();
     if (failure)
         std::rethrow_exception(failure);
+    ReportUndecodableNames();
 }
 
 void TFormMain::ClearList() { FileListModel->clear(); }

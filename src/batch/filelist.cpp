@@ -484,9 +484,12 @@ void TFolderScanner::scanDir(int dirFd, const QString &folder)
             continue;
         QString name = QFile::decodeName(raw);
         // A name that is not valid in the system's encoding cannot be handed
-        // on as text and found again; pass it over.
-        if (name.contains(QChar::ReplacementCharacter) && !std::strstr(raw, "\xEF\xBF\xBD"))
+        // on as text and found again; it is reported, not listed.
+        if (name.contains(QChar::ReplacementCharacter) && !std::strstr(raw, "\xEF\xBF\xBD")) {
+            if (onUndecodableName && (!wantFile || wantFile(name)))
+                onUndecodableName(folder, name);
             continue;
+        }
         entries.push_back({std::move(name), QByteArray(raw), entry->d_type});
     }
     // Directory order on Linux is arbitrary; list in name order as a user reads it.

@@ -158,6 +158,10 @@ public:
     // Asked before a regular file's status is read; a file it declines is
     // passed over without a system call. Unset: every file is wanted.
     std::function<bool(const QString &name)> wantFile;
+    // A file whose name is not valid text (UTF-8): it cannot be handed on
+    // by name, so it is reported here, with the name as well as it decodes,
+    // instead of being listed. Only names `wantFile` would take come here.
+    std::function<void(const QString &folder, const QString &shownName)> onUndecodableName;
 
     void scan(const QString &folder);
     int skippedFolders() const { return m_skipped; }

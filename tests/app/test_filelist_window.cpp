@@ -23,12 +23,15 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -225,6 +228,46 @@ TEST_F(FileListWindow, DroppedFoldersAreScannedWithTheirStatusText)
     drop({root, extra, z}, window->ListViewFiles->viewport());
     ASSERT_TRUE(waitFor([&] { return listed().size() == 4; }));
     EXPECT_EQ(listed(), QStringList({loose, y, x, extra}));
+}
+
+// A name in another encoding than UTF-8 (a folder copied from an old disk)
+// cannot be named by text: such files are reported, never passed over
+// without a word.
+TEST_F(FileListWindow, NamesThatAreNotTextAreReported)
+{
+    start();
+    const QString root = mediaPath("latin1");
+    const QString good = media("latin1/good.wav");
+    const QByteArray folder = QFile::encodeName(root);
+    for (const char *name : {"/caf\xe9.wav", "/notes\xe9.txt", "/na\xefve.mp3"}) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    // Qt cannot see these names, so it cannot remove them with the folder.
+    const auto cleanUp = qScopeGuard([folder] {
+        for (const char *name : {"/caf\xe9.wav", "/notes\xe9.txt", "/na\xefve.mp3"})
+            ::unlink((folder + name).constData());
+    });
+    const QString cafe = QFile::decodeName(folder + "/caf\xe9.wav");
+    ASSERT_TRUE(cafe.contains(QChar::ReplacementCharacter));
+
+    questions.answerMessageBox(IDOK);
+    window->DropFiles({root});
+    EXPECT_EQ(listed(), QStringList{good});
+    ASSERT_EQ(questions.messageBoxes.size(), 1);
+    EXPECT_EQ(questions.messageBoxes[0].text,
+              S("2 files could not be added because their names are not valid UTF-8 text:\r\n\r\n") + cafe + S("\r\n")
+                  + QFile::decodeName(folder + "/na\xefve.mp3") + S("\r\n\r\nRename them to convert them."));
+
+    // The same file as a file manager or the command line hands it on.
+    questions.answerMessageBox(IDOK);
+    window->DropFiles({cafe});
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_EQ(questions.messageBoxes[1].text,
+              S("One file could not be added because its name is not valid UTF-8 text:\r\n\r\n") + cafe
+                  + S("\r\n\r\nRename it to convert it."));
+    EXPECT_EQ(listed(), QStringList{good});
 }
 
 TEST_F(FileListWindow, RemoveAndClearRewriteTheListFileAfterwards)
