@@ -222,6 +222,12 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    // A line break would end the line there and make the rest of the value
+    // lines of their own: a folder named "x\n[System]\nEncoder=..." would set
+    // which program runs. The format has no way to hold one, so such a value
+    // is not written and the key keeps what it held.
+    if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'\n') || key.contains(u'\r'))
+        return;
     const QByteArray raw = (key + u'=' + value).toUtf8();
     const qsizetype at = findKey(section, key);
     if (at >= 0) {

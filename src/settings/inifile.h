@@ -35,6 +35,8 @@ public:
     // separator and converted by the locale's rules. Throws EConvertError.
     double readFloat(const QString &section, const QString &key, double def) const;
 
+    // A value or key holding a line break is not written (the key keeps
+    // what it held): the format cannot hold one.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

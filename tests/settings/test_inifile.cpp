@@ -57,6 +57,23 @@ TEST(IniFile, WritesKeepWhatTheyDoNotUnderstand)
     EXPECT_EQ(again.readString("a", "NEW", ""), QStringLiteral("n"));
 }
 
+// A value with a line break (a folder's name may hold one) must not become
+// lines of its own: here it would choose the program a run starts.
+TEST(IniFile, ALineBreakInAValueCannotAddKeys)
+{
+    ProgramDir dir;
+    const QString path = dir.write("a.ini", "[System]\r\nLastOpenDir=/music/\r\nEncoder=/usr/bin/lame\r\n");
+    for (const char *value : {"/x\n[System]\nEncoder=/tmp/evil\n", "/x\r[System]\rEncoder=/tmp/evil"}) {
+        IniFile ini(path);
+        ini.writeString("System", "LastOpenDir", QString::fromUtf8(value));
+        ini.writeString("System", "New\nEncoder", "/tmp/evil");
+        IniFile again(path);
+        EXPECT_EQ(again.readString("System", "Encoder", ""), QStringLiteral("/usr/bin/lame"));
+        EXPECT_EQ(again.readString("System", "LastOpenDir", ""), QStringLiteral("/music/"));
+    }
+    EXPECT_EQ(dir.read("a.ini"), QByteArray("[System]\r\nLastOpenDir=/music/\r\nEncoder=/usr/bin/lame\r\n"));
+}
+
 TEST(IniFile, LongValuesAreReadUpTo2047CharactersAndKeptWhole)
 {
     ProgramDir dir;
