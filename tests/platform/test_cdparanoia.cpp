@@ -97,7 +97,9 @@ TEST(CdParanoia, TocSheetImagesActAsDrivesToo)
     const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{150}, {200}});
     QFile toc(dir.filePath(QStringLiteral("disc.toc")));
     ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
-    toc.write("CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" 0 00:02:00\nTRACK AUDIO\nFILE \"disc.bin\" 00:02:00 00:02:50\n");
+    // The bin is little-endian: SWAP tells a toc so (its raw audio is
+    // big-endian otherwise).
+    toc.write("CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" SWAP 0 00:02:00\nTRACK AUDIO\nFILE \"disc.bin\" SWAP 00:02:00 00:02:50\n");
     toc.close();
     Opened o(toc.fileName());
     ASSERT_GE(o.index, 0) << o.error.toStdString();
