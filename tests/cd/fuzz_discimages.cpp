@@ -98,6 +98,9 @@ const char *const kLines[] = {
     "LANGUAGE 0 { TITLE \"t\" }", "ZERO MODE1 RW 00:00:01", "SILENCE 1", "DATAFILE \"disc.bin\" #999999999",
     "FILE \"disc.bin\" SWAP # 17 0 100", "TRACK AUDIO", "TRACK MODE2_FORM_MIX RW_RAW", "INDEX 00:00:01",
     "CATALOG \"1\"", "ISRC \"x\"", "// comment", "\"", "{ { { { {",
+    // Keywords without their values.
+    "TITLE", "PERFORMER", "REM", "FILE", "FILE \"disc.bin\"", "TRACK", "TRACK 02", "INDEX", "INDEX 01", "PREGAP",
+    "POSTGAP", "ISRC", "CATALOG", "DATAFILE", "SILENCE", "ZERO", "LANGUAGE", "LANGUAGE 0", "#",
 };
 
 // A run of digits in `text` replaced by one of kNumbers.
@@ -136,7 +139,8 @@ void ManyTracks(QByteArray &text, Rng &rng)
 
 QByteArray MutateText(QByteArray text, Rng &rng, QString *what)
 {
-    const int steps = 1 + static_cast<int>(Pick(rng, 4));
+    // Mostly one mutation, so that many cases still read as discs.
+    const int steps = Chance(rng, 60) ? 1 : 2 + static_cast<int>(Pick(rng, 3));
     for (int s = 0; s < steps; ++s) {
         const int kind = static_cast<int>(Pick(rng, 10));
         *what += QStringLiteral("%1 ").arg(kind);
@@ -210,9 +214,9 @@ QList<qsizetype> ChunkOffsets(const QByteArray &nrg)
 
 QByteArray MutateBinary(QByteArray bytes, const QList<qsizetype> &chunks, Rng &rng, QString *what)
 {
-    const int steps = 1 + static_cast<int>(Pick(rng, 3));
+    const int steps = Chance(rng, 60) ? 1 : 2 + static_cast<int>(Pick(rng, 2));
     for (int s = 0; s < steps && !bytes.isEmpty(); ++s) {
-        const int kind = static_cast<int>(Pick(rng, 7));
+        const int kind = static_cast<int>(Pick(rng, 9));
         *what += QStringLiteral("%1 ").arg(kind);
         // Most mutations aim at the chunks and the footer, where the structure is.
         const qsizetype first = chunks.isEmpty() || Chance(rng, 10) ? 0 : std::min(chunks.first(), bytes.size() - 1);
@@ -262,6 +266,25 @@ QByteArray MutateBinary(QByteArray bytes, const QList<qsizetype> &chunks, Rng &r
                     bytes.insert(to, bytes.mid(from, to - from));
             }
             break;
+        case 6:
+        case 7: {
+            // A chunk's size near what is left of the image, or a footer
+            // offset near a chunk: the fields whose checks are off by a few.
+            if (chunks.isEmpty())
+                break;
+            const qsizetype c = chunks.at(static_cast<qsizetype>(Pick(rng, static_cast<quint64>(chunks.size()))));
+            const qint64 delta = static_cast<qint64>(Pick(rng, 49)) - 24;
+            if (kind == 6 && c + 8 <= bytes.size()) {
+                const qint64 left = bytes.size() - c - 8;
+                qToBigEndian<quint32>(static_cast<quint32>(std::max<qint64>(0, left + delta)), bytes.data() + c + 4);
+            } else if (kind == 7 && bytes.size() >= 12) {
+                if (bytes.mid(bytes.size() - 12, 4) == "NER5")
+                    qToBigEndian<quint64>(static_cast<quint64>(c + delta / 8), bytes.data() + bytes.size() - 8);
+                else
+                    qToBigEndian<quint32>(static_cast<quint32>(c + delta / 8), bytes.data() + bytes.size() - 4);
+            }
+            break;
+        }
         default:
             bytes.truncate(at);
             break;
@@ -369,6 +392,8 @@ int main(int argc, char **argv)
                           {"cue-motorola", DiscForm::CueMotorola, false, 0}, {"cue-pregap", DiscForm::CuePregap, false, 10},
                           {"toc", DiscForm::Toc, false, 10},        {"nrg", DiscForm::Nrg, false, 10},
                           {"nrg-old", DiscForm::NrgOld, false, 0},  {"nrg-tao", DiscForm::NrgTrackAtOnce, false, 0}};
+    std::snprintf(g_case, sizeof g_case, "\nFAILED while reading the valid images (seed %llu)\n",
+                  static_cast<unsigned long long>(seed));
     std::vector<Seed> seeds;
     for (const Form &f : forms) {
         const QString folder = dir.filePath(QLatin1String(f.name));
@@ -414,6 +439,7 @@ int main(int argc, char **argv)
     int failures = 0;
     int accepted = 0;
     int refused = 0;
+    std::vector<int> acceptedBySeed(seeds.size());
     for (int n = 0; n < cases; ++n) {
         if (only >= 0 && n != only)
             continue;
@@ -448,6 +474,7 @@ int main(int argc, char **argv)
         QString problem;
         if (ReadDiscImage(path, &disc, &error, options)) {
             ++accepted;
+            ++acceptedBySeed[static_cast<size_t>(n) % seeds.size()];
             problem = CheckModel(disc);
             if (problem.isEmpty()) {
                 const auto drive = TImageDrive::Open(disc, &error);
@@ -470,7 +497,10 @@ int main(int argc, char **argv)
     }
     finished = true;
     watchdog.join();
-    std::printf("%d cases in %lld ms: %d read as discs, %d refused, %d failed\n", accepted + refused,
-                static_cast<long long>(clock.elapsed()), accepted, refused, failures);
+    std::printf("%d cases in %lld ms: %d read as discs, %d refused, %d failed\nread as discs by form:",
+                accepted + refused, static_cast<long long>(clock.elapsed()), accepted, refused, failures);
+    for (size_t i = 0; i < seeds.size(); ++i)
+        std::printf(" %s %d", seeds.at(i).name, acceptedBySeed.at(i));
+    std::printf("\n");
     return failures == 0 ? 0 : 1;
 }

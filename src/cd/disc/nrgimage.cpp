@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -132,16 +133,16 @@ private:
             return fail(QStringLiteral("the footer points past the end of the image"));
         if (m_footer - m_chunks > kMaxChunkArea)
             return fail(QStringLiteral("the chunks take more than 4 MiB"));
-        m_area.resize(static_cast<qsizetype>(m_footer - m_chunks));
-        if (m_file.readAt(m_chunks, m_area.data(), m_area.size()) != m_area.size())
+        m_area.resize(static_cast<size_t>(m_footer - m_chunks));
+        if (m_file.readAt(m_chunks, m_area.data(), static_cast<qint64>(m_area.size())) != static_cast<qint64>(m_area.size()))
             return fail(QStringLiteral("the chunks cannot be read"));
         return true;
     }
 
     bool walkChunks()
     {
-        const auto *area = reinterpret_cast<const uchar *>(m_area.constData());
-        const qint64 total = m_area.size();
+        const uchar *area = m_area.data();
+        const qint64 total = static_cast<qint64>(m_area.size());
         qint64 pos = 0;
         int count = 0;
         while (pos < total) {
@@ -353,7 +354,9 @@ private:
     QString m_error;
     qint64 m_footer = 0; // where the footer begins
     qint64 m_chunks = 0; // where the chunks begin: the end of the sectors
-    QByteArray m_area;
+    // Exactly the chunks, no spare room: a read past them is a read past
+    // the allocation, which the sanitizers see.
+    std::vector<uchar> m_area;
     QMap<int, qint64> m_cue; // LSN by track * 100 + index
     QList<DaoEntry> m_dao;
     QList<EtnEntry> m_etn;

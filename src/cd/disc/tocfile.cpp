@@ -246,7 +246,7 @@ private:
             switch (t.kind) {
             case Token::End:
             case Token::Bad:
-                return fail(t.line, QStringLiteral("a CD_TEXT block is not closed"));
+                return fail(open.line, QStringLiteral("a CD_TEXT block is not closed"));
             case Token::Open:
                 if (++depth > kMaxBlockDepth)
                     return fail(t.line, QStringLiteral("CD_TEXT blocks are nested too deep"));
