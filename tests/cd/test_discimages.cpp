@@ -39,6 +39,13 @@ Read ReadImage(const QString &path, const TDiscReadOptions &options = {})
     return r;
 }
 
+void ExpectText(const TCdText &text, const char *title, const char *performer, const char *songwriter)
+{
+    EXPECT_EQ(text.title, QString::fromUtf8(title));
+    EXPECT_EQ(text.performer, QString::fromUtf8(performer));
+    EXPECT_EQ(text.songwriter, QString::fromUtf8(songwriter));
+}
+
 // Every sector of the image as the drive delivers it.
 QByteArray ReadDisc(const TImageDrive &drive)
 {
@@ -110,14 +117,10 @@ TEST(DiscImages, CueSheetKeepsCdTextRemAndMoreIndexes)
     EXPECT_EQ(r.disc.rem.value(QStringLiteral("GENRE")), QStringLiteral("Progressive Rock"));
     EXPECT_EQ(r.disc.rem.value(QStringLiteral("DATE")), QStringLiteral("1979"));
     EXPECT_EQ(r.disc.catalog, QStringLiteral("0123456789012"));
-    EXPECT_EQ(r.disc.text.performer, QStringLiteral("Die \u00C4rzte"));
-    EXPECT_EQ(r.disc.text.title, QStringLiteral("Unquoted Title Words"));
-    EXPECT_EQ(r.disc.text.songwriter, QStringLiteral("Someone"));
+    ExpectText(r.disc.text, "Unquoted Title Words", "Die \xC3\x84rzte", "Someone");
     ASSERT_EQ(r.disc.tracks.size(), 2);
     const TDiscTrack &first = r.disc.tracks.at(0);
-    EXPECT_EQ(first.text.title, QStringLiteral("First"));
-    EXPECT_EQ(first.text.performer, QStringLiteral("Band"));
-    EXPECT_EQ(first.text.songwriter, QStringLiteral("Writer"));
+    ExpectText(first.text, "First", "Band", "Writer");
     EXPECT_EQ(first.isrc, QStringLiteral("USABC7900001"));
     EXPECT_EQ(first.indexes, QList<int32_t>{75});
     // The POSTGAP is silence after track 1: track 2 starts 10 sectors later.
@@ -149,11 +152,9 @@ TEST(DiscImages, TocKeepsCdTextOfLanguageZero)
                            "FILE \"a.bin\" 00:01:00\n";
     const Read r = ReadImage(Write(dir.filePath(QStringLiteral("a.toc")), toc));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.disc.text.title, QStringLiteral("Album \"One\""));
-    EXPECT_EQ(r.disc.text.performer, QStringLiteral("Band"));
+    ExpectText(r.disc.text, "Album \"One\"", "Band", "");
     ASSERT_EQ(r.disc.tracks.size(), 2);
-    EXPECT_EQ(r.disc.tracks.at(0).text.title, QStringLiteral("Song"));
-    EXPECT_EQ(r.disc.tracks.at(0).text.songwriter, QStringLiteral("Writer"));
+    ExpectText(r.disc.tracks.at(0).text, "Song", "", "Writer");
     EXPECT_EQ(r.disc.tracks.at(0).indexes, QList<int32_t>{30});
     // PREGAP is silence before the track's data: 75 sectors, 20 of silence,
     // then the 25 sectors left in the file.

@@ -404,18 +404,12 @@ private:
 
 } // namespace
 
-bool ReadCueSheet(const QString &path, const TDiscReadOptions &options, TDiscModel *disc, QString *error)
+bool ParseCueSheet(const QString &path, const QString &text, const TDiscReadOptions &options, TDiscModel *disc,
+                   QString *error)
 {
-    QString text;
-    if (!ReadSheetText(path, &text, error))
-        return false;
-    TDiscModel model;
-    model.sheet = path;
-    CueParser parser(path, options, &model);
-    if (!parser.parse(SplitSheetLines(text))) {
-        *error = parser.error();
-        return false;
-    }
-    *disc = model;
-    return true;
+    CueParser parser(path, options, disc);
+    if (parser.parse(SplitSheetLines(text)))
+        return true;
+    *error = parser.error();
+    return false;
 }

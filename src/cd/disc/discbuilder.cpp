@@ -15,18 +15,7 @@ bool TDiscBuilder::appendSilence(qint64 count)
 {
     if (!grow(count))
         return false;
-    if (count == 0)
-        return true;
-    TSectorRun run;
-    run.first = m_position;
-    run.count = static_cast<int32_t>(count);
-    // Neighbouring silence stays one run, so that a sheet of many gaps
-    // cannot make the list long.
-    if (!m_disc->runs.isEmpty() && m_disc->runs.last().file < 0)
-        m_disc->runs.last().count += run.count;
-    else
-        m_disc->runs.append(run);
-    m_position += run.count;
+    add(TSectorRun{}, count);
     return true;
 }
 
@@ -42,19 +31,29 @@ bool TDiscBuilder::appendFile(int file, qint64 offset, int sectorBytes, qint64 c
         m_error = QStringLiteral("a run of sectors does not fit its file");
         return false;
     }
-    if (count == 0)
-        return true;
     TSectorRun run;
-    run.first = m_position;
-    run.count = static_cast<int32_t>(count);
     run.file = file;
     run.offset = offset;
     run.sectorBytes = sectorBytes;
     run.bytes = bytes;
     run.swap = swap;
-    m_disc->runs.append(run);
-    m_position += run.count;
+    add(run, count);
     return true;
+}
+
+void TDiscBuilder::add(TSectorRun run, qint64 count)
+{
+    if (count == 0)
+        return;
+    run.first = m_position;
+    run.count = static_cast<int32_t>(count);
+    m_position += run.count;
+    // Neighbouring silence stays one run, so that a sheet of many gaps
+    // cannot make the list long.
+    if (run.file < 0 && !m_disc->runs.isEmpty() && m_disc->runs.last().file < 0)
+        m_disc->runs.last().count += run.count;
+    else
+        m_disc->runs.append(run);
 }
 
 bool TDiscBuilder::skipTo(qint64 sector)

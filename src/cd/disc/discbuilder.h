@@ -28,6 +28,8 @@ public:
 
 private:
     bool grow(qint64 count);
+    // Appends `count` (checked) sectors of `run` at the current position.
+    void add(TSectorRun run, qint64 count);
 
     TDiscModel *m_disc;
     int32_t m_position = 0;

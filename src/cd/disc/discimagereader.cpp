@@ -2,6 +2,7 @@
 
 #include "cd/disc/cuesheet.h"
 #include "cd/disc/nrgimage.h"
+#include "cd/disc/sheetsyntax.h"
 #include "cd/disc/tocfile.h"
 
 #include <QFileInfo>
@@ -31,17 +32,23 @@ bool IsDiscImagePath(const QString &path)
 
 bool ReadDiscImage(const QString &path, TDiscModel *disc, QString *error, const TDiscReadOptions &options)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    switch (KindOf(path)) {
-    case ImageKind::Cue:
-        return ReadCueSheet(absolute, options, disc, error);
-    case ImageKind::Toc:
-        return ReadTocFile(absolute, options, disc, error);
-    case ImageKind::Nrg:
-        return ReadNrgImage(absolute, disc, error);
-    case ImageKind::None:
-        break;
+    const ImageKind kind = KindOf(path);
+    if (kind == ImageKind::None) {
+        *error = QStringLiteral("%1 is not a disc image (cue, toc or nrg)").arg(path);
+        return false;
     }
-    *error = QStringLiteral("%1 is not a disc image (cue, toc or nrg)").arg(path);
-    return false;
+    TDiscModel model;
+    model.sheet = QFileInfo(path).absoluteFilePath();
+    bool ok = false;
+    if (kind == ImageKind::Nrg) {
+        ok = ReadNrgImage(model.sheet, &model, error);
+    } else {
+        QString text;
+        ok = ReadSheetText(model.sheet, &text, error)
+             && (kind == ImageKind::Cue ? ParseCueSheet(model.sheet, text, options, &model, error)
+                                        : ParseTocFile(model.sheet, text, options, &model, error));
+    }
+    if (ok)
+        *disc = model;
+    return ok;
 }

@@ -367,13 +367,9 @@ private:
 
 bool ReadNrgImage(const QString &path, TDiscModel *disc, QString *error)
 {
-    TDiscModel model;
-    model.sheet = path;
-    NrgParser parser(path, &model);
-    if (!parser.parse()) {
-        *error = parser.error();
-        return false;
-    }
-    *disc = model;
-    return true;
+    NrgParser parser(path, disc);
+    if (parser.parse())
+        return true;
+    *error = parser.error();
+    return false;
 }

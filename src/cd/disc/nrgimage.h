@@ -10,6 +10,6 @@
 // lies), DAOX/DAOI (where each track's sectors lie in the file, disc-at-once),
 // ETN2/ETNF (the same, track-at-once), SINF (tracks per session) and END!;
 // others are skipped. Every offset, size and count is checked against the
-// file before it is used. Audio is little-endian, as on the disc. False with
-// the reason in `error`.
+// file before it is used. Audio is little-endian, as on the disc. Fills the
+// empty `disc`; false with the reason in `error`.
 bool ReadNrgImage(const QString &path, TDiscModel *disc, QString *error);

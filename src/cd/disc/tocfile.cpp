@@ -281,37 +281,25 @@ private:
         return true;
     }
 
-    // A length or position of audio: mm:ss:ff, or a count of samples.
-    bool takeSamples(qint64 *samples)
+    // A length or position: mm:ss:ff, counted in units of `unitsPerSector`,
+    // or a plain count of units (samples of audio, bytes of data).
+    bool takeLength(qint64 unitsPerSector, const char *units, qint64 *value)
     {
         const Token t = m_lexer.take();
         int32_t sectors = 0;
         if (t.kind == Token::Word && t.text.contains(QLatin1Char(':')) && ParseMsf(t.text, &sectors)) {
-            *samples = qint64(sectors) * kSamplesPerSector;
+            *value = sectors * unitsPerSector;
             return true;
         }
-        if (t.kind == Token::Word && ParseCount(t.text, qint64(kDiscMaxSectors) * kSamplesPerSector, samples))
+        if (t.kind == Token::Word && ParseCount(t.text, kDiscMaxSectors * unitsPerSector, value))
             return true;
         if (t.kind == Token::Word)
-            return fail(t.line, QStringLiteral("%1 is neither a time mm:ss:ff nor a number of samples").arg(t.text.left(40)));
+            return fail(t.line, QStringLiteral("%1 is neither a time mm:ss:ff nor a number of %2").arg(t.text.left(40), QLatin1String(units)));
         return unexpected(t);
     }
 
-    // A length of data: mm:ss:ff in blocks of `blockBytes`, or bytes.
-    bool takeDataLength(int blockBytes, qint64 *bytes)
-    {
-        const Token t = m_lexer.take();
-        int32_t sectors = 0;
-        if (t.kind == Token::Word && t.text.contains(QLatin1Char(':')) && ParseMsf(t.text, &sectors)) {
-            *bytes = qint64(sectors) * blockBytes;
-            return true;
-        }
-        if (t.kind == Token::Word && ParseCount(t.text, qint64(kDiscMaxSectors) * blockBytes, bytes))
-            return true;
-        if (t.kind == Token::Word)
-            return fail(t.line, QStringLiteral("%1 is neither a time mm:ss:ff nor a number of bytes").arg(t.text.left(40)));
-        return unexpected(t);
-    }
+    bool takeSamples(qint64 *samples) { return takeLength(kSamplesPerSector, "samples", samples); }
+    bool takeDataLength(int blockBytes, qint64 *bytes) { return takeLength(blockBytes, "bytes", bytes); }
 
     bool nextIsLength()
     {
@@ -597,18 +585,12 @@ private:
 
 } // namespace
 
-bool ReadTocFile(const QString &path, const TDiscReadOptions &options, TDiscModel *disc, QString *error)
+bool ParseTocFile(const QString &path, const QString &text, const TDiscReadOptions &options, TDiscModel *disc,
+                  QString *error)
 {
-    QString text;
-    if (!ReadSheetText(path, &text, error))
-        return false;
-    TDiscModel model;
-    model.sheet = path;
-    TocParser parser(path, text, options, &model);
-    if (!parser.parse()) {
-        *error = parser.error();
-        return false;
-    }
-    *disc = model;
-    return true;
+    TocParser parser(path, text, options, disc);
+    if (parser.parse())
+        return true;
+    *error = parser.error();
+    return false;
 }
