@@ -82,7 +82,6 @@ struct EtnEntry {
     quint64 offset = 0;
     quint64 size = 0;
     const SectorFormat *format = nullptr;
-    qint64 sector = 0;
 };
 
 class NrgParser {
@@ -261,7 +260,6 @@ private:
             entry.format = FindFormat(mode);
             if (!entry.format)
                 return fail(QStringLiteral("track %1 has the unknown sector mode 0x%2").arg(m_etn.size() + 1).arg(mode, 2, 16, QLatin1Char('0')));
-            entry.sector = qFromBigEndian<quint32>(e + 2 * step + 4);
             m_etn.append(entry);
         }
         return true;
@@ -324,6 +322,9 @@ private:
         return m_builder.finish() || fail(m_builder.error());
     }
 
+    // Track-at-once entries also hold a start sector, which readers of the
+    // format take in different ways; the tracks are laid one after another
+    // as the image holds them, without the gaps a recorder leaves between them.
     bool buildTrackAtOnce()
     {
         if (m_etn.isEmpty())
@@ -333,15 +334,13 @@ private:
             const int n = static_cast<int>(i + 1);
             if (!checkData(n, entry.offset, entry.offset + entry.size, entry.format->bytes))
                 return false;
-            if (!m_builder.skipTo(entry.sector))
-                return fail(QStringLiteral("track %1 overlaps the track before it").arg(n));
-            if (!append(entry.offset, entry.offset + entry.size, entry.format))
-                return false;
             TDiscTrack track;
             track.number = n;
             track.audio = entry.format->audio;
             track.mode = track.audio ? QStringLiteral("AUDIO") : QStringLiteral("DATA");
-            track.index00 = track.index01 = static_cast<int32_t>(entry.sector);
+            track.index00 = track.index01 = m_builder.position();
+            if (!append(entry.offset, entry.offset + entry.size, entry.format))
+                return false;
             m_disc->tracks.append(track);
         }
         return m_builder.finish() || fail(m_builder.error());
