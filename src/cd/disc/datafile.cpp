@@ -102,6 +102,10 @@ bool ResolveDataFile(const QString &name, const QString &sheet, const TDiscReadO
         *error = QStringLiteral("the FILE line names no file");
         return false;
     }
+    if (name.contains(QChar(0))) {
+        *error = QStringLiteral("the file name holds a NUL character");
+        return false;
+    }
     const QString exact = FromSheetFolder(sheetFolder, name);
     QString found;
     if (QFileInfo::exists(exact)) {
