@@ -8,14 +8,8 @@
 
 namespace {
 
-struct TrackMode {
-    const char *name;
-    int sectorBytes;
-    bool audio;
-};
-
 // CDG carries 96 bytes of subchannel after each audio sector.
-constexpr TrackMode kTrackModes[] = {
+constexpr TSheetTrackMode kTrackModes[] = {
     {"AUDIO", 2352, true},       {"CDG", 2448, true},         {"MODE1/2048", 2048, false},
     {"MODE1/2352", 2352, false}, {"MODE2/2048", 2048, false}, {"MODE2/2324", 2324, false},
     {"MODE2/2336", 2336, false}, {"MODE2/2352", 2352, false}, {"CDI/2336", 2336, false},
@@ -213,11 +207,7 @@ private:
                                   .arg(number)
                                   .arg(m_tracks.last().info.number));
         const QString mode = words.at(2).text.toUpper();
-        const TrackMode *found = nullptr;
-        for (const TrackMode &m : kTrackModes) {
-            if (mode == QLatin1String(m.name))
-                found = &m;
-        }
+        const TSheetTrackMode *found = FindTrackMode(kTrackModes, mode);
         if (!found)
             return fail(line, QStringLiteral("unknown track mode %1").arg(words.at(2).text));
         CueTrack track;

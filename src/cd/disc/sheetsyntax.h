@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 
 // What the cue and toc readers share: reading a sheet safely, splitting it
@@ -29,3 +30,21 @@ QString SheetError(const QString &sheet, int line, const QString &message);
 
 // A sector count as mm:ss:ff, for messages.
 QString MsfText(qint64 sectors);
+
+// A track mode a sheet names, and what its sectors take in the data file.
+struct TSheetTrackMode {
+    const char *name;
+    int sectorBytes;
+    bool audio;
+};
+
+// The mode of `modes` named `word` exactly; null when none is.
+template <size_t N>
+const TSheetTrackMode *FindTrackMode(const TSheetTrackMode (&modes)[N], const QString &word)
+{
+    for (const TSheetTrackMode &m : modes) {
+        if (word == QLatin1String(m.name))
+            return &m;
+    }
+    return nullptr;
+}

@@ -12,25 +12,15 @@ constexpr int kMaxBlockDepth = 4;
 // "#offset" values past this lie beyond any real file.
 constexpr qint64 kMaxByteOffset = qint64(1) << 40;
 
-struct TrackMode {
-    const char *name;
-    int sectorBytes;
-    bool audio;
-};
-
-constexpr TrackMode kTrackModes[] = {
+constexpr TSheetTrackMode kTrackModes[] = {
     {"AUDIO", 2352, true},        {"MODE0", 2336, false},       {"MODE1", 2048, false},
     {"MODE1_RAW", 2352, false},   {"MODE2", 2336, false},       {"MODE2_RAW", 2352, false},
     {"MODE2_FORM1", 2048, false}, {"MODE2_FORM2", 2324, false}, {"MODE2_FORM_MIX", 2336, false},
 };
 
-const TrackMode *FindMode(const QString &word)
+const TSheetTrackMode *FindMode(const QString &word)
 {
-    for (const TrackMode &m : kTrackModes) {
-        if (word == QLatin1String(m.name))
-            return &m;
-    }
-    return nullptr;
+    return FindTrackMode(kTrackModes, word);
 }
 
 struct Token {
@@ -577,7 +567,7 @@ private:
     QString m_error;
 
     // The track being read.
-    const TrackMode *m_mode = nullptr;
+    const TSheetTrackMode *m_mode = nullptr;
     bool m_subchannel = false;
     int m_sectorBytes = kDiscSectorBytes;
     bool m_partial = false;
