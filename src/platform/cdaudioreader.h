@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-// Reads the audio sectors of a disc for playback: a drive or a disc image
-// (cue/bin, toc, nrg), on a handle of its own, so that playing never touches
+// Reads the audio sectors of a disc for playback: a drive (through libcdio)
+// or a disc image (cue/bin, toc, nrg, through the image drive that rips
+// read too), on a handle of its own, so that playing never touches
 // the rip session of the extraction library. Open it on the user-interface
 // thread; after that one other thread may read from it.
 class TCdAudioReader {

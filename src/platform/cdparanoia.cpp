@@ -1,13 +1,12 @@
 #include "platform/cdparanoia.h"
 
+#include "cd/disc/imagedrive.h"
 #include "platform/cdiodriver.h"
 #include "platform/delayedlibs.h"
 #include "platform/pcmconvert.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -33,14 +32,9 @@ struct ParanoiaDeleter {
 };
 using ParanoiaPtr = std::unique_ptr<cdrom_paranoia_t, ParanoiaDeleter>;
 
-// libcdio reports problems through a log handler; keep the last one as the
-// reason shown to the user instead of printing it on the terminal.
-QString g_lastCdioMessage;
-void LogHandler(cdio_log_level_t level, const char *message)
-{
-    if (level >= CDIO_LOG_WARN)
-        g_lastCdioMessage = QString::fromLocal8Bit(message).trimmed();
-}
+// libcdio prints its problems on the terminal unless it is given a log
+// handler; they reach the user as failed calls instead.
+void LogHandler(cdio_log_level_t, const char *) {}
 
 struct RipState {
     long jitterCount = 0;
@@ -76,22 +70,10 @@ void ParanoiaCallback(long inpos, paranoia_cb_mode_t mode)
 
 } // namespace
 
-driver_id_t ImageDriver(const QString &path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("cue"))
-        return DRIVER_BINCUE;
-    if (ext == QLatin1String("toc"))
-        return DRIVER_CDRDAO;
-    if (ext == QLatin1String("nrg"))
-        return DRIVER_NRG;
-    return DRIVER_UNKNOWN;
-}
-
 struct TCdParanoiaLibrary::Impl {
     struct Drive {
         QByteArray source;
-        driver_id_t driver = DRIVER_DEVICE;
+        // A disc image, read by our own readers; libcdio sees only drives.
         bool image = false;
         TCDRomParams params{};
     };
@@ -103,9 +85,12 @@ struct TCdParanoiaLibrary::Impl {
     std::vector<TTocEntry> toc;
 
     // The open rip, on a handle of its own so that re-reading the table of
-    // contents (a disc notice) cannot pull the drive from under it.
+    // contents (a disc notice) cannot pull the drive from under it. A drive
+    // rips through libcdio's cdda layer, an image through its own.
     CdioPtr ripCdio;
     DrivePtr drive;
+    std::unique_ptr<TImageDrive> ripImage;
+    std::unique_ptr<TImageCdda> imageCdda;
     ParanoiaPtr paranoia;
     std::unique_ptr<TPcmConverter> converter;
     RipState state;
@@ -115,11 +100,10 @@ struct TCdParanoiaLibrary::Impl {
     long next = 0;
     bool finished = false;
 
-    void addDrive(const QByteArray &source, driver_id_t driver, bool image)
+    void addDrive(const QByteArray &source, bool image)
     {
         Drive drv;
         drv.source = source;
-        drv.driver = driver;
         drv.image = image;
         TCDRomParams &p = drv.params;
         std::strncpy(p.DriveName, source.constData(), sizeof(p.DriveName) - 1);
@@ -138,24 +122,75 @@ struct TCdParanoiaLibrary::Impl {
         drives.push_back(drv);
     }
 
-    CdIo_t *open(const Drive &drv)
+    const Drive &activeDrive() const { return drives[static_cast<size_t>(active)]; }
+
+    // Reads the table of contents of an image from its files as they are now.
+    bool readImageToc(const Drive &drv)
     {
-        g_lastCdioMessage.clear();
-        if (drv.driver != DRIVER_CDRDAO)
-            return Cdio().cdio_open(drv.source.constData(), drv.driver);
-        // libcdio finds the data files of a toc sheet from the current
-        // folder, while the sheet names them relative to itself.
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(QFileInfo(QFile::decodeName(drv.source)).absolutePath());
-        CdIo_t *p = Cdio().cdio_open(drv.source.constData(), drv.driver);
-        QDir::setCurrent(previous);
-        return p;
+        QString error;
+        const auto image = TImageDrive::Open(QFile::decodeName(drv.source), &error);
+        if (!image)
+            return false;
+        const TDiscModel &disc = image->disc();
+        for (int i = 0; i < disc.tracks.size(); ++i) {
+            TTocEntry e{};
+            // A cut-off image ends before tracks its sheet lists: those tracks
+            // start at the end of the disc and hold no sectors.
+            e.StartSector = image->trackStart(i);
+            e.Flags = disc.tracks.at(i).audio ? kTocAudioFlags : kTocDataFlags;
+            e.TrackNumber = static_cast<uint8_t>(disc.tracks.at(i).number);
+            toc.push_back(e);
+        }
+        TTocEntry leadout{};
+        leadout.StartSector = image->end();
+        leadout.Flags = kTocAudioFlags;
+        leadout.TrackNumber = CDIO_CDROM_LEADOUT_TRACK;
+        toc.push_back(leadout);
+        return true;
+    }
+
+    // Opens the rip's reading: paranoia over libcdio's cdda layer for a
+    // drive, over an image drive of our own for an image. Sets discEnd.
+    bool openParanoia(const Drive &drv)
+    {
+        if (drv.image) {
+            QString error;
+            ripImage = TImageDrive::Open(QFile::decodeName(drv.source), &error);
+            if (!ripImage)
+                return false;
+            discEnd = ripImage->end();
+            imageCdda = std::make_unique<TImageCdda>(*ripImage);
+            paranoia.reset(Cdio().cdio_paranoia_init(imageCdda->drive()));
+            return paranoia != nullptr;
+        }
+        ripCdio.reset(Cdio().cdio_open(drv.source.constData(), DRIVER_DEVICE));
+        if (!ripCdio)
+            return false;
+        discEnd = Cdio().cdio_get_track_lsn(ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
+        drive.reset(Cdio().cdio_cddap_identify_cdio(ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
+        if (!drive || Cdio().cdio_cddap_open(drive.get()) != 0)
+            return false;
+        // Audio sectors come off a drive little-endian; paranoia's guess
+        // from the data can be fooled by silence.
+        drive->bigendianp = 0;
+        paranoia.reset(Cdio().cdio_paranoia_init(drive.get()));
+        return paranoia != nullptr;
+    }
+
+    void seek(int32_t sector)
+    {
+        if (imageCdda)
+            imageCdda->Seek(paranoia.get(), sector);
+        else
+            Cdio().cdio_paranoia_seek(paranoia.get(), sector, SEEK_SET);
     }
 
     void closeRip()
     {
         paranoia.reset();
         drive.reset();
+        imageCdda.reset();
+        ripImage.reset();
         ripCdio.reset();
         converter.reset();
         if (g_rip == &state)
@@ -185,7 +220,7 @@ int32_t TCdParanoiaLibrary::CR_Init()
     d->initialised = true;
     if (char **devices = Cdio().cdio_get_devices(DRIVER_DEVICE)) {
         for (char **dev = devices; *dev; ++dev)
-            d->addDrive(QByteArray(*dev), DRIVER_DEVICE, false);
+            d->addDrive(QByteArray(*dev), false);
         Cdio().cdio_free_device_list(devices);
     }
     return kCrOk;
@@ -233,7 +268,9 @@ int32_t TCdParanoiaLibrary::CR_ReadToc()
     d->cdio.reset();
     if (d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
         return kCrFailure;
-    d->cdio.reset(d->open(d->drives[static_cast<size_t>(d->active)]));
+    if (d->activeDrive().image)
+        return d->readImageToc(d->activeDrive()) ? kCrOk : kCrFailure;
+    d->cdio.reset(Cdio().cdio_open(d->activeDrive().source.constData(), DRIVER_DEVICE));
     if (!d->cdio)
         return kCrFailure;
     CdIo_t *p = d->cdio.get();
@@ -277,28 +314,16 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->closeRip();
     if (!bufferSize || d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
         return kCrFailure;
-    if (!d->cdio && CR_ReadToc() == kCrFailure)
+    if (d->toc.empty() && CR_ReadToc() == kCrFailure)
         return kCrFailure;
     if (firstSector < 0 || lastSector < firstSector || d->toc.empty()
         || lastSector >= d->toc.back().StartSector)
         return kCrFailure;
-    const Impl::Drive &drv = d->drives[static_cast<size_t>(d->active)];
-    d->ripCdio.reset(d->open(drv));
-    if (!d->ripCdio)
-        return kCrFailure;
+    const Impl::Drive &drv = d->activeDrive();
     // The disc may have changed since its table of contents was read (an
-    // image cut short, a disc swapped): sectors past its end now cannot be read.
-    d->discEnd = Cdio().cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
-    d->drive.reset(Cdio().cdio_cddap_identify_cdio(d->ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
-    if (!d->drive || Cdio().cdio_cddap_open(d->drive.get()) != 0) {
-        d->closeRip();
-        return kCrFailure;
-    }
-    // Audio sectors come off a drive (and out of a BINARY image) little-endian;
-    // paranoia's guess from the data can be fooled by silence.
-    d->drive->bigendianp = 0;
-    d->paranoia.reset(Cdio().cdio_paranoia_init(d->drive.get()));
-    if (!d->paranoia) {
+    // image cut short, a disc swapped): sectors past its end now cannot be
+    // read, which the rip learns from discEnd.
+    if (!d->openParanoia(drv)) {
         d->closeRip();
         return kCrFailure;
     }
@@ -307,7 +332,7 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     const bool jitter = drv.params.JitterCorrection != 0;
     Cdio().cdio_paranoia_modeset(d->paranoia.get(),
                                  jitter ? (PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP) : PARANOIA_MODE_DISABLE);
-    Cdio().cdio_paranoia_seek(d->paranoia.get(), firstSector, SEEK_SET);
+    d->seek(firstSector);
     const int format = drv.params.OutputFormat;
     d->converter = std::make_unique<TPcmConverter>(FormatChannels(format), FormatFactor(format));
     d->state = RipState{};
@@ -354,7 +379,7 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
         if (!sector) {
             d->state.errorInChunk = true;
             // Keep the position in step with the sectors asked for.
-            Cdio().cdio_paranoia_seek(d->paranoia.get(), d->next + i + 1, SEEK_SET);
+            d->seek(static_cast<int32_t>(d->next + i + 1));
             continue;
         }
         if (!d->state.errorInChunk)
@@ -420,46 +445,16 @@ QString TCdParanoiaLibrary::DriveName(int32_t index) const
 
 int32_t TCdParanoiaLibrary::AddImageDrive(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    // Read in full now, so that a broken image is refused with its reason
+    // when it is opened rather than when its tracks are read.
+    QString reason;
+    const auto image = TImageDrive::Open(path, &reason);
+    if (!image) {
         if (error)
-            *error = QStringLiteral("The disc image %1 does not exist.").arg(path);
+            *error = QStringLiteral("The disc image cannot be read: %1.").arg(reason);
         return -1;
     }
-    if (ImageDriver(path) == DRIVER_BINCUE) {
-        // Name the missing data file rather than leave libcdio's terse reason.
-        QFile cue(path);
-        if (cue.open(QIODevice::ReadOnly)) {
-            static const QRegularExpression fileLine(QStringLiteral("^\\s*FILE\\s+\"?([^\"]*?)\"?\\s+\\w+\\s*$"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-            while (!cue.atEnd()) {
-                const auto m = fileLine.match(QString::fromUtf8(cue.readLine()).trimmed());
-                if (!m.hasMatch())
-                    continue;
-                const QString data = info.dir().filePath(m.captured(1));
-                if (!QFileInfo::exists(data)) {
-                    if (error)
-                        *error = QStringLiteral("The disc image %1 cannot be read: its data file %2 does not exist.")
-                                     .arg(path, data);
-                    return -1;
-                }
-            }
-        }
-    }
-    Impl::Drive probe;
-    probe.source = QFile::encodeName(info.absoluteFilePath());
-    probe.driver = ImageDriver(path);
-    CdioPtr p(d->open(probe));
-    if (!p || Cdio().cdio_get_num_tracks(p.get()) == CDIO_INVALID_TRACK) {
-        if (error) {
-            *error = QStringLiteral("The disc image %1 cannot be read").arg(path);
-            if (!g_lastCdioMessage.isEmpty())
-                *error += QStringLiteral(": ") + g_lastCdioMessage;
-            *error += QLatin1Char('.');
-        }
-        return -1;
-    }
-    d->addDrive(probe.source, probe.driver, true);
+    d->addDrive(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true);
     return static_cast<int32_t>(d->drives.size()) - 1;
 }
 

@@ -7,7 +7,9 @@
 
 // The CD extraction library over libcdio and libcdio-paranoia. Its drives
 // are the machine's optical drives followed by any disc images (cue/bin,
-// toc, nrg) it has been given, which act exactly like drives holding a disc.
+// toc, nrg) it has been given, which act exactly like drives holding a disc:
+// our own readers (cd/disc/) read the images, and paranoia checks their
+// sectors as it checks a disc's.
 class TCdParanoiaLibrary final : public ICDRipLibrary {
 public:
     TCdParanoiaLibrary();
@@ -32,8 +34,8 @@ public:
     // Drives known to the library.
     int32_t CR_GetNumCDROM() const;
     QString DriveName(int32_t index) const;
-    // Adds a disc image as a drive and returns its index, or -1 with the
-    // reason in `error` when libcdio cannot read it.
+    // Adds a disc image (cue, toc, nrg) as a drive and returns its index, or
+    // -1 with the reason in `error` when it cannot be read.
     int32_t AddImageDrive(const QString &path, QString *error = nullptr);
 
     // Sectors delivered per chunk.

@@ -1,9 +1,11 @@
 #include "support/discimage.h"
+#include "platform/cdaudioreader.h"
 #include "platform/cdparanoia.h"
 #include "platform/pcmconvert.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -97,7 +99,9 @@ TEST(CdParanoia, TocSheetImagesActAsDrivesToo)
     const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{150}, {200}});
     QFile toc(dir.filePath(QStringLiteral("disc.toc")));
     ASSERT_TRUE(toc.open(QIODevice::WriteOnly));
-    toc.write("CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" 0 00:02:00\nTRACK AUDIO\nFILE \"disc.bin\" 00:02:00 00:02:50\n");
+    // The bin is little-endian: SWAP tells a toc so (its raw audio is
+    // big-endian otherwise).
+    toc.write("CD_DA\nTRACK AUDIO\nFILE \"disc.bin\" SWAP 0 00:02:00\nTRACK AUDIO\nFILE \"disc.bin\" SWAP 00:02:00 00:02:50\n");
     toc.close();
     Opened o(toc.fileName());
     ASSERT_GE(o.index, 0) << o.error.toStdString();
@@ -106,6 +110,91 @@ TEST(CdParanoia, TocSheetImagesActAsDrivesToo)
     EXPECT_EQ(o.lib.CR_GetTocEntry(1).StartSector, 150);
     EXPECT_EQ(o.lib.CR_GetTocEntry(2).StartSector, 350);
     EXPECT_TRUE(Rip(o.lib, 150, 349) == image.trackBytes(2));
+}
+
+// Every way of keeping a disc rips through the library sector-exact: the
+// table of contents comes from the sheet, the audio through paranoia.
+TEST(CdParanoia, EveryImageFormRipsSectorExact)
+{
+    struct Case {
+        DiscForm form;
+        int hidden;
+        bool dataTrack;
+    };
+    const Case cases[] = {{DiscForm::CueOtherBin, 30, true}, {DiscForm::CueFilePerTrack, 30, true},
+                          {DiscForm::CueWave, 30, false},    {DiscForm::CueMotorola, 30, true},
+                          {DiscForm::CuePregap, 30, true},   {DiscForm::Toc, 30, true},
+                          {DiscForm::Nrg, 30, true},         {DiscForm::NrgOld, 30, true},
+                          {DiscForm::NrgTrackAtOnce, 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.form));
+        QList<DiscTrack> tracks{{100}, {157, false, 20}, {60, c.dataTrack}, {80, false, 10}};
+        QTemporaryDir dir;
+        const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), tracks, c.hidden, c.form);
+        Opened o(image.sheet);
+        ASSERT_GE(o.index, 0) << o.error.toStdString();
+        ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+        ASSERT_EQ(o.lib.CR_GetNumTocEntries(), 4);
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_EQ(o.lib.CR_GetTocEntry(i).StartSector, image.trackStarts.at(i)) << i;
+        for (int t = 1; t <= 4; ++t) {
+            EXPECT_EQ(o.lib.CR_GetTocEntry(t - 1).Flags, tracks.at(t - 1).data ? 0x14 : 0x10) << t;
+            if (!tracks.at(t - 1).data) {
+                EXPECT_TRUE(Rip(o.lib, image.trackStarts.at(t - 1), image.trackStarts.at(t) - 1) == image.trackBytes(t)) << t;
+            }
+        }
+        if (c.hidden > 0) {
+            EXPECT_TRUE(Rip(o.lib, 0, c.hidden - 1) == image.data.left(c.hidden * 2352));
+        }
+    }
+}
+
+// Images that crashed libcdio are refused with their reason by the library
+// and by the player's reader: a cue of more than 99 tracks, crafted Nero
+// footers and chunks.
+TEST(CdParanoia, ImagesThatCrashedLibcdioAreRefused)
+{
+    QTemporaryDir dir;
+    const DiscImage many = DiscImage::write(dir.path(), QStringLiteral("many"), QList<DiscTrack>(101, DiscTrack{4}));
+    const DiscImage nero = DiscImage::write(dir.path(), QStringLiteral("nero"), {{30}, {20}}, 0, DiscForm::Nrg);
+    QFile nrgFile(nero.sheet);
+    ASSERT_TRUE(nrgFile.open(QIODevice::ReadOnly));
+    const QByteArray valid = nrgFile.readAll();
+    auto footer = [&valid](quint64 offset) {
+        QByteArray b = valid;
+        qToBigEndian(offset, b.data() + b.size() - 8);
+        return b;
+    };
+    auto chunkSize = [&](quint32 size) {
+        QByteArray b = valid;
+        qToBigEndian(size, b.data() + nero.data.size() + 4);
+        return b;
+    };
+    struct Case {
+        QString name;
+        QByteArray bytes; // written to the name unless empty
+        const char *reason;
+    };
+    const Case cases[] = {
+        {many.cue, {}, "line 201: more than 99 tracks"},
+        {QStringLiteral("past.nrg"), footer(quint64(valid.size()) * 2), "footer points past the end"},
+        {QStringLiteral("huge.nrg"), footer(~quint64(0)), "footer points past the end"},
+        {QStringLiteral("chunk.nrg"), chunkSize(0xFFFFFFF0u), "longer than the image"},
+    };
+    for (const Case &c : cases) {
+        const QString path = c.bytes.isEmpty() ? c.name : dir.filePath(c.name);
+        if (!c.bytes.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        TCdParanoiaLibrary lib;
+        QString error;
+        EXPECT_EQ(lib.AddImageDrive(path, &error), -1);
+        EXPECT_TRUE(error.contains(path) && error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_FALSE(TCdAudioReader::Open(path, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
 }
 
 TEST(CdParanoia, RefusesRangesOutsideTheDiscAndBadParameters)
