@@ -134,15 +134,16 @@ struct TCdParanoiaLibrary::Impl {
         const TDiscModel &disc = image->disc();
         for (int i = 0; i < disc.tracks.size(); ++i) {
             TTocEntry e{};
-            // A cut-off image ends before tracks its sheet lists: those tracks
-            // start at the end of the disc and hold no sectors.
-            e.StartSector = image->trackStart(i);
+            // The disc as its sheet lays it out, also when the files are cut
+            // short: a rip of a track they do not hold in full then ends
+            // short of it and fails, instead of passing for a shorter track.
+            e.StartSector = disc.tracks.at(i).index01;
             e.Flags = disc.tracks.at(i).audio ? kTocAudioFlags : kTocDataFlags;
             e.TrackNumber = static_cast<uint8_t>(disc.tracks.at(i).number);
             toc.push_back(e);
         }
         TTocEntry leadout{};
-        leadout.StartSector = image->end();
+        leadout.StartSector = disc.leadout;
         leadout.Flags = kTocAudioFlags;
         leadout.TrackNumber = CDIO_CDROM_LEADOUT_TRACK;
         toc.push_back(leadout);
@@ -369,12 +370,12 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
                                         d->last - d->next + 1);
     d->state.jitterInChunk = false;
     d->state.errorInChunk = false;
+    // A disc (an image cut short) that ends inside the range: what is there
+    // is delivered and the rip ends early, so that the caller sees it end
+    // short of the sectors it asked for rather than a read error.
+    const long readable = std::clamp<long>(d->discEnd - d->next, 0, sectors);
     size_t values = 0;
-    for (long i = 0; i < sectors; ++i) {
-        if (d->next + i >= d->discEnd) {
-            d->state.errorInChunk = true;
-            continue;
-        }
+    for (long i = 0; i < readable; ++i) {
         int16_t *sector = Cdio().cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
         if (!sector) {
             d->state.errorInChunk = true;
@@ -386,7 +387,9 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
             values += d->converter->push(sector, kSectorWords / 2, out + values);
     }
     d->next += sectors;
-    const bool lastChunk = d->next > d->last;
+    const bool lastChunk = d->next > d->last || readable < sectors;
+    if (readable < sectors)
+        d->next = d->last + 1;
     if (d->state.errorInChunk) {
         // Nothing of this chunk is delivered; the caller learns of the gap.
         return kCrReadError;

@@ -138,16 +138,22 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         int exitCode;
         QStringList problems;
         QStringList ripped;
+        qint64 binBytes = -1; // the image cut to this size before the program opens it
     };
     const Case cases[] = {
         {"all", 0, {}, {"Track1.wav", "Track3.wav"}},
         {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
+        // Cut inside track 1: its rip must not pass for a shorter track.
+        {"1", 1, {"Track1: The disc ends before the track does, so it was not saved."}, {}, 50 * 2352},
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;
         const QString exe = copyProgram(tmp.filePath("app"));
         const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {40, true}, {90}});
+        if (c.binBytes >= 0) {
+            ASSERT_TRUE(QFile::resize(image.bin, c.binBytes));
+        }
         QProcess p;
         p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
         p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done"});

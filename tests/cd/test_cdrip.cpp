@@ -233,8 +233,8 @@ TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
         const QString name = r.file(mp3 ? QStringLiteral("Track2.mp3") : QStringLiteral("Track2.wav"));
         WriteFile(name, "old");
         EXPECT_EQ(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))),
-                  QStringLiteral("Part of the track could not be read, so it was not saved."));
-        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Unreadable);
+                  QStringLiteral("The disc ends before the track does, so it was not saved."));
+        EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::CutShort);
         EXPECT_FALSE(ended);
         EXPECT_EQ(ReadAll(name), QByteArray("old")) << mp3;
         EXPECT_EQ(Leftovers(r.dir.path()), QStringList()) << mp3;

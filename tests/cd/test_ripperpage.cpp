@@ -289,7 +289,7 @@ TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
         EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2") + ext)), QByteArray("old")) << mp3;
         EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3") + ext))) << mp3;
         EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList()) << mp3;
-        const QString why = QStringLiteral("Part of the track could not be read, so it was not saved.");
+        const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
         ASSERT_EQ(f.questions.messageBoxes.size(), 2);
         EXPECT_EQ(f.questions.messageBoxes.at(1).text, QStringLiteral("These tracks could not be ripped:\n\nTrack2: ")
                                                           + why + QStringLiteral("\nTrack3: ") + why);
@@ -373,7 +373,7 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
     TCommandLineRip rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("all")), f.lib);
     EXPECT_TRUE(rip.started);
-    const QString why = QStringLiteral("Part of the track could not be read, so it was not saved.");
+    const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
     EXPECT_EQ(rip.problems, (QStringList{QStringLiteral("Track2: ") + why, QStringLiteral("Track3: ") + why}));
     EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));

@@ -227,7 +227,9 @@ TEST(CdParanoia, ImagesThatCannotBeReadGiveAReason)
     EXPECT_TRUE(error.contains(QStringLiteral("does not exist"))) << error.toStdString();
 }
 
-TEST(CdParanoia, TruncatedBinShortensTheDisc)
+// The table of contents is the sheet's; the rip of a track the cut file
+// does not hold in full ends where the file does.
+TEST(CdParanoia, TruncatedBinEndsTheRipWhereTheFileEnds)
 {
     QTemporaryDir dir;
     const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{100}, {100}, {100}});
@@ -238,14 +240,17 @@ TEST(CdParanoia, TruncatedBinShortensTheDisc)
     ASSERT_GE(o.index, 0) << o.error.toStdString();
     ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
     ASSERT_EQ(o.lib.CR_GetNumTocEntries(), 3);
-    // The disc ends with the last whole sector; track 3 starts at the end.
-    const int starts[] = {0, 100, 150, 150};
+    // A cue gives no end for its last track: the file does, and it ends
+    // before track 3 begins, so track 3 holds nothing.
+    const int starts[] = {0, 100, 200, 200};
     for (int i = 0; i <= 3; ++i)
         EXPECT_EQ(o.lib.CR_GetTocEntry(i).StartSector, starts[i]) << i;
-    EXPECT_TRUE(Rip(o.lib, 0, 99) == image.trackBytes(1));
-    EXPECT_TRUE(Rip(o.lib, 100, 149) == image.data.mid(100 * 2352, 50 * 2352));
-    int32_t size = 0;
-    EXPECT_EQ(o.lib.CR_OpenRipper(&size, 150, 149), kCrFailure);
+    int errors = -1;
+    EXPECT_TRUE(Rip(o.lib, 0, 99, &errors) == image.trackBytes(1));
+    EXPECT_EQ(errors, 0);
+    // The last whole sector is the end: no read error, just fewer sectors.
+    EXPECT_TRUE(Rip(o.lib, 100, 199, &errors) == image.data.mid(100 * 2352, 50 * 2352));
+    EXPECT_EQ(errors, 0);
 }
 
 // Output formats: the converter keeps exactly input ÷ factor frames, keeps
