@@ -32,7 +32,8 @@ KestrixApplication::KestrixApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kestrix"));
-    setApplicationDisplayName(QStringLiteral("Kestrix"));
+    // No display name: Qt would append it to every window's title, and the
+    // main window's title is the program's own, "Sondrik V2.0".
     setApplicationVersion(QStringLiteral("2.0"));
 }
 

@@ -5,7 +5,6 @@
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
 #include "batch/infofile.h"
-#include "batch/redirector.h"
 #include "cd/riparguments.h"
 #include "cd/ui/ripperpage.h"
 #include "platform/cdparanoia.h"
@@ -109,9 +108,7 @@ void TFormMain::FormCreate()
     createPlayers();
     createShell();
 
-    // 7. The process runner; columns of the file list can be reordered by
-    // dragging their headers.
-    Redirector = std::make_unique<TRedirector>();
+    // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);
 
     // 8., 9. Defaults, then the stored settings over them.
@@ -643,9 +640,9 @@ void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index)
 
 bool TFormMain::FormCloseQuery()
 {
-    // A running encoder is killed; closing is always allowed.
-    if (Redirector && Redirector->Active())
-        Redirector->Terminate(0);
+    // Running encoders are killed; closing is always allowed.
+    if (m_batch)
+        m_batch->killAll();
     return true;
 }
 

@@ -20,7 +20,6 @@ class TSideBar;
 class TCDRipperPage;
 class TDiscMonitor;
 class TFormProgress;
-class TRedirector;
 class TBatchDriver;
 class IBatchHost;
 class TLameCoder;
@@ -274,8 +273,6 @@ private:
 
     // ---- Encode and decode runs (bodies in mainwindow_batch.cpp) ----
 public:
-    // The child-process runner of every run; created at start, destroyed at the end.
-    std::unique_ptr<TRedirector> Redirector;
     // Exists only while a run is in progress.
     TFormProgress *FormProgress = nullptr;
 
@@ -292,6 +289,10 @@ private:
     void convert(bool decode);
     std::unique_ptr<IBatchHost> m_batchHost;
     std::unique_ptr<TBatchDriver> m_batch;
+
+public:
+    // The engine of encode and decode runs (what runs now, for tests and the close).
+    const TBatchDriver &BatchDriver() const { return *m_batch; }
     // ---- end of encode and decode runs ----
 
     // ---- Playback of files and CD tracks (bodies in mainwindow_playback.cpp) ----

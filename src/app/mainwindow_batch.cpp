@@ -6,8 +6,8 @@
 #include "app/mainwindow.h"
 #include "batch/batchchecks.h"
 #include "batch/batchdriver.h"
+#include "batch/batchrun.h"
 #include "batch/poweractions.h"
-#include "batch/redirector.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -48,15 +49,6 @@ public:
             files.append({item.FilePath, item.FileName, item.FileSize});
         }
         return files;
-    }
-    bool topFile(BatchFile &file) const override
-    {
-        const TFileList &list = m_window.FileListModel->list();
-        if (list.isEmpty())
-            return false;
-        const TFileItem &item = list.at(0);
-        file = {item.FilePath, item.FileName, item.FileSize};
-        return true;
     }
     // The list file is rewritten (and synced to disk) at most once a second
     // during a run, and once more when it ends: with thousands of short files
@@ -99,7 +91,7 @@ public:
     void setRunCaption(const QString &caption) override
     {
         if (m_window.FormProgress)
-            m_window.FormProgress->setWindowTitle(caption);
+            m_window.FormProgress->setCaption(caption);
     }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
     void showError(const QString &message) override { ShowErrorMessage(message); }
@@ -121,15 +113,15 @@ TFormMain::~TFormMain() { FormDestroy(); }
 
 void TFormMain::FormDestroy()
 {
-    // The driver goes first: it discards what a stopped file left behind.
+    // The driver goes first: it kills its encoders and discards what a
+    // stopped file left behind.
     m_batch.reset();
-    Redirector.reset();
 }
 
 void TFormMain::connectBatchCommands()
 {
     m_batchHost = std::make_unique<BatchHost>(*this);
-    m_batch = std::make_unique<TBatchDriver>(*Redirector, *m_batchHost);
+    m_batch = std::make_unique<TBatchDriver>(*m_batchHost);
 
     connect(ActionEncode, &QAction::triggered, this, &TFormMain::ActionEncodeExecute);
     connect(ActionDecode, &QAction::triggered, this, &TFormMain::ActionDecodeExecute);
@@ -175,7 +167,7 @@ void TFormMain::RunBatch(bool decode)
     FormProgress = new TFormProgress(this);
     if (!FormProgress->PlacementRestored)
         CenterOver(FormProgress, this);
-    FormProgress->setWindowTitle(decode ? S("Decoding in progress") : S("Encoding in progress"));
+    FormProgress->setCaption(decode ? S("Decoding in progress") : S("Encoding in progress"));
     FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
                                                     : S("Stopping encoding when done with current file..."));
 
@@ -183,8 +175,12 @@ void TFormMain::RunBatch(bool decode)
     // second and at its end), in place of a rewrite after every file.
     disconnect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
     disconnect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
-    m_batch->beginRun(decode, FormProgress);
-    m_batch->startNextFile();
+    connect(FormProgress, &TFormProgress::stopWhenDoneChanged, this, [this](bool stop) { m_batch->setStopWhenDone(stop); });
+    if (TrayIcon)
+        connect(FormProgress, &TFormProgress::progressTitleChanged, TrayIcon,
+                [this](const QString &title) { TrayIcon->setToolTip(S("Kestrix ") + title); });
+    m_batch->beginRun(decode, FormProgress, RunJobs());
+    m_batch->startFiles();
 
     // The window's own loop: hiding it to the tray must not end the run, as
     // hiding a dialog ends QDialog::exec().
@@ -194,9 +190,10 @@ void TFormMain::RunBatch(bool decode)
     FormProgress->show();
     const int modalResult = loop.exec();
 
-    // Kills a child still running, then removes its temporary output.
+    // Kills the children still running, then removes their temporary outputs.
     m_batch->endRun();
-    QGuiApplication::setApplicationDisplayName(S("Kestrix"));
+    if (TrayIcon)
+        TrayIcon->setToolTip(S("Kestrix"));
     connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
     connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     try {
@@ -206,7 +203,7 @@ void TFormMain::RunBatch(bool decode)
     }
 
     try {
-        if (GlobalVars.RunHadError) {
+        if (m_batch->run()->hadError) {
             if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),
                                S("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
                 == IDYES) {

@@ -2,6 +2,7 @@
 // what ends up converted, in the list, in the log and on disk.
 #include "app/mainwindow.h"
 #include "batch/batchdriver.h"
+#include "batch/filerun.h"
 #include "batch/outputparser.h"
 #include "batch/redirector.h"
 #include "batch/ui/filelistmodel.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -60,6 +62,9 @@ protected:
         QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
         ASSERT_TRUE(waitFor([&] { return loaded; }));
         GlobalVars.Encoder = S("/usr/bin/lame");
+        // One file at a time, unless a test says otherwise: most tests
+        // follow one file's road through the run.
+        GlobalVars.Jobs = 1;
         // The runner polls while the window's own loop runs.
         QObject::connect(&poll, &QTimer::timeout, [this] { tick(); });
         poll.start(5);
@@ -125,9 +130,23 @@ protected:
 
     // Runs `step` on every poll while a run is open, until it returns true.
     void whileRunning(std::function<bool(TFormProgress &)> step) { m_step = std::move(step); }
+    // The file in flight that converts `input`, or null.
+    const TFileRun *inFlight(const QString &input) const
+    {
+        for (const TFileRun *f : window->BatchDriver().filesInFlight())
+            if (f->input == input)
+                return f;
+        return nullptr;
+    }
     bool converting(const QString &input) const
     {
-        return window->Redirector->Active() && GlobalVars.FrameTableSeen && GlobalVars.CurrentFile == input;
+        const TFileRun *f = inFlight(input);
+        return f && f->redirector && f->redirector->Active() && f->frameTableSeen;
+    }
+    qint64 childOf(const QString &input) const
+    {
+        const TFileRun *f = inFlight(input);
+        return f && f->redirector ? f->redirector->ProcessInfo().processId : 0;
     }
 
     void tick()
@@ -241,6 +260,10 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    // The run's figures went to the progress window's title only: the main
+    // window keeps its own, with no name appended.
+    EXPECT_EQ(window->windowTitle(), S("Sondrik V2.0"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     // The empty file is refused before the encoder runs, with its name.
     EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 2);
     EXPECT_EQ(GlobalVars.LogLines.filter(b).size(), 1);
@@ -388,7 +411,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     whileRunning([&](TFormProgress &progress) {
         if (!converting(b) || QFileInfo(b).size() == 0)
             return false;
-        child = window->Redirector->ProcessInfo().processId;
+        child = childOf(b);
         progress.close();
         return true;
     });
@@ -398,7 +421,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     EXPECT_EQ(shown.result, mrCancel);
     ASSERT_NE(child, 0);
     EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(child), 0) != 0; }, 5000)) << "the encoder still runs";
-    EXPECT_FALSE(window->Redirector->Active());
+    EXPECT_FALSE(window->BatchDriver().anyActive());
     // The first file was verified and its source deleted; nothing else moved.
     EXPECT_FALSE(QFileInfo::exists(a));
     expectPlayable(mp3Of(a));
@@ -471,9 +494,12 @@ TEST_F(BatchRun, VbrRunLogsSummaryAndHistogram)
     const QRegularExpression summary(S("^Encoded \\S+ samples in .+ \\(CPU: .+\\) \\(.+\\)$"));
     const qsizetype at = log.indexOf(summary);
     ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
-    ASSERT_FALSE(GlobalVars.HistogramLines.isEmpty());
-    // The histogram rows follow the summary.
-    EXPECT_EQ(log.mid(at + 1, GlobalVars.HistogramLines.size()), GlobalVars.HistogramLines);
+    // The histogram rows follow the summary: " 32 [  1] *" ... "320 [  0]".
+    qsizetype rows = 0;
+    while (at + 1 + rows < log.size() && log.at(at + 1 + rows).mid(4, 1) == S("["))
+        ++rows;
+    EXPECT_GE(rows, 6) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.at(at + rows).startsWith(S("320 ["))) << log.join(u'\n').toStdString();
     expectLogEnd("Encoded", 1, {});
 }
 
@@ -488,8 +514,10 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     bool loaded = false;
     QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
     ASSERT_TRUE(waitFor([&] { return loaded; }));
+    GlobalVars.Jobs = 1;
 
-    const QString a = tone(S("long.wav"), 5 * 60, 1, 8000), b = tone(S("b.wav"), 0.5);
+    // Five minutes of stereo: more than two seconds of encoding.
+    const QString a = tone(S("long.wav"), 5 * 60), b = tone(S("b.wav"), 0.5);
     window->AddFiles({a, b});
     QStringList seen;
     whileRunning([&](TFormProgress &progress) {
@@ -508,8 +536,8 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     EXPECT_EQ(shown.batch, S("Batch=100%"));
     EXPECT_NE(shown.elapsed, S("0:00:00"));
     EXPECT_FALSE(shown.elapsed.isEmpty());
-    // Several updates were shown for the long file, not one per record.
-    EXPECT_GE(seen.size(), 2);
+    // The display moved while the long file ran, several times a second.
+    EXPECT_GE(seen.size(), 4) << seen.join(u' ').toStdString();
     expectLogEnd("Encoded", 2, {});
 }
 
@@ -521,7 +549,7 @@ TEST_F(BatchRun, EncoderKilledFromOutsideFailsThatFileOnly)
     whileRunning([&](TFormProgress &) {
         if (!converting(a))
             return false;
-        ::kill(pid_t(window->Redirector->ProcessInfo().processId), SIGKILL);
+        ::kill(pid_t(childOf(a)), SIGKILL);
         return true;
     });
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
@@ -722,7 +750,7 @@ TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
     window->AddFiles({a});
     questions.answerMessageBox(IDNO);
     whileRunning([&](TFormProgress &) {
-        if (!window->Redirector->Active())
+        if (!window->BatchDriver().anyActive())
             return false;
         // The encoder already has the old file's name; the file changes under it.
         EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
