@@ -115,7 +115,9 @@ TFormProgress::TFormProgress(QWidget *owner)
     PanelJobs->setObjectName(QStringLiteral("PanelJobs"));
     auto *jobsLayout = new QGridLayout(PanelJobs);
     jobsLayout->setContentsMargins(0, 0, 0, 0);
-    jobsLayout->setColumnStretch(1, 1);
+    // The name gets two fifths of the row, the bar the rest.
+    jobsLayout->setColumnStretch(0, 2);
+    jobsLayout->setColumnStretch(1, 3);
     PanelJobs->hide();
     grid->addWidget(PanelJobs, row++, 0, 1, 3);
     grid->addWidget(LabelOutput, row++, 0, 1, 3);
@@ -417,6 +419,7 @@ void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
         const int row = m_jobRows;
         QLabel *name = makeLabel(PanelJobs);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(120);
         QProgressBar *bar = makeBar(PanelJobs);
         bar->setMaximumHeight(name->sizeHint().height());
         QLabel *percent = makeLabel(PanelJobs);
@@ -434,7 +437,7 @@ void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
             continue;
         const RunJobRow &job = jobs.at(row);
         auto *name = static_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
-        name->setText(name->fontMetrics().elidedText(job.name, Qt::ElideMiddle, std::max(name->width(), 120)));
+        name->setText(name->fontMetrics().elidedText(job.name, Qt::ElideMiddle, std::max(name->width(), name->minimumWidth())));
         name->setToolTip(job.name);
         static_cast<QProgressBar *>(grid->itemAtPosition(row, 1)->widget())->setValue(job.barPosition);
         static_cast<QLabel *>(grid->itemAtPosition(row, 2)->widget())->setText(job.percent);
