@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/headlessquestions.h"
 #include "app/mainwindow.h"
 #include "app/programstyle.h"
 #include "app/quitafterframe.h"
@@ -29,8 +30,10 @@ int main(int argc, char *argv[])
     // is told of a style change while start-up builds it.
     UseProgramStyle();
 
+    // A run nobody watches asks nothing: a question would wait for ever.
     WidgetQuestions questions;
-    SetQuestions(&questions);
+    HeadlessQuestions headless;
+    SetQuestions(options.headless ? static_cast<IQuestions *>(&headless) : &questions);
     InstallBusyCursor();
 
     TFormMain formMain(options);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/startoptions.h"
+#include "batch/batchchecks.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -279,15 +280,18 @@ public:
     void ActionEncodeExecute();
     void ActionDecodeExecute();
     void ActionOptionsExecute();
-    // One whole run; returns when it is over.
-    void RunBatch(bool decode);
+    // One whole run of the planned files; returns when it is over.
+    void RunBatch(bool decode, const RunPlan &plan);
 
 private:
     class BatchHost;
     void connectBatchCommands();
     void runFromCommandLine();
     void convert(bool decode);
+    QList<BatchFile> listedFiles() const;
+    OverwritePolicy overwritePolicy() const;
     std::unique_ptr<IBatchHost> m_batchHost;
+    BatchHost *m_listHost = nullptr; // the same, for the list writes it holds back during a run
     std::unique_ptr<TBatchDriver> m_batch;
 
 public:

@@ -62,13 +62,16 @@ TBatchDriver::~TBatchDriver()
 
 bool TBatchDriver::decoding() const { return m_run && m_run->decode(); }
 
-void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs)
+void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
+                            QList<SkippedFile> skipped)
 {
     m_display = display;
     m_running = true;
     ++m_generation;
-    GlobalVars.LogLines.clear();
-    m_run = std::make_unique<TBatchRun>(decode, m_host.batchFiles(), m_clock());
+    m_run = std::make_unique<TBatchRun>(decode, std::move(files), m_clock(), std::move(skipped));
+    GlobalVars.LogLines = m_run->skippedLines();
+    if (!GlobalVars.LogLines.isEmpty())
+        GlobalVars.LogLines.append(QString());
 
     const int count = std::min(std::clamp(jobs, 1, kMaxJobs), std::max(m_run->filesTotal(), 1));
     m_jobs.clear();

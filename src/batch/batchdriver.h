@@ -21,8 +21,6 @@ class PowerInhibition;
 class IBatchHost {
 public:
     virtual ~IBatchHost() = default;
-    // The rows of the file list, top first.
-    virtual QList<BatchFile> batchFiles() const = 0;
     // Both may throw KError when the list file cannot be written.
     virtual void removeFile(const QString &fullPath) = 0;
     virtual void moveFileToEnd(const QString &fullPath) = 0;
@@ -57,9 +55,11 @@ public:
 
     void setClock(RunClock clock) { m_clock = std::move(clock); }
 
-    // Takes the list as it stands and applies the run-start settings. The
-    // run is in progress from here until endRun(). `jobs` is clamped to 1..32.
-    void beginRun(bool decode, IRunDisplay *display, int jobs);
+    // Takes the planned files (in list order; the rows `skipped` stay as they
+    // are) and applies the run-start settings. The run is in progress from
+    // here until endRun(). `jobs` is clamped to 1..32.
+    void beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
+                  QList<SkippedFile> skipped = {});
     // Starts files in every free job; false when none was started and none runs.
     bool startFiles();
     // "Stop when done": the files in flight finish, no new one starts (until

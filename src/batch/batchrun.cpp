@@ -5,10 +5,13 @@
 
 #include <QtGlobal>
 
-TBatchRun::TBatchRun(bool decode, QList<BatchFile> files, TDateTime startTime)
+#include <algorithm>
+
+TBatchRun::TBatchRun(bool decode, QList<BatchFile> files, TDateTime startTime, QList<SkippedFile> skipped)
     : start(startTime)
     , m_decode(decode)
     , m_files(std::move(files))
+    , m_skipped(std::move(skipped))
 {
     for (const BatchFile &f : std::as_const(m_files))
         bytesTotal += qMax<qint64>(f.size, 0);
@@ -55,7 +58,34 @@ QStringList TBatchRun::summary(TDateTime now) const
         lines << QStringLiteral("There were unexpected LAME messages for %1 files, please check log for error "
                                 "messages.")
                      .arg(filesFailed);
+    if (m_skipped.size() == 1)
+        lines << QStringLiteral("One file was skipped; the top of the log says why.");
+    else if (m_skipped.size() > 1)
+        lines << QStringLiteral("%1 files were skipped; the top of the log says why.").arg(m_skipped.size());
     return lines;
+}
+
+int TBatchRun::skippedForError() const
+{
+    return int(std::count_if(m_skipped.begin(), m_skipped.end(), [](const SkippedFile &f) { return f.error; }));
+}
+
+QStringList TBatchRun::skippedLines() const
+{
+    QStringList lines;
+    for (const SkippedFile &f : m_skipped)
+        lines << QStringLiteral("Skipped \"%1\": %2.").arg(f.path, f.reason);
+    return lines;
+}
+
+QString TBatchRun::shortSummary() const
+{
+    QString text = filesDone == 1 ? QStringLiteral("1 file converted") : QStringLiteral("%1 files converted").arg(filesDone);
+    if (filesFailed > 0)
+        text += QStringLiteral(", %1 failed").arg(filesFailed);
+    if (!m_skipped.isEmpty())
+        text += QStringLiteral(", %1 skipped").arg(m_skipped.size());
+    return text;
 }
 
 TBatchRun::Figures TBatchRun::figures(const std::vector<const TFileRun *> &inFlight, TDateTime now) const

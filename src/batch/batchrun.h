@@ -16,7 +16,9 @@ class TFileRun;
 // per file, whole, in the order the files end.
 class TBatchRun {
 public:
-    TBatchRun(bool decode, QList<BatchFile> files, TDateTime start);
+    // `skipped` are the rows the run leaves alone, named at the top of its
+    // log and counted in its summary.
+    TBatchRun(bool decode, QList<BatchFile> files, TDateTime start, QList<SkippedFile> skipped = {});
 
     bool decode() const { return m_decode; }
     // The next file to start; false when every file has been started.
@@ -25,6 +27,9 @@ public:
 
     int filesTotal() const { return int(m_files.size()); }
     int filesStarted() const { return int(m_next); }
+    const QList<SkippedFile> &skipped() const { return m_skipped; }
+    // Rows skipped for a reason other than the user's choice to keep an output.
+    int skippedForError() const;
     int filesDone = 0;
     int filesFailed = 0;
     qint64 bytesTotal = 0;
@@ -42,6 +47,10 @@ public:
     // The lines that end the run's log: an empty line, "Encoded 3 files in
     // 0:01:02" and, when files failed, the line that says how many.
     QStringList summary(TDateTime now) const;
+    // "Skipped \"/m/a.mp3\": it is an MP3 file; ...", one line per skipped row.
+    QStringList skippedLines() const;
+    // "10 files converted, 1 failed, 2 skipped", for the status bar and a notification.
+    QString shortSummary() const;
 
     // The run's progress, from the files that ended and the share of each
     // file in flight its encoder has reported.
@@ -56,6 +65,7 @@ public:
 private:
     bool m_decode;
     QList<BatchFile> m_files;
+    QList<SkippedFile> m_skipped;
     qsizetype m_next = 0;
     bool m_anyBlock = false;
 };

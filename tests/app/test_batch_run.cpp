@@ -342,33 +342,69 @@ TEST_F(BatchRun, RunsThatDoNotStart)
         QString text; // start of the message
     };
     const QString mp3File = mp3(S("same.mp3"), 0.3);
-    const QString wavA = tone(S("twin.wav"), 0.3), aiffA = tone(S("twin.aiff"), 0.3);
+    const QString wavA = tone(S("twin.wav"), 0.3);
     const Case cases[] = {
         {"empty list, encode", {}, false, S("There are no files to encode!")},
         {"empty list, decode", {}, true, S("There are no files to decode!")},
-        {"input is the output", {mp3File}, false, S("Input file and output file must be different!")},
-        {"two rows, one output", {wavA, aiffA}, false, S("Two files would be written to the same output file!")},
+        {"only an MP3 to encode", {mp3File}, false,
+         S("No file of the list is encoded:\r\n\r\n\"%1\": it is an MP3 file; an encode run takes WAV and AIFF files.")
+             .arg(mp3File)},
+        {"only a WAV to decode", {wavA}, true,
+         S("No file of the list is decoded:\r\n\r\n\"%1\": it is not an MP3 file; a decode run takes MP3 files.")
+             .arg(wavA)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         window->ClearList();
         window->AddFiles(c.files);
         GlobalVars.LogLines = {S("before")};
-        const qsizetype boxes = questions.messageBoxes.size(), customs = questions.customMessages.size();
-        if (c.files.isEmpty())
-            questions.answerMessageBox(IDOK);
-        else
-            questions.answerCustom(mrOk);
+        const qsizetype boxes = questions.messageBoxes.size();
+        questions.answerMessageBox(IDOK);
         c.decode ? window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger() : window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
-        const QString asked = c.files.isEmpty() ? questions.messageBoxes.value(boxes).text
-                                                : questions.customMessages.value(customs).text;
-        EXPECT_TRUE(asked.startsWith(c.text)) << asked.toStdString();
+        const QString asked = questions.messageBoxes.value(boxes).text;
+        EXPECT_EQ(asked, c.text);
         EXPECT_FALSE(shown.closed);
         EXPECT_EQ(GlobalVars.LogLines, QStringList{S("before")});
         EXPECT_EQ(listed(), c.files);
     }
-    EXPECT_FALSE(QFileInfo::exists(S("twin.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(wavA)));
     EXPECT_TRUE(QFileInfo::exists(mp3File));
+}
+
+// A file that does not fit the run, a second file for one output and an
+// output the user keeps are left in the list, named in the log and the
+// summary; the run converts the rest.
+TEST_F(BatchRun, FilesTheRunCannotTakeAreSkippedAndTheRestConverted)
+{
+    const QString a = tone(S("a.wav"), 0.3), same = mp3(S("same.mp3"), 0.3);
+    const QString twin = tone(S("twin.wav"), 0.3), twinToo = tone(S("twin.aiff"), 0.3);
+    const QString kept = tone(S("kept.wav"), 0.3), keptToo = tone(S("kept too.wav"), 0.3);
+    const QString replaced = tone(S("replaced.wav"), 0.3);
+    bytes(S("kept.mp3"), "keep me");
+    bytes(S("kept too.mp3"), "keep me too");
+    bytes(S("replaced.mp3"), "replace me");
+    window->AddFiles({a, same, twin, twinToo, replaced, kept, keptToo});
+    // replaced.mp3: Yes; kept.mp3: No; kept too.mp3 is not asked after No to all.
+    questions.answerCustom(mrYes).answerCustom(mrNoToAll);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    ASSERT_EQ(questions.customMessages.size(), 2);
+    EXPECT_TRUE(questions.customMessages[1].text.contains(S("kept.mp3")));
+    EXPECT_EQ(questions.customMessages[1].buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll | mbNoToAll));
+    EXPECT_EQ(listed(), QStringList({same, twinToo, kept, keptToo}));
+    for (const QString &f : {a, twin, replaced})
+        expectPlayable(mp3Of(f));
+    EXPECT_EQ(readAll(path(S("kept.mp3"))), QByteArray("keep me"));
+    EXPECT_EQ(readAll(path(S("kept too.mp3"))), QByteArray("keep me too"));
+    const QStringList &log = GlobalVars.LogLines;
+    EXPECT_EQ(log.mid(0, 4),
+              QStringList({S("Skipped \"%1\": it is an MP3 file; an encode run takes WAV and AIFF files.").arg(same),
+                           S("Skipped \"%1\": its output \"%2\" is written from \"%3\" already.")
+                               .arg(twinToo, mp3Of(twin), twin),
+                           S("Skipped \"%1\": its output \"%2\" exists and is kept.").arg(kept, mp3Of(kept)),
+                           S("Skipped \"%1\": its output \"%2\" exists and is kept.").arg(keptToo, mp3Of(keptToo))}));
+    EXPECT_EQ(log.last(), S("4 files were skipped; the top of the log says why."));
+    EXPECT_EQ(window->StatusText(0), S("3 files converted, 4 skipped"));
 }
 
 TEST_F(BatchRun, WhenDoneFinishesTheCurrentFileOnly)

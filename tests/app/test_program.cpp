@@ -1,6 +1,7 @@
 // Runs the built program itself, as a user would, from copies of its folder.
 #include "settings/inifile.h"
 #include "support/discimage.h"
+#include "support/lamefixtures.h"
 #include "support/programdir.h"
 
 #include <QDir>
@@ -212,3 +213,72 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A run started from a script or a file manager's action with
+// --close-when-done: nothing waits on a dialog, every message is a line on
+// standard error, and the exit status says how it went.
+TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
+{
+    struct Case {
+        const char *name;
+        QStringList extra;     // more options
+        bool broken;           // a file that cannot be converted is listed too
+        bool existing;         // a.mp3 exists before the run
+        int exitCode;
+        QByteArray aMp3After;  // empty: a new MP3; else its old content
+        const char *says;      // in standard error
+    };
+    const Case cases[] = {
+        {"all done", {}, false, false, 0, {}, "2 files converted"},
+        {"one fails", {}, true, false, 1, {}, "2 files converted, 1 failed"},
+        {"existing output kept", {}, false, true, 0, "old a", "exists and is kept"},
+        {"existing output replaced", {"--overwrite", "yes"}, false, true, 0, {}, "2 files converted"},
+        {"bad argument", {"--overwrite", "maybe"}, false, false, 2, {}, "--overwrite takes ask, yes or skip."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString music = tmp.filePath("music");
+        QDir().mkpath(music);
+        ASSERT_TRUE(MakeTone(music + "/a.wav", 0.5));
+        ASSERT_TRUE(MakeTone(music + "/b.wav", 0.5));
+        if (c.broken) {
+            QFile f(music + "/broken.wav");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not sound at all");
+        }
+        if (c.existing) {
+            QFile f(music + "/a.mp3");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old a");
+        }
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, QStringList{"--encode", "--close-when-done"} + c.extra + QStringList{music});
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the program waited for something";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        if (c.exitCode == 2)
+            continue;
+        const QByteArray aMp3 = readFile(music + "/a.mp3");
+        if (c.aMp3After.isEmpty()) {
+            EXPECT_TRUE(aMp3.startsWith("ID3") || aMp3.startsWith("\xff")) << aMp3.left(8).toHex().toStdString();
+        } else {
+            EXPECT_EQ(aMp3, c.aMp3After);
+        }
+        EXPECT_GT(QFileInfo(music + "/b.mp3").size(), 1000);
+    }
+}

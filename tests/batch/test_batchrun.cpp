@@ -45,7 +45,6 @@ public:
     QString caption;
     QStringList errors;
 
-    QList<BatchFile> batchFiles() const override { return list; }
     void removeFile(const QString &fullPath) override { list.removeAt(indexOf(fullPath)); }
     void moveFileToEnd(const QString &fullPath) override { list.append(list.takeAt(indexOf(fullPath))); }
     QString outputDir(const QString &sourceFolder) const override { return sourceFolder; }
@@ -154,7 +153,7 @@ protected:
     {
         host.over = false;
         driver = std::make_unique<TBatchDriver>(host);
-        driver->beginRun(decode, &display, jobs);
+        driver->beginRun(decode, &display, jobs, host.list);
         driver->startFiles();
         ASSERT_TRUE(waitFor(
             [&] {
@@ -323,7 +322,7 @@ TEST_F(BatchEngine, StopNowAndWhenDoneWithTwoJobs)
     const QStringList paths = {tone(S("long1.wav"), 120), tone(S("long2.wav"), 120), tone(S("short.wav"), 0.3)};
     list(paths);
     driver = std::make_unique<TBatchDriver>(host);
-    driver->beginRun(false, &display, 2);
+    driver->beginRun(false, &display, 2, host.list);
     driver->startFiles();
     QList<qint64> children;
     ASSERT_TRUE(waitFor([&] {
