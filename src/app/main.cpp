@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     questions.setOwner(&formMain);
     if (formMain.terminateRequested())
         return 1;
-    app.closeOnTerminationSignals(&formMain);
+    app.onTerminationSignals([&formMain](int count) { formMain.TerminationSignal(count); });
 
     // Power actions and the sleep inhibitor go through logind; "close the
     // program" closes the main window so its close sequence runs.

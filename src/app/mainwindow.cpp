@@ -4,6 +4,7 @@
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
+#include "batch/ui/progresswindow.h"
 #include "batch/infofile.h"
 #include "cd/riparguments.h"
 #include "cd/ui/ripperpage.h"
@@ -24,6 +25,7 @@
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -672,12 +674,49 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A run ends first: its encoders are killed, its temporary files removed
+    // and its log written; the window closes once the run is over.
+    if (FormProgress) {
+        if (!m_quitAfterRun) {
+            if (!m_closingForSignal && !m_options.headless
+                && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
+                event->ignore();
+                return;
+            }
+            m_quitAfterRun = true;
+        }
+        FormProgress->StopNow();
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+void TFormMain::TerminationSignal(int count)
+{
+    if (count > 1) {
+        // A second signal: no more waiting for anything.
+        if (m_batch)
+            m_batch->endRun();
+        std::_Exit(0);
+    }
+    m_closingForSignal = true;
+    // Questions nobody will answer: a question of the run, a dialog left open.
+    for (int i = 0; i < 8; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == FormProgress)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)

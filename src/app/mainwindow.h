@@ -282,6 +282,9 @@ public:
     void ActionOptionsExecute();
     // One whole run of the planned files; returns when it is over.
     void RunBatch(bool decode, const RunPlan &plan);
+    // SIGTERM or SIGINT: the first closes the program without a question
+    // (a run is stopped, its log written); a second ends it at once.
+    void TerminationSignal(int count);
 
 private:
     class BatchHost;
@@ -292,6 +295,8 @@ private:
     OverwritePolicy overwritePolicy() const;
     std::unique_ptr<IBatchHost> m_batchHost;
     BatchHost *m_listHost = nullptr; // the same, for the list writes it holds back during a run
+    bool m_quitAfterRun = false;      // the window closes once the run has stopped
+    bool m_closingForSignal = false;  // a termination signal: nothing is asked
     std::unique_ptr<TBatchDriver> m_batch;
 
 public:

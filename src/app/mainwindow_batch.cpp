@@ -241,7 +241,10 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
     }
 
     try {
-        if (run.hadError) {
+        if (m_quitAfterRun) {
+            // The program ends: nothing more is asked, and the log is kept.
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+        } else if (run.hadError) {
             if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),
                                S("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
                 == IDYES) {
@@ -262,6 +265,8 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
     delete FormProgress;
     FormProgress = nullptr;
     ActionListUpdate();
+    if (m_quitAfterRun)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFormMain::runFromCommandLine()

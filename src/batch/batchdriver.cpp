@@ -186,8 +186,16 @@ void TBatchDriver::endRun()
     m_watchdog.stop();
     m_awake.reset();
     // Files stopped in the middle: the children go first, so that none can
-    // write on after its temporary output was removed.
+    // write on after its temporary output was removed. Their blocks of the
+    // log say how far they came.
     killAll();
+    if (m_run) {
+        for (const TFileRun *f : filesInFlight()) {
+            QStringList block = f->logBlock();
+            block << S("The run was stopped before \"%1\" was converted; it is kept as it was.").arg(f->input);
+            m_run->addBlock(GlobalVars.LogLines, block);
+        }
+    }
     discardTemporaries();
 }
 

@@ -845,3 +845,37 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
         QFile::remove(mp3Of(b));
     }
 }
+
+// Closing the main window during a run asks once; "Yes" stops the run the
+// way "Stop now" does, writes the log and then closes the window.
+TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
+{
+    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
+    window->AddFiles({a, b});
+    QFile::remove(AppPaths::logFile());
+    int step = 0;
+    whileRunning([&](TFormProgress &) {
+        if (!converting(a))
+            return false;
+        if (step++ == 0) {
+            questions.answerMessageBox(IDNO);
+            window->close(); // "No": the run goes on
+            EXPECT_TRUE(window->isVisible());
+            return false;
+        }
+        questions.answerMessageBox(IDYES);
+        window->close();
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
+
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_EQ(questions.messageBoxes[0].text, S("Stop the run and quit?"));
+    EXPECT_EQ(listed(), QStringList({a, b}));
+    EXPECT_FALSE(window->BatchDriver().anyActive());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+    EXPECT_TRUE(readAll(AppPaths::logFile()).contains("The run was stopped before"));
+    EXPECT_EQ(readAll(AppPaths::listFile()), (a + S("\r\n") + b + S("\r\n")).toUtf8());
+}

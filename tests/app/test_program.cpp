@@ -5,6 +5,7 @@
 #include "support/programdir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -280,5 +282,59 @@ TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
             EXPECT_EQ(aMp3, c.aMp3After);
         }
         EXPECT_GT(QFileInfo(music + "/b.mp3").size(), 1000);
+    }
+}
+
+// A termination signal during a run (a logout, Ctrl+C): the run stops, its
+// encoders and temporary files go, the list keeps what was not converted,
+// the log is written, and the program is gone within two seconds.
+TEST(Program, ASignalDuringARunEndsItCleanly)
+{
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        {
+            QFile ini(tmp.filePath("app/kestrix.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[System]\r\nPriority=1\r\nJobs=" + QByteArray::number(jobs) + "\r\n");
+        }
+        const QString music = tmp.filePath("music");
+        QDir().mkpath(music);
+        for (const char *name : {"/a.wav", "/b.wav", "/c.wav"})
+            ASSERT_TRUE(MakeTone(music + name, 120));
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--encode", music});
+        ASSERT_TRUE(p.waitForStarted());
+        // Every job has its temporary output growing.
+        auto growing = [&] {
+            const QFileInfoList parts = QDir(music).entryInfoList({".kx-*"}, QDir::Files | QDir::Hidden);
+            return parts.size() == jobs
+                   && std::all_of(parts.begin(), parts.end(), [](const QFileInfo &f) { return f.size() > 10000; });
+        };
+        for (int i = 0; i < 1500 && !growing(); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(growing());
+        QProcess pgrep;
+        pgrep.start("pgrep", {"-P", QString::number(p.processId())});
+        pgrep.waitForFinished();
+        const QStringList children = QString::fromLatin1(pgrep.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(children.size(), jobs);
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        for (const QString &child : children)
+            EXPECT_NE(::kill(pid_t(child.toLongLong()), 0), 0) << "encoder " << child.toStdString() << " still runs";
+        EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(music).entryList({"*.mp3"}, QDir::Files).isEmpty());
+        EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")),
+                  (music + "/a.wav\r\n" + music + "/b.wav\r\n" + music + "/c.wav\r\n").toUtf8());
+        EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("Command: ")) << "the log of the stopped run";
     }
 }

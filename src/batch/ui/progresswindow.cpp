@@ -307,6 +307,16 @@ void TFormProgress::closeEvent(QCloseEvent *event)
 
 void TFormProgress::reject() { close(); }
 
+void TFormProgress::StopNow()
+{
+    // Taken for the end of the run: the question, if open, closes the window
+    // with Cancel once it returns.
+    RunFinished = true;
+    m_closeResult = mrCancel;
+    if (!m_asking)
+        done(mrCancel);
+}
+
 void TFormProgress::RunEnded()
 {
     RunFinished = true;

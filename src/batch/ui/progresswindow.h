@@ -32,6 +32,9 @@ public:
     void RunEnded();
     // Esc: a close attempt like any other.
     void reject() override;
+    // "Stop now" without asking (the program is closing): closes with Cancel,
+    // also from under an open stop question.
+    void StopNow();
     // Draws the latest histogram block into ImageHistogram.
     virtual void PaintHistogram();
     // The caption the window shows after the run's figures ("Encoding in progress").
