@@ -10,8 +10,12 @@
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -44,6 +48,7 @@ RunClock &DefaultBatchClock()
 TBatchDriver::TBatchDriver(IBatchHost &host)
     : m_host(host)
     , m_clock(DefaultBatchClock() ? DefaultBatchClock() : RunClock(SystemNow))
+    , m_created(QDateTime::currentDateTime())
 {
     m_refresh.setInterval(kRefreshMs);
     m_refresh.callOnTimeout([this] { refreshDisplay(); });
@@ -70,6 +75,7 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<B
     ++m_generation;
     m_run = std::make_unique<TBatchRun>(decode, std::move(files), m_clock(), std::move(skipped));
     GlobalVars.LogLines = m_run->skippedLines();
+    GlobalVars.LogLines.append(removeLeftovers(decode));
     if (!GlobalVars.LogLines.isEmpty())
         GlobalVars.LogLines.append(QString());
 
@@ -95,6 +101,29 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<B
     m_awake = PowerActions().inhibitSleep(S("Kestrix is converting"));
     m_refresh.start();
     m_watchdog.start();
+}
+
+QStringList TBatchDriver::removeLeftovers(bool decode) const
+{
+    // Only our own names, and only files last written before this program
+    // started: a file another copy of the program is writing now is newer.
+    static const QRegularExpression ours(S("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
+    QSet<QString> folders;
+    for (const BatchFile &f : m_run->files())
+        folders.insert(QFileInfo(OutputPathFor(f, decode ? S(".wav") : S(".mp3"), [this](const QString &folder) {
+                                     return m_host.outputDir(folder);
+                                 })).absolutePath());
+    QStringList lines;
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfoList parts = QDir(folder).entryInfoList({S(".kx-*.part")}, QDir::Files | QDir::Hidden);
+        for (const QFileInfo &part : parts) {
+            if (!ours.match(part.fileName()).hasMatch() || part.lastModified() >= m_created || part.isSymLink())
+                continue;
+            if (QFile::remove(part.filePath()))
+                lines << S("Removed \"%1\", a temporary file an earlier run left behind.").arg(part.filePath());
+        }
+    }
+    return lines;
 }
 
 bool TBatchDriver::startFiles()

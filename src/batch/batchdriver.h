@@ -4,6 +4,7 @@
 #include "batch/batchchecks.h"
 #include "batch/outputparser.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -95,9 +96,13 @@ private:
     void showNewHistogram(TFileRun &file);
     void checkSilence();
     void discardTemporaries();
+    // Removes the temporary outputs a crash or a kill left in the run's
+    // output folders; returns the log lines that name them.
+    QStringList removeLeftovers(bool decode) const;
 
     IBatchHost &m_host;
     RunClock m_clock;
+    QDateTime m_created; // about when the program started
     IRunDisplay *m_display = nullptr;
     bool m_running = false;
     std::unique_ptr<TBatchRun> m_run;

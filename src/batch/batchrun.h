@@ -24,6 +24,7 @@ public:
     // The next file to start; false when every file has been started.
     bool takeNext(BatchFile &file);
     bool allStarted() const { return m_next >= m_files.size(); }
+    const QList<BatchFile> &files() const { return m_files; }
 
     int filesTotal() const { return int(m_files.size()); }
     int filesStarted() const { return int(m_next); }

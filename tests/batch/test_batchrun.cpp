@@ -13,6 +13,7 @@
 #include "support/waitfor.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -388,4 +389,39 @@ TEST(BatchRunFigures, BatchPercentEstimateAndSummary)
     TBatchRun empty(true, {{S("/m/"), S("z.mp3"), 0}}, 1.0);
     EXPECT_EQ(empty.figures({}, 2.0).percent, 0) << "no division by an empty total";
     EXPECT_LT(empty.figures({}, 2.0).estimated, 0);
+}
+
+// What a crash or kill -9 left beside the outputs is removed when the next
+// run starts there; nothing else is, and nothing another program writes now.
+TEST_F(BatchEngine, LeftoverTemporaryOutputsAreRemovedAtTheStart)
+{
+    const QString a = tone(S("a.wav"), 0.3);
+    auto touch = [&](const QString &name, const QDateTime &when) {
+        QFile f(media.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("part");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        return f.fileName();
+    };
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+    const QString leftover = touch(S(".kx-AbC123.part"), before);
+    const QString notOurs = touch(S(".kx-short.part"), before);
+    const QString other = touch(S(".kx-Other1.mp3"), before);
+    list({a});
+    driver = std::make_unique<TBatchDriver>(host);
+    // Written by another program while this one runs.
+    const QString busy = touch(S(".kx-Busy12.part"), QDateTime::currentDateTime().addSecs(60));
+    host.over = false;
+    driver->beginRun(false, &display, 1, host.list);
+    driver->startFiles();
+    ASSERT_TRUE(waitFor([&] { return host.over; }, 60000));
+    driver->endRun();
+
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const QString &kept : {notOurs, other, busy})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(GlobalVars.LogLines.first(),
+              S("Removed \"%1\", a temporary file an earlier run left behind.").arg(leftover));
+    EXPECT_TRUE(host.list.isEmpty());
 }
