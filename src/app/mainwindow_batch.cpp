@@ -256,7 +256,9 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
             if (FormProgress->CheckBoxShutdown->isChecked() && modalResult != mrCancel) {
                 TFormShutdown shutdown(this);
                 if (shutdown.exec() == QDialog::Accepted)
-                    PowerActions().shutdown(GlobalVars.ShutdownFlag);
+                    PowerActions().shutdown(GlobalVars.ShutdownFlag, [](const QString &reason) {
+                        ShowMessageBox(reason, S("Kestrix"), mb::OK | mb::ICONWARNING);
+                    });
             }
         }
     } catch (const KError &error) {

@@ -5,7 +5,7 @@ namespace {
 // Before the platform layer is installed there is no power management to ask.
 class NoPowerActions final : public IPowerActions {
 public:
-    void shutdown(quint8) override {}
+    void shutdown(quint8, std::function<void(const QString &)>) override {}
     std::unique_ptr<PowerInhibition> inhibitSleep(const QString &) override { return nullptr; }
 };
 

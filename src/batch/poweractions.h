@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 // What a run needs from the system's power management: the action chosen for
@@ -20,7 +21,10 @@ public:
     virtual ~IPowerActions() = default;
     // `choice` is a GlobalVars.ShutdownFlag value: 0 close the program,
     // 1 power off, 2 log off, 3 restart, 4 hibernate, 5 suspend; others nothing.
-    virtual void shutdown(quint8 choice) = 0;
+    // When the system does not carry it out (no system bus, no logind, the
+    // request refused), `failed` gets the reason, as a sentence for the user,
+    // possibly later, from the event loop.
+    virtual void shutdown(quint8 choice, std::function<void(const QString &reason)> failed = {}) = 0;
     // May return null when nothing could be held.
     virtual std::unique_ptr<PowerInhibition> inhibitSleep(const QString &why) = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/logind.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QMetaObject>
@@ -23,13 +25,46 @@ QDBusMessage managerCall(const QString &method)
     return QDBusMessage::createMethodCall(Service, ManagerPath, ManagerInterface, method);
 }
 
-// The power requests go out without waiting: with interactive set, polkit may
-// ask for a password, and the answer is not looked at anyway.
-void powerRequest(const QDBusConnection &bus, const QString &method)
+// Polkit may ask for a password before logind answers a power request.
+constexpr int PowerRequestTimeoutMs = 120000;
+
+using FailureHandler = std::function<void(const QString &reason)>;
+
+// Why logind did not do what it was asked, for a sentence.
+QString describe(const QDBusError &error)
 {
+    const QString name = error.name();
+    if (error.type() == QDBusError::ServiceUnknown || name.endsWith(QLatin1String(".NameHasNoOwner")))
+        return QStringLiteral("the login manager (systemd-logind) is not running");
+    if (error.type() == QDBusError::AccessDenied || name.endsWith(QLatin1String(".InteractiveAuthorizationRequired"))
+        || name.endsWith(QLatin1String(".AccessDenied")))
+        return QStringLiteral("the system did not allow it (%1)").arg(error.message());
+    if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout)
+        return QStringLiteral("the login manager did not answer");
+    return error.message().isEmpty() ? name : error.message();
+}
+
+// The power requests do not block: the answer, once it comes, is looked at
+// only to tell the user about a refusal.
+void powerRequest(const QDBusConnection &bus, const QString &method, const QString &what, const FailureHandler &failed)
+{
+    if (!bus.isConnected()) {
+        if (failed)
+            failed(QStringLiteral("The computer could not be %1: the system bus cannot be reached.").arg(what));
+        return;
+    }
     QDBusMessage call = managerCall(method);
     call << true; // interactive
-    bus.send(call);
+    if (!failed) {
+        bus.send(call);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, PowerRequestTimeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, what, failed] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            failed(QStringLiteral("The computer could not be %1: %2.").arg(what, describe(watcher->error())));
+    });
 }
 
 QString objectPathFromReply(const QDBusMessage &reply)
@@ -64,16 +99,23 @@ QString ownSessionPath(const QDBusConnection &bus)
     return sessionByMethod(bus, QStringLiteral("GetSession"), QStringLiteral("auto"));
 }
 
-void logOff(const QDBusConnection &bus)
+void logOff(const QDBusConnection &bus, const FailureHandler &failed)
 {
-    const QString path = ownSessionPath(bus);
-    if (path.isEmpty())
+    const QString path = bus.isConnected() ? ownSessionPath(bus) : QString();
+    if (path.isEmpty()) {
+        if (failed)
+            failed(bus.isConnected()
+                       ? QStringLiteral("The session could not be ended: the login manager knows no session of this "
+                                        "program.")
+                       : QStringLiteral("The session could not be ended: the system bus cannot be reached."));
         return;
+    }
     bus.send(QDBusMessage::createMethodCall(Service, path, SessionInterface, QStringLiteral("Terminate")));
 }
 } // namespace
 
-void ShutdownWindows(quint8 choice, const QDBusConnection &bus, const std::function<void()> &closeProgram)
+void ShutdownWindows(quint8 choice, const QDBusConnection &bus, const std::function<void()> &closeProgram,
+                     const std::function<void(const QString &reason)> &failed)
 {
     switch (choice) {
     case scCloseProgram:
@@ -84,19 +126,19 @@ void ShutdownWindows(quint8 choice, const QDBusConnection &bus, const std::funct
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
         break;
     case scPowerOff:
-        powerRequest(bus, QStringLiteral("PowerOff"));
+        powerRequest(bus, QStringLiteral("PowerOff"), QStringLiteral("powered off"), failed);
         break;
     case scLogOff:
-        logOff(bus);
+        logOff(bus, failed);
         break;
     case scReboot:
-        powerRequest(bus, QStringLiteral("Reboot"));
+        powerRequest(bus, QStringLiteral("Reboot"), QStringLiteral("restarted"), failed);
         break;
     case scHibernate:
-        powerRequest(bus, QStringLiteral("Hibernate"));
+        powerRequest(bus, QStringLiteral("Hibernate"), QStringLiteral("hibernated"), failed);
         break;
     case scSuspend:
-        powerRequest(bus, QStringLiteral("Suspend"));
+        powerRequest(bus, QStringLiteral("Suspend"), QStringLiteral("suspended"), failed);
         break;
     default:
         break;

@@ -11,7 +11,7 @@
 
 // Power actions and sleep inhibitors through systemd-logind. Whether the user
 // may power off, reboot or suspend is decided by logind and polkit; a refused
-// request is not reported.
+// request is reported to whoever asked.
 
 // The values of GlobalVars.ShutdownFlag.
 enum TShutdownChoice : quint8 {
@@ -28,8 +28,11 @@ enum TShutdownChoice : quint8 {
 // event loop runs again), 1 powers the computer off, 2 ends the user's
 // graphical session, 3 restarts, 4 hibernates, 5 suspends; other values do
 // nothing. `bus` is the bus logind is reached on (the system bus in use).
+// When the request cannot be made or logind answers with an error, `failed`
+// gets the reason as a sentence ("The computer could not be powered off: ...").
 void ShutdownWindows(quint8 choice, const QDBusConnection &bus = QDBusConnection::systemBus(),
-                     const std::function<void()> &closeProgram = {});
+                     const std::function<void()> &closeProgram = {},
+                     const std::function<void(const QString &reason)> &failed = {});
 
 // Holds a logind "block" inhibitor against sleep and idle suspend for as long
 // as it lives, so that the machine does not doze off in the middle of a run.
@@ -60,7 +63,10 @@ public:
     LogindPowerActions(const QDBusConnection &bus, std::function<void()> closeProgram = {})
         : m_bus(bus), m_closeProgram(std::move(closeProgram)) {}
 
-    void shutdown(quint8 choice) override { ShutdownWindows(choice, bus(), m_closeProgram); }
+    void shutdown(quint8 choice, std::function<void(const QString &)> failed = {}) override
+    {
+        ShutdownWindows(choice, bus(), m_closeProgram, failed);
+    }
     std::unique_ptr<PowerInhibition> inhibitSleep(const QString &why) override;
 
 private:

@@ -70,6 +70,36 @@ TEST_F(LogindTest, EveryShutdownChoiceSendsItsRequestOrNone)
     }
 }
 
+// A power action the system does not carry out is told to whoever asked;
+// one that is carried out says nothing.
+TEST_F(LogindTest, ARefusedOrUnreachablePowerActionSaysWhy)
+{
+    QStringList reasons;
+    const auto failed = [&](const QString &reason) { reasons << reason; };
+    ShutdownWindows(1, *client, {}, failed);
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("PowerOff(true)")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join(u'\n').toStdString();
+
+    control(QStringLiteral("SetRefusal"), {QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")});
+    ShutdownWindows(3, *client, {}, failed);
+    QElapsedTimer clock;
+    clock.start();
+    while (reasons.isEmpty() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_EQ(reasons[0], QStringLiteral("The computer could not be restarted: the system did not allow it "
+                                         "(Interactive authentication required.)."));
+
+    reasons.clear();
+    const QDBusConnection nowhere(QStringLiteral("kestrix-no-bus"));
+    ASSERT_FALSE(nowhere.isConnected());
+    ShutdownWindows(5, nowhere, {}, failed);
+    ShutdownWindows(2, nowhere, {}, failed);
+    EXPECT_EQ(reasons, QStringList({QStringLiteral("The computer could not be suspended: the system bus cannot be reached."),
+                                    QStringLiteral("The session could not be ended: the system bus cannot be reached.")}));
+}
+
 TEST_F(LogindTest, LogOffEndsTheSessionFoundByIdOrByProcess)
 {
     const QString terminate = QStringLiteral("Terminate@") + SessionPath;

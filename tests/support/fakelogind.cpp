@@ -71,6 +71,8 @@ bool FakeManager::InhibitorReleased()
 void FakeManager::record(const QString &method, bool interactive)
 {
     *m_calls << method + (interactive ? QStringLiteral("(true)") : QStringLiteral("(false)"));
+    if (!m_refusal.isEmpty())
+        sendErrorReply(m_refusal, QStringLiteral("Interactive authentication required."));
 }
 
 FakeLogind::FakeLogind()

@@ -42,6 +42,8 @@ public Q_SLOTS:
     void Reboot(bool interactive) { record(QStringLiteral("Reboot"), interactive); }
     void Hibernate(bool interactive) { record(QStringLiteral("Hibernate"), interactive); }
     void Suspend(bool interactive) { record(QStringLiteral("Suspend"), interactive); }
+    // Power requests from now on are refused with this D-Bus error (none: carried out).
+    void SetRefusal(const QString &errorName) { m_refusal = errorName; }
 
     QDBusObjectPath GetSession(const QString &id);
     QDBusObjectPath GetSessionByPID(uint pid);
@@ -60,6 +62,7 @@ private:
     QStringList *m_calls;
     int m_inhibitReadEnd = -1;
     bool m_pidInSession = true;
+    QString m_refusal;
 };
 
 // A private dbus-daemon with the stand-in registered as org.freedesktop.login1,
