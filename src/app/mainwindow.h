@@ -292,6 +292,9 @@ private:
     void runFromCommandLine();
     void convert(bool decode);
     QList<BatchFile> listedFiles() const;
+    // The end of a run as a desktop notification, or the tray's message
+    // while the windows are in the tray (they come back when files failed).
+    void announceRunEnd(bool decode, const QString &summary, bool failed);
     OverwritePolicy overwritePolicy() const;
     std::unique_ptr<IBatchHost> m_batchHost;
     BatchHost *m_listHost = nullptr; // the same, for the list writes it holds back during a run

@@ -14,6 +14,7 @@
 #include "batch/ui/progresswindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "platform/mp3check.h"
+#include "platform/notifications.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
@@ -238,6 +239,8 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
         for (const QString &line : run.skippedLines())
             PrintMessageLine(line);
         PrintMessageLine(run.shortSummary());
+    } else if (!m_quitAfterRun) {
+        announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
     }
 
     try {
@@ -269,6 +272,20 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
     ActionListUpdate();
     if (m_quitAfterRun)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::announceRunEnd(bool decode, const QString &summary, bool failed)
+{
+    const QString title = decode ? S("Decoding finished") : S("Encoding finished");
+    // Windows sent to the tray: the tray says it; they come back when
+    // something needs the user.
+    if (TrayIcon && isHidden()) {
+        TrayIcon->showMessage(title, summary, failed ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+        if (failed)
+            TrayIconDblClick();
+        return;
+    }
+    NotifyDesktop(title, summary);
 }
 
 void TFormMain::runFromCommandLine()

@@ -79,21 +79,11 @@ FakeLogind::FakeLogind()
 {
     m_oldSession = qgetenv("XDG_SESSION_ID");
     qunsetenv("XDG_SESSION_ID");
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (!m_daemon.waitForStarted(10000)) {
-        m_error = QStringLiteral("dbus-daemon did not start");
+    if (!m_bus.error().isEmpty()) {
+        m_error = m_bus.error();
         return;
     }
-    QElapsedTimer t;
-    t.start();
-    while (!m_daemon.canReadLine() && t.elapsed() < 10000)
-        m_daemon.waitForReadyRead(100);
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    if (m_address.isEmpty()) {
-        m_error = QStringLiteral("dbus-daemon printed no address");
-        return;
-    }
+    m_address = m_bus.address();
     m_service = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(m_address, QStringLiteral("fake-logind")));
     m_manager = new FakeManager(&m_calls);
@@ -130,8 +120,6 @@ FakeLogind::~FakeLogind()
     m_thread.wait();
     delete m_manager;
     delete m_session;
-    m_daemon.terminate();
-    m_daemon.waitForFinished(5000);
 }
 
 QDBusMessage FakeLogind::control(const QString &method, const QVariantList &args)

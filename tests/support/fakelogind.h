@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/privatebus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -85,7 +87,7 @@ public:
     bool released();
 
 private:
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
     QString m_error;
     std::unique_ptr<QDBusConnection> m_service;
