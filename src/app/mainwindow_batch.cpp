@@ -239,9 +239,9 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
         for (const QString &line : run.skippedLines())
             PrintMessageLine(line);
         PrintMessageLine(run.shortSummary());
-    } else if (!m_quitAfterRun) {
-        announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
     }
+    if (!m_quitAfterRun)
+        announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
     try {
         if (m_quitAfterRun) {
@@ -285,7 +285,8 @@ void TFormMain::announceRunEnd(bool decode, const QString &summary, bool failed)
             TrayIconDblClick();
         return;
     }
-    NotifyDesktop(title, summary);
+    // A program that ends with the run lets the request leave first.
+    NotifyDesktop(title, summary, m_options.closeWhenDone);
 }
 
 void TFormMain::runFromCommandLine()

@@ -1,10 +1,11 @@
 #include "platform/notifications.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QStringList>
 #include <QVariantMap>
 
-bool NotifyDesktop(const QString &summary, const QString &body, const QDBusConnection &bus)
+bool NotifyDesktop(const QString &summary, const QString &body, bool wait, const QDBusConnection &bus)
 {
     if (!bus.isConnected())
         return false;
@@ -14,6 +15,9 @@ bool NotifyDesktop(const QString &summary, const QString &body, const QDBusConne
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
     call << QStringLiteral("Kestrix") << 0u << QStringLiteral("kestrix") << summary << body << QStringList()
          << QVariantMap() << -1;
-    // Nobody waits for the answer: a desktop without the service shows nothing.
-    return bus.send(call);
+    // The answer is not looked at: a desktop without the service shows nothing.
+    if (!wait)
+        return bus.send(call);
+    bus.asyncCall(call, 1000).waitForFinished();
+    return true;
 }

@@ -9,15 +9,12 @@
 #include "batch/ui/progresswindow.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
-#include "support/fakenotifications.h"
 #include "support/lamefixtures.h"
-#include "support/privatebus.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -883,22 +880,3 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
     EXPECT_EQ(readAll(AppPaths::listFile()), (a + S("\r\n") + b + S("\r\n")).toUtf8());
 }
 
-// The end of a run reaches the desktop as a notification.
-TEST_F(BatchRun, TheEndOfARunIsANotification)
-{
-    PrivateBus bus;
-    ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
-    FakeNotifications notifications;
-    ASSERT_TRUE(notifications.registerOn(bus.address()));
-    // The program's own session bus is the private one from here on.
-    QDBusConnection::disconnectFromBus(S("qt_default_session_bus"));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    const QString a = tone(S("a.wav"), 0.3), broken = bytes(S("broken.wav"), "no sound");
-    window->AddFiles({a, broken});
-    questions.answerMessageBox(IDNO);
-    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
-    EXPECT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 5000));
-    EXPECT_EQ(notifications.shown, QStringList{S("Kestrix|kestrix|Encoding finished|1 file converted, 1 failed")});
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QDBusConnection::disconnectFromBus(S("qt_default_session_bus"));
-}

@@ -1,9 +1,12 @@
 // Runs the built program itself, as a user would, from copies of its folder.
 #include "settings/inifile.h"
 #include "support/discimage.h"
+#include "support/fakenotifications.h"
 #include "support/lamefixtures.h"
+#include "support/privatebus.h"
 #include "support/programdir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -337,4 +340,39 @@ TEST(Program, ASignalDuringARunEndsItCleanly)
                   (music + "/a.wav\r\n" + music + "/b.wav\r\n" + music + "/c.wav\r\n").toUtf8());
         EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("Command: ")) << "the log of the stopped run";
     }
+}
+
+// The end of a run reaches the desktop as a notification, also from a run
+// that ends the program.
+TEST(Program, TheEndOfARunIsANotification)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
+    FakeNotifications notifications;
+    ASSERT_TRUE(notifications.registerOn(bus.address()));
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    ASSERT_TRUE(MakeTone(music + "/a.wav", 0.3));
+    {
+        QFile f(music + "/broken.wav");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no sound");
+    }
+    QProcess p;
+    QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    p.setProcessEnvironment(env);
+    p.start(exe, {"--encode", "--close-when-done", music});
+    // The stand-in answers from this thread: keep its events going while the program runs.
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(20);
+    }
+    ASSERT_EQ(p.state(), QProcess::NotRunning);
+    EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(notifications.shown, QStringList{"Kestrix|kestrix|Encoding finished|1 file converted, 1 failed"});
 }

@@ -17,7 +17,8 @@ TEST(Notifications, TheDesktopServiceGetsTheRunsSummary)
     QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("kestrix-notify"));
     ASSERT_TRUE(client.isConnected());
 
-    EXPECT_TRUE(NotifyDesktop(QStringLiteral("Encoding finished"), QStringLiteral("10 files converted, 1 failed"), client));
+    EXPECT_TRUE(NotifyDesktop(QStringLiteral("Encoding finished"), QStringLiteral("10 files converted, 1 failed"), false,
+                              client));
     QElapsedTimer clock;
     clock.start();
     while (fake.shown.isEmpty() && clock.elapsed() < 5000)
@@ -25,7 +26,8 @@ TEST(Notifications, TheDesktopServiceGetsTheRunsSummary)
     EXPECT_EQ(fake.shown, QStringList{QStringLiteral("Kestrix|kestrix|Encoding finished|10 files converted, 1 failed")});
 
     // No bus: nothing to ask, and nothing waits.
-    EXPECT_FALSE(NotifyDesktop(QStringLiteral("x"), QStringLiteral("y"), QDBusConnection(QStringLiteral("no-such-bus"))));
+    EXPECT_FALSE(
+        NotifyDesktop(QStringLiteral("x"), QStringLiteral("y"), true, QDBusConnection(QStringLiteral("no-such-bus"))));
     QDBusConnection::disconnectFromBus(QStringLiteral("kestrix-notify"));
 }
 
