@@ -188,6 +188,9 @@ void TFormMain::applySideBarBackground()
 {
     const SideBarBackground background = ReadSideBarBackground();
     if (background.useColor) {
+        // Without colours of the user's own the skin's are applied (ApplySideBarSkin).
+        if (!background.ownColors)
+            return;
         dxSideBar1->setGradient(ColorFromRef(background.beginColor), ColorFromRef(background.endColor));
         if (background.beginColor == background.endColor)
             dxSideBar1->setColor(ColorFromRef(background.beginColor));
@@ -577,6 +580,11 @@ void TFormMain::WMShowAndLoad()
 void TFormMain::ActionLameOptionsExecute()
 {
     ExecuteLameOptions(this, dxSideBar1);
+    // The "Others" page changes the side bar while the user tries colours and
+    // pictures; it shows what is stored now, so a cancelled choice goes.
+    dxSideBar1->clearBackgroundImage();
+    applySideBarBackground();
+    ApplySideBarSkin();
     SetStatusText(0, QString());
 }
 

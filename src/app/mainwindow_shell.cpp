@@ -118,18 +118,14 @@ void TFormMain::applyStartSkin()
 
 void TFormMain::ApplySideBarSkin()
 {
-    const TSkin &skin = SkinEngine().skin();
-    dxSideBar1->setTextColor(skin.sideBarText);
+    dxSideBar1->setTextColor(SkinEngine().skin().sideBarText);
     // Colours or a picture the user chose in sondrik.ini stay.
-    const IniFile sondrik(AppPaths::sondrikIniFile());
     const SideBarBackground own = ReadSideBarBackground();
-    if (!own.useColor || sondrik.valueExists(S("Others"), S("Begin Color"))
-        || sondrik.valueExists(S("Others"), S("End Color")))
+    if (!own.useColor || own.ownColors)
         return;
-    const QColor begin = skin.sideBarBegin.isValid() ? skin.sideBarBegin : ColorFromRef(own.beginColor);
-    const QColor end = skin.sideBarEnd.isValid() ? skin.sideBarEnd : ColorFromRef(own.endColor);
-    dxSideBar1->setGradient(begin, end);
-    dxSideBar1->setColor(begin == end ? begin : ColorFromRef(own.beginColor));
+    const SkinSideBarColors skin = SkinSideBarGradient();
+    dxSideBar1->setGradient(skin.begin, skin.end);
+    dxSideBar1->setColor(skin.begin);
 }
 
 TSelectSkinForm *TFormMain::SelectSkinForm() const { return static_cast<TSelectSkinForm *>(m_selectSkinForm.get()); }

@@ -545,6 +545,14 @@ TSkinEngine::Result TSkinEngine::setSkinFile(const QString &fileName)
     return result;
 }
 
+SkinSideBarColors SkinSideBarGradient()
+{
+    const TSkin &skin = SkinEngine().skin();
+    if (!skin.sideBarBegin.isValid())
+        return {QColor(0, 0, 128), QColor(0, 0, 0)};
+    return {skin.sideBarBegin, skin.sideBarEnd.isValid() ? skin.sideBarEnd : skin.sideBarBegin};
+}
+
 TSkinEngine::Result ApplySkinFile(const QString &fileName, bool reportMissing)
 {
     const TSkinEngine::Result result = SkinEngine().setSkinFile(fileName);

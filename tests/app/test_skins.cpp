@@ -5,6 +5,7 @@
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
+#include "settings/ui/lameoptionsdialog.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
 
@@ -31,6 +32,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -606,6 +609,40 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
         }
         w.close();
     }
+}
+
+// Confirming the LAME options (for their encoder settings) leaves every skin
+// its own side bar colours at the next start; a colour tried on the "Others"
+// page and cancelled goes at once.
+TEST(ShippedSkins, ConfirmingTheLameOptionsKeepsTheSkinsSideBar)
+{
+    ProgramDir dir;
+    QDir().mkpath(dir.file("Skins"));
+    QFile::copy(BuiltProgramDir() + "/Skins/Midnight.mskn", dir.file("Skins/Midnight.mskn"));
+    IniFile(AppPaths::sondrikIniFile()).writeString("General", "Skin", "Midnight");
+    const TSkin skin = LoadSkinFile(dir.file("Skins/Midnight.mskn"));
+    ScriptedQuestions questions;
+    {
+        TFormMain w;
+        w.show();
+        questions.answerColor(0x00FF00);
+        QTimer::singleShot(0, &w, [&w] {
+            auto *d = w.findChild<TFormLameOptions *>();
+            ASSERT_NE(d, nullptr);
+            d->SpeedButtonBC->click();
+            d->ButtonCancel->click();
+        });
+        w.menuItem("Option", "Option")->trigger();
+        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+
+        QTimer::singleShot(0, &w, [&w] { w.findChild<TFormLameOptions *>()->ButtonOK->click(); });
+        w.menuItem("Option", "Option")->trigger();
+        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+        w.close();
+    }
+    TFormMain again;
+    EXPECT_EQ(again.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+    EXPECT_EQ(again.dxSideBar1->gradientEnd(), skin.sideBarEnd);
 }
 
 // A skin that cannot be used at start-up still leaves a working window.

@@ -2,6 +2,7 @@
 
 #include "app/formutils.h"
 #include "app/sidebar.h"
+#include "app/skinengine.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
@@ -616,6 +617,11 @@ QWidget *TFormLameOptions::createOthersPage()
     grid->addWidget(labelEnd, 5, 0);
     grid->addWidget(endcolor, 5, 1);
     grid->addWidget(SpeedButtonEC, 5, 2);
+    ButtonSkinColors = new QPushButton(S("S&kin Colors"), GroupBoxSideBar);
+    ButtonSkinColors->setObjectName(S("ButtonSkinColors"));
+    ButtonSkinColors->setAutoDefault(false);
+    ButtonSkinColors->setToolTip(S("Show the side bar in the colours of the skin"));
+    grid->addWidget(ButtonSkinColors, 4, 3, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(3, 1);
     // Indent the colour rows under their radio button.
     labelStart->setContentsMargins(20, 0, 0, 0);
@@ -630,6 +636,7 @@ QWidget *TFormLameOptions::createOthersPage()
     connect(SpeedButtonImage, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonImageClick);
     connect(SpeedButtonBC, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonBCClick);
     connect(SpeedButtonEC, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonECClick);
+    connect(ButtonSkinColors, &QPushButton::clicked, this, &TFormLameOptions::ButtonSkinColorsClick);
     connect(RadioButtonColor, &QRadioButton::toggled, this, &TFormLameOptions::ApplyEnablingRules);
     return page;
 }
@@ -805,6 +812,7 @@ void TFormLameOptions::ApplyEnablingRules()
     const bool color = RadioButtonColor->isChecked();
     SpeedButtonBC->setEnabled(color);
     SpeedButtonEC->setEnabled(color);
+    ButtonSkinColors->setEnabled(color && m_ownColors);
     EditImage->setEnabled(!color);
     SpeedButtonImage->setEnabled(!color);
 }
@@ -922,6 +930,7 @@ void TFormLameOptions::ButtonOKClick()
 {
     SideBarBackground background;
     background.useColor = RadioButtonColor->isChecked();
+    background.ownColors = m_ownColors;
     background.beginColor = m_startColor;
     background.endColor = m_endColor;
     background.image = EditImage->text();
@@ -938,8 +947,13 @@ void TFormLameOptions::FillOthers()
     const SideBarBackground background = ReadSideBarBackground();
     RadioButtonColor->setChecked(background.useColor);
     RadioButtonImage->setChecked(!background.useColor);
-    setSwatch(startcolor, background.beginColor);
-    setSwatch(endcolor, background.endColor);
+    m_ownColors = background.ownColors;
+    if (m_ownColors) {
+        setSwatch(startcolor, background.beginColor);
+        setSwatch(endcolor, background.endColor);
+    } else {
+        showSkinColors();
+    }
     EditImage->setText(background.image);
     m_othersFilled = true;
     ApplyEnablingRules();
@@ -950,6 +964,21 @@ void TFormLameOptions::showEvent(QShowEvent *event)
     if (!m_othersFilled)
         FillOthers();
     QDialog::showEvent(event);
+}
+
+void TFormLameOptions::showSkinColors()
+{
+    const SkinSideBarColors skin = SkinSideBarGradient();
+    setSwatch(startcolor, ColorToRef(skin.begin));
+    setSwatch(endcolor, ColorToRef(skin.end));
+}
+
+void TFormLameOptions::ButtonSkinColorsClick()
+{
+    m_ownColors = false;
+    showSkinColors();
+    applyGradientToSideBar();
+    ApplyEnablingRules();
 }
 
 void TFormLameOptions::applyGradientToSideBar()
@@ -1009,6 +1038,8 @@ void TFormLameOptions::SpeedButtonBCClick()
     if (chosen < 0)
         return;
     setSwatch(startcolor, qint32(chosen));
+    m_ownColors = true;
+    ApplyEnablingRules();
     if (m_sideBar) {
         m_sideBar->setGradient(ColorFromRef(m_startColor), m_sideBar->gradientEnd());
         showPlainColorWhenEqual();
@@ -1021,6 +1052,8 @@ void TFormLameOptions::SpeedButtonECClick()
     if (chosen < 0)
         return;
     setSwatch(endcolor, qint32(chosen));
+    m_ownColors = true;
+    ApplyEnablingRules();
     if (m_sideBar) {
         m_sideBar->setGradient(m_sideBar->gradientBegin(), ColorFromRef(m_endColor));
         showPlainColorWhenEqual();
