@@ -1,5 +1,6 @@
 #include "settings/ui/lameoptionsdialog.h"
 
+#include "app/colorcontrast.h"
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "app/skinengine.h"
@@ -67,16 +68,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // In the skin's highlight, running towards a shade that sets its
+        // text off further, so that the banner belongs to every skin.
+        const QColor back = palette().color(QPalette::Highlight);
+        const QColor text = palette().color(QPalette::HighlightedText);
+        const bool lightText = RelativeLuminance(text) > RelativeLuminance(back);
         QPainter p(this);
         QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, QColor(0, 0, 128));
-        g.setColorAt(1, QColor(70, 110, 190));
+        g.setColorAt(0, back);
+        g.setColorAt(1, lightText ? back.darker(150) : back.lighter(125));
         p.fillRect(rect(), g);
         QFont title = font();
         title.setBold(true);
         title.setPointSizeF(title.pointSizeF() * 1.5);
         p.setFont(title);
-        p.setPen(Qt::white);
+        p.setPen(text);
         const int margin = fontMetrics().height();
         p.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft, S("LAME Options"));
     }
