@@ -127,6 +127,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void createPopupMenus();
+    void createShortcuts();
     void applySideBarBackground();
     void applyToolbarSettings();
     void setToolbarLayout(int layout);

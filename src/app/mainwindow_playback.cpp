@@ -28,12 +28,6 @@ void TFormMain::createPlayers()
         connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPauseClick);
     for (QAction *a : {toolButton(S("Stop")), menuItem(S("Wav MP3 Converter"), S("Stop")), popupItem(S("Stop"))})
         connect(a, &QAction::triggered, this, &TFormMain::ToolButtonStopClick);
-    // The list's shortcuts work while the list has the focus.
-    for (const char *caption : {"Play", "Pause", "Stop"}) {
-        QAction *a = popupItem(S(caption));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        ListViewFiles->addAction(a);
-    }
 
     // The CD page's commands (the page is built by the first of them if need be).
     const std::pair<const char *, void (TCDRipperPage::*)()> cdCommands[] = {

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
+#include "batch/ui/filelistmodel.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
 #include "support/programdir.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -215,6 +218,118 @@ TEST(Menus, OptionHelpSupportAndHomePage)
     EXPECT_EQ(desktop.urls[1], QUrl("mailto:" + TFormMain::SupportAddress()));
     EXPECT_EQ(desktop.urls[2], QUrl(TFormMain::HomePageAddress()));
     EXPECT_EQ(desktop.urls[2].scheme(), QStringLiteral("https"));
+}
+
+// Every command key works with the menus closed, from anywhere in the
+// window. Each key has one owner: the menu bar shows it beside the same
+// command without running the command a second time.
+TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    UrlCatcher desktop;
+    TFormMain w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // The keys the converter menu shows, one per command.
+    const std::pair<const char *, QKeySequence> shown[] = {
+        {"New Task", QKeySequence("Ctrl+N")},
+        {"Open Task", QKeySequence("Ctrl+Shift+O")},
+        {"Save Task", QKeySequence("Ctrl+T")},
+        {"Add File", QKeySequence("Ctrl+O")},
+        {"Remove", QKeySequence(Qt::Key_Delete)},
+        {"Clear List", QKeySequence("Ctrl+Del")},
+        {"Play Audio File", QKeySequence("Ctrl+P")},
+        {"Pause / Resume", QKeySequence("Ctrl+U")},
+        {"Stop", QKeySequence("Ctrl+S")},
+        {"Convert Wav to MP3 (Encode)", QKeySequence("Ctrl+E")},
+        {"Convert Mp3 to Wav (Decode)", QKeySequence("Ctrl+D")},
+    };
+    for (const auto &[caption, key] : shown) {
+        QAction *item = w.menuItem("Wav MP3 Converter", caption);
+        ASSERT_NE(item, nullptr) << caption;
+        EXPECT_EQ(item->shortcut(), key) << caption;
+    }
+    EXPECT_EQ(w.menuItem("Actions", "Quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(w.popupItem("Open Task")->shortcut(), QKeySequence("Ctrl+Shift+O"));
+
+    // No key has two owners in the window.
+    QList<QAction *> all = w.actions();
+    for (QAction *top : w.menuBar()->actions())
+        if (top->menu())
+            all += top->menu()->actions();
+    QMap<QString, QString> owners;
+    for (QAction *a : std::as_const(all)) {
+        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        const QString key = a->shortcut().toString();
+        EXPECT_FALSE(owners.contains(key) && owners[key] != a->text())
+            << key.toStdString() << ": " << owners[key].toStdString() << " and " << a->text().toStdString();
+        owners[key] = a->text();
+    }
+
+    // Pressed with the menus closed, each runs its command once.
+    const QString wav = dir.write("a.wav", QByteArray("RIFF") + QByteArray(40, 0));
+    auto press = [&w](QKeySequence key) {
+        const QKeyCombination combination = key[0];
+        QTest::keyClick(&w, combination.key(), combination.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    struct Chooser {
+        const char *key;
+        FileDialogRequest::Kind kind;
+    };
+    for (const Chooser &c : {Chooser{"Ctrl+O", FileDialogRequest::OpenFiles},
+                             Chooser{"Ctrl+Shift+O", FileDialogRequest::OpenFile},
+                             Chooser{"Ctrl+T", FileDialogRequest::SaveFile}}) {
+        questions.answerFiles({});
+        const qsizetype before = questions.fileDialogs.size();
+        press(QKeySequence(c.key));
+        ASSERT_EQ(questions.fileDialogs.size(), before + 1) << c.key;
+        EXPECT_EQ(questions.fileDialogs.last().kind, c.kind) << c.key;
+    }
+    w.AddFile(wav, false);
+    ASSERT_EQ(w.FileListModel->rowCount(), 1);
+    w.ListViewFiles->selectAll();
+    w.ActionListUpdate();
+    press(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    w.AddFile(wav, false);
+    w.ActionListUpdate();
+    press(QKeySequence("Ctrl+Del"));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    w.AddFile(wav, false);
+    press(QKeySequence("Ctrl+N"));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    for (const char *caption : {"Play", "Pause", "Stop"}) {
+        QSignalSpy ran(w.popupItem(caption), &QAction::triggered);
+        QSignalSpy alsoRan(w.menuItem("Wav MP3 Converter", caption == QString("Play") ? "Play Audio File"
+                                                        : caption == QString("Pause") ? "Pause / Resume"
+                                                                                      : "Stop"),
+                           &QAction::triggered);
+        press(w.popupItem(caption)->shortcut());
+        EXPECT_EQ(ran.count(), 1) << caption;
+        EXPECT_EQ(alsoRan.count(), 0) << caption;
+    }
+    press(QKeySequence(Qt::Key_F1));
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(AppPaths::helpFile()));
+    press(QKeySequence("Ctrl+Q"));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(Menus, ProgramOptionsHaveTheirOwnItemAndTitle)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    QString shown;
+    closeModalDialogWhenShown(&shown);
+    w.menuItem("Option", "Program Options...")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Program Options"));
 }
 
 TEST(About, ShowsTheVersionAndTakesInputAwayWhileOpen)

@@ -26,7 +26,7 @@ TFormOptions::TFormOptions(QWidget *owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormOptions"));
-    setWindowTitle(QStringLiteral("Lame Options"));
+    setWindowTitle(QStringLiteral("Program Options"));
     auto *root = new QVBoxLayout(this);
 
     PageControl = new QTabWidget(this);
