@@ -240,9 +240,9 @@ TEST_P(Contrast, DialogCheckBoxesRadioButtonsToolButtonsAndDisabledText)
     // A tool button of the dialog: its picture on its face.
     d.RadioButtonOutputDir->setChecked(true);
     d.ApplyEnablingRules();
-    const QImage general = shotOf(d.SpeedButtonOutputDir);
-    EXPECT_GE(inkContrast(general, inWindow(d.SpeedButtonOutputDir, d.SpeedButtonOutputDir->rect().adjusted(3, 3, -3, -3))),
-              Needed)
+    QToolButton *browse = d.SpeedButtonOutputDir;
+    const QImage general = shotOf(browse);
+    EXPECT_GE(inkContrast(general, inWindow(browse, browse->rect().adjusted(3, 3, -3, -3))), Needed)
         << skin() << ": tool button";
 
     // A label greyed by the rules: "Target bitrate for ABR" without ABR.

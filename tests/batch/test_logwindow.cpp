@@ -1,3 +1,4 @@
+#include "batch/infofile.h"
 #include "batch/ui/logwindow.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
@@ -10,6 +11,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -19,7 +23,12 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+// Texts in the test's messages.
+void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
 namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QStringList RunLog = {QStringLiteral("lame -V 2 \"/music/a b.wav\" \"/music/a b.mp3\""),
                             QStringLiteral("Warning: highpass filter disabled"), QStringLiteral("1 file(s) failed")};
@@ -158,6 +167,151 @@ TEST_F(LogWindowTest, SaveOntoAFullDiskKeepsTheFileThatWasThere)
     EXPECT_EQ(questions.messageBoxes.first().text, QStringLiteral("Unable to write to ") + target);
     EXPECT_EQ(FolderSnapshot(fs.path()), before);
     EXPECT_TRUE(form.isVisible());
+}
+
+// A run's log as the run writes it (lame 3.100's lines): a file that
+// converted, one refused before the encoder ran, one the encoder failed on
+// with a message of its own, one whose output fell short, a decode that
+// converted, and the run's summary.
+QStringList mixedRunLog()
+{
+    return {
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/with blank.wav\" \"/music/with blank.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Using polyphase lowpass filter, transition band: 16538 Hz - 17071 Hz"),
+        S("Encoding /music/with blank.wav"),
+        S("      to /music/.kx-5jgfcr.part"),
+        S("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"),
+        S("-------------------------------------------------------------------------------"),
+        S("   kbps        MS  %     long switch short %"),
+        S("  128.0      100.0        85.7   9.5   4.8"),
+        S("Writing LAME Tag...done"),
+        S("ReplayGain: -8.3dB"),
+        S("Encoded 21 samples in 0:00 (CPU: 0:00) (107.37x)"),
+        S(""),
+        S("\"/music/six.wav\" cannot be converted: it has 6 channels; only mono and stereo can be encoded."),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/odd \\\"name\\\".wav\" \"/music/odd.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/odd.wav"),
+        S("Unsupported data format: 0x0003"),
+        S("The encoder ended with exit code 1."),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/short.wav\" \"/music/short.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/short.wav"),
+        S("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"),
+        S("Writing LAME Tag...done"),
+        S("The output is not complete: it holds 0:01.000 of the source's 0:02.000."),
+        S(""),
+        S("Command: /usr/bin/lame --decode \"/music/song.mp3\" \"/music/song.wav\""),
+        S("input:  /music/song.mp3  (44.1 kHz, 2 channels, MPEG-1 Layer III)"),
+        S("output: /music/song.wav  (16 bit, Microsoft WAVE)"),
+        S("skipping initial 1105 samples (encoder+decoder delay)"),
+        S(""),
+        S("Encoded 2 files in 0:00:01"),
+        S("There were unexpected LAME messages for 3 files, please check log for error messages."),
+    };
+}
+
+TEST(LogFailures, EachFailedFileWithItsReasonAndTheEncodersOwnComplaint)
+{
+    ProgramDir dir;
+    LoadInfoFile(dir.file(S("kestrix.dat")));
+    const QStringList log = mixedRunLog();
+    const QList<LogFailure> failures = FindLogFailures(log);
+    ASSERT_EQ(failures.size(), 3);
+
+    EXPECT_EQ(failures[0].file, S("/music/six.wav"));
+    EXPECT_EQ(failures[0].reason, S("it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_EQ(failures[0].line, 13);
+    EXPECT_TRUE(failures[0].detailLines.isEmpty());
+
+    EXPECT_EQ(failures[1].file, S("/music/odd \"name\".wav"));
+    EXPECT_EQ(failures[1].reason, S("The encoder ended with exit code 1."));
+    EXPECT_EQ(failures[1].line, 19);
+    EXPECT_EQ(failures[1].detailLines, QList<int>{18}) << "the encoder's lines it reads itself are no complaint";
+
+    EXPECT_EQ(failures[2].file, S("/music/short.wav"));
+    EXPECT_EQ(failures[2].line, 26);
+    EXPECT_TRUE(failures[2].detailLines.isEmpty());
+
+    // A log without failures, and one without any run.
+    EXPECT_TRUE(FindLogFailures(log.mid(0, 13)).isEmpty());
+    EXPECT_TRUE(FindLogFailures({}).isEmpty());
+    EXPECT_TRUE(FindLogFailures(RunLog).isEmpty());
+}
+
+// The window: the encoder's tables in a fixed-width font; the failed files
+// listed above the log, their lines marked in it and found with a click.
+TEST(LogWindowFailures, ListedAtTheTopMarkedAndFound)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    LoadInfoFile(dir.file(S("kestrix.dat")));
+    TFormLog form;
+    form.setLines(mixedRunLog());
+    form.show();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(QFontInfo(form.MemoLog->font()).fixedPitch());
+    const QFontMetrics metrics(form.MemoLog->font());
+    EXPECT_EQ(metrics.horizontalAdvance(S("iiii")), metrics.horizontalAdvance(S("WWWW")));
+
+    ASSERT_TRUE(form.PanelFailures->isVisible());
+    EXPECT_LT(form.PanelFailures->geometry().bottom(), form.MemoLog->geometry().top());
+    EXPECT_EQ(form.LabelFailures->text(), S("3 files were not converted:"));
+    ASSERT_EQ(form.ListFailures->count(), 3);
+    EXPECT_EQ(form.ListFailures->item(0)->text(),
+              S("six.wav: it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_EQ(form.ListFailures->item(1)->text(), S("odd \"name\".wav: Unsupported data format: 0x0003"));
+    EXPECT_TRUE(form.ListFailures->item(1)->toolTip().contains(S("The encoder ended with exit code 1.")));
+
+    QList<int> marked;
+    for (const QTextEdit::ExtraSelection &mark : form.MemoLog->extraSelections())
+        marked << mark.cursor.blockNumber();
+    EXPECT_EQ(marked, (QList<int>{13, 19, 18, 26}));
+
+    form.ListFailures->setCurrentRow(2);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 26);
+    EXPECT_EQ(form.MemoLog->textCursor().selectedText(), mixedRunLog()[26]);
+    form.ListFailures->setCurrentRow(1);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 18) << "the encoder's own complaint";
+
+    // A log without failures shows no list.
+    form.setLines(RunLog);
+    EXPECT_FALSE(form.PanelFailures->isVisible());
+    EXPECT_TRUE(form.MemoLog->extraSelections().isEmpty());
+}
+
+// Large enough for the encoder's lines at first; the size the user gives it
+// comes back next time, within the screen.
+TEST(LogWindowSize, SensibleAtFirstThenRemembered)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    {
+        TFormLog form;
+        EXPECT_EQ(form.size(), TFormLog::DefaultSize());
+        form.show();
+        QApplication::processEvents();
+        // The encoder's lines of 80 characters fit, where the screen allows.
+        const int eighty = QFontMetrics(form.MemoLog->font()).horizontalAdvance(QString(80, u'x'));
+        EXPECT_GE(form.MemoLog->viewport()->width(),
+                  std::min(eighty, form.screen()->availableGeometry().width() * 8 / 10));
+        form.resize(640, 300);
+        form.ButtonOK->click();
+    }
+    {
+        TFormLog form;
+        EXPECT_EQ(form.size(), QSize(640, 300));
+        form.show();
+        form.resize(100000, 100000);
+        form.reject();
+    }
+    TFormLog form;
+    EXPECT_LE(form.width(), form.screen()->availableGeometry().width());
+    EXPECT_LE(form.height(), form.screen()->availableGeometry().height());
 }
 
 // The action opens the window modally over its owner with a copy of the log;
