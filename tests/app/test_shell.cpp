@@ -1,6 +1,7 @@
 #include "app/art/prerendered.h"
 #include "app/artwork.h"
 #include "app/formabout.h"
+#include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
@@ -27,6 +28,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -163,6 +165,7 @@ TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
 TEST(SideBar, ItemsRunTheirCommands)
 {
     ProgramDir dir;
+    dir.write("help/index.html", "<html><body>Manual</body></html>");
     ScriptedQuestions questions;
     UrlCatcher desktop;
     TFormMain w;
@@ -199,6 +202,7 @@ TEST(SideBar, ItemsRunTheirCommands)
 TEST(Menus, OptionHelpSupportAndHomePage)
 {
     ProgramDir dir;
+    dir.write("help/index.html", "<html><body>Manual</body></html>");
     ScriptedQuestions questions;
     UrlCatcher desktop;
     TFormMain w;
@@ -226,6 +230,7 @@ TEST(Menus, OptionHelpSupportAndHomePage)
 TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
 {
     ProgramDir dir;
+    dir.write("help/index.html", "<html><body>Manual</body></html>");
     ScriptedQuestions questions;
     UrlCatcher desktop;
     TFormMain w;
@@ -330,6 +335,47 @@ TEST(Menus, ProgramOptionsHaveTheirOwnItemAndTitle)
     closeModalDialogWhenShown(&shown);
     w.menuItem("Option", "Program Options...")->trigger();
     EXPECT_EQ(shown, QStringLiteral("Program Options"));
+}
+
+// A desktop without a browser or a mail program (as here: no handler takes
+// the address): F1 shows the manual in a window of the program's own, and
+// the other commands say where to write or go instead of doing nothing.
+TEST(Help, WithoutABrowserTheManualOpensInAWindowOfItsOwn)
+{
+    ProgramDir dir;
+    QDir().mkpath(dir.file("help"));
+    for (const QString &file : QDir(BuiltProgramDir() + "/help").entryList(QDir::Files))
+        QFile::copy(BuiltProgramDir() + "/help/" + file, dir.file("help/" + file));
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    ASSERT_FALSE(QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::helpFile())))
+        << "this test needs a desktop that cannot open the manual";
+
+    w.menuItem("Help", "Content")->trigger();
+    auto *help = w.findChild<THelpWindow *>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Browser->toPlainText().contains("Kestrix help"));
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+    // Its table of contents leads through the manual.
+    help->Browser->setSource(QUrl::fromLocalFile(AppPaths::helpFile()).resolved(QUrl("#skins")));
+    EXPECT_EQ(help->Browser->source().fragment(), QStringLiteral("skins"));
+    help->ButtonClose->click();
+    QApplication::processEvents();
+
+    questions.answerMessageBox(IDOK).answerMessageBox(IDOK).answerMessageBox(IDOK);
+    w.menuItem("Help", "Technical support")->trigger();
+    w.menuItem("Help", "Home page")->trigger();
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains(TFormMain::SupportAddress()));
+    EXPECT_TRUE(questions.messageBoxes[1].text.contains(TFormMain::HomePageAddress()));
+
+    // A manual that is gone is reported, by its path.
+    QFile::remove(AppPaths::helpFile());
+    w.menuItem("Help", "Content")->trigger();
+    ASSERT_EQ(questions.messageBoxes.size(), 3);
+    EXPECT_TRUE(questions.messageBoxes[2].text.contains(AppPaths::helpFile()));
 }
 
 TEST(About, ShowsTheVersionAndTakesInputAwayWhileOpen)
