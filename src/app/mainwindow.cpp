@@ -50,6 +50,8 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 // How long after the window is shown the CD page is built: time enough for
 // the first frame to reach the screen.
 constexpr std::chrono::milliseconds kCDPageDelay{100};
+// How long a window manager takes to frame a new window.
+constexpr std::chrono::milliseconds kFrameDelay{250};
 
 // Reports an error the way the application's standard error display does,
 // and lets the caller go on.
@@ -157,12 +159,15 @@ void TFormMain::FormCreate()
 
     // 18. The designed size; with the centring on first show only a stored
     // maximised state survives.
+    // A screen too small for it (or a large scale factor) gets a smaller
+    // window that fits whole.
     const bool maximized = windowState() & Qt::WindowMaximized;
     resize(719, 489);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - 719) / 2, area.y() + (area.height() - 489) / 2);
     }
+    FitOnScreen(this);
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     SeSkinPageControl1->setCurrentIndex(0);
@@ -345,6 +350,8 @@ void TFormMain::createPages()
     SeSkinSplitter1->addWidget(SeSkinPageControl1);
     SeSkinSplitter1->setStretchFactor(1, 1);
     SeSkinSplitter1->setSizes({137, 569});
+    // Neither side can be squeezed away or its captions cut.
+    SeSkinSplitter1->setChildrenCollapsible(false);
 
     auto *pageLayout = new QVBoxLayout(TabSheetWavMP3);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -610,8 +617,11 @@ void TFormMain::ActionListUpdate()
 void TFormMain::WMShowAndLoad()
 {
     const IniReadScope settingsReads;
-    if (!isVisible())
+    if (!isVisible()) {
         show();
+        // Now that the window manager has framed it, the frame counts too.
+        QTimer::singleShot(kFrameDelay, this, [this] { FitOnScreen(this); });
+    }
     // The CD page is built once the window is on the screen.
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();

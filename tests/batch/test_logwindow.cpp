@@ -323,8 +323,10 @@ TEST(LogWindowAction, ShowsACopyOverTheOwnerAndReportsADelete)
     GlobalVars.LogLines = RunLog;
     WriteTextLines(AppPaths::logFile(), RunLog);
 
+    // An owner within the screen (800 x 600 here): a log window centred over
+    // one that reaches past the screen's edge is moved back onto it.
     QWidget owner;
-    owner.setGeometry(100, 80, 800, 600);
+    owner.setGeometry(20, 20, 770, 560);
     owner.show();
 
     QStringList shown;

@@ -313,13 +313,12 @@ void TFormLog::ButtonSaveClick()
 
 void TFormLog::showEvent(QShowEvent *event)
 {
-    // Centred over the owner once the window has its final size; a window
-    // larger than its owner is kept on the screen's top and left edges.
+    // Centred over the owner once the window has its final size, and kept
+    // whole on the screen.
     QDialog::showEvent(event);
-    if (QWidget *owner = parentWidget()) {
+    if (QWidget *owner = parentWidget())
         CenterOver(this, owner->window());
-        move(qMax(0, x()), qMax(0, y()));
-    }
+    FitOnScreen(this);
 }
 
 void ActionViewLogExecute(QWidget *owner)

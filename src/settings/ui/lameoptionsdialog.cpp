@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -87,6 +88,21 @@ protected:
         p.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft, S("LAME Options"));
     }
 };
+
+// A page that scrolls where the screen is too small for the dialog (a small
+// screen, a large scale factor); elsewhere it shows whole, as designed.
+QWidget *scrolled(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(page->objectName() + S("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    // The page control draws the page's background.
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
+}
 
 QIcon folderIcon(const QWidget *w) { return w->style()->standardIcon(QStyle::SP_DirOpenIcon); }
 
@@ -205,12 +221,12 @@ void TFormLameOptions::FormCreate()
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(S("PageControl"));
-    PageControl->addTab(TabSheetGeneral = createGeneralPage(), S("General"));
-    PageControl->addTab(TabSheetAdvanced = createAdvancedPage(), S("Advanced"));
-    PageControl->addTab(TabSheetVBR = createVBRPage(), S("VBR"));
-    PageControl->addTab(TabSheetExpert = createExpertPage(), S("Expert"));
-    PageControl->addTab(TabSheetAudio = createAudioPage(), S("Audio Processing"));
-    PageControl->addTab(TabSheetOthers = createOthersPage(), S("Others"));
+    PageControl->addTab(TabSheetGeneral = scrolled(createGeneralPage()), S("General"));
+    PageControl->addTab(TabSheetAdvanced = scrolled(createAdvancedPage()), S("Advanced"));
+    PageControl->addTab(TabSheetVBR = scrolled(createVBRPage()), S("VBR"));
+    PageControl->addTab(TabSheetExpert = scrolled(createExpertPage()), S("Expert"));
+    PageControl->addTab(TabSheetAudio = scrolled(createAudioPage()), S("Audio Processing"));
+    PageControl->addTab(TabSheetOthers = scrolled(createOthersPage()), S("Others"));
     body->addWidget(PageControl, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -1079,6 +1095,7 @@ bool ExecuteLameOptions(QWidget *owner, TSideBar *sideBar)
     TFormLameOptions dialog(sideBar, owner);
     dialog.adjustSize();
     CenterOver(&dialog, owner);
+    FitOnScreen(&dialog);
     dialog.FillFromSettings();
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -209,6 +209,7 @@ bool ExecuteOptions(QWidget *owner)
     TFormOptions dialog(owner);
     dialog.adjustSize();
     CenterOver(&dialog, owner);
+    FitOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.ReadIntoGlobals();
