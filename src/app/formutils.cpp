@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 int ScaleForScreen(int value, int screenDpi, int designDpi)
@@ -74,6 +75,18 @@ void FitOnScreen(QWidget *window)
     corner.setX(qBound(area.left(), corner.x(), qMax(area.left(), area.right() + 1 - outer.width())));
     corner.setY(qBound(area.top(), corner.y(), qMax(area.top(), area.bottom() + 1 - outer.height())));
     window->move(corner);
+}
+
+QWidget *ScrollingPage(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
 }
 
 QColor ColorFromRef(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

@@ -27,6 +27,11 @@ void CenterOver(QWidget *window, const QWidget *owner);
 // window, room for a usual frame is kept.
 void FitOnScreen(QWidget *window);
 
+// `page` in a frameless scroll area, for a tab: it shows whole where there
+// is room, as designed, and scrolls where the window is too small for it.
+// The tab's own background shows through.
+QWidget *ScrollingPage(QWidget *page);
+
 // Windows colour value 0x00BBGGRR to QColor and back.
 QColor ColorFromRef(qint32 colorRef);
 qint32 ColorToRef(const QColor &color);

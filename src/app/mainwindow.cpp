@@ -344,7 +344,9 @@ void TFormMain::createPages()
     TabSheetCD = new QWidget;
     TabSheetCD->setObjectName(S("TabSheetCD"));
     SeSkinPageControl1->addTab(TabSheetWavMP3, S("Wav <-->MP3 Converter"));
-    SeSkinPageControl1->addTab(TabSheetCD, S("    CD Ripper    "));
+    // The CD page needs more room than a small screen (or a large scale)
+    // leaves beside the side bar: there it scrolls.
+    SeSkinPageControl1->addTab(ScrollingPage(TabSheetCD), S("    CD Ripper    "));
 
     SeSkinSplitter1->addWidget(SeSkinPanel1);
     SeSkinSplitter1->addWidget(SeSkinPageControl1);

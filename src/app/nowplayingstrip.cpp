@@ -89,11 +89,11 @@ TNowPlayingStrip::TNowPlayingStrip(QWidget *parent)
     LabelTitle->setObjectName(S("LabelNowPlaying"));
     // The name gives way to the controls, shortened in the middle.
     LabelTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LabelTitle->setMinimumWidth(fontMetrics().horizontalAdvance(S("Playing: abc...xyz.wav")));
+    LabelTitle->setMinimumWidth(fontMetrics().horizontalAdvance(S("Playing: a...z")));
     SliderPosition = new SeekSlider(Qt::Horizontal, this);
     SliderPosition->setObjectName(S("SliderPosition"));
     SliderPosition->setToolTip(S("Position: drag or click to go elsewhere in the file"));
-    SliderPosition->setMinimumWidth(80);
+    SliderPosition->setMinimumWidth(fontMetrics().horizontalAdvance(S("0:00")) * 2);
     LabelTime = new QLabel(this);
     LabelTime->setObjectName(S("LabelTime"));
     LabelTime->setMinimumWidth(fontMetrics().horizontalAdvance(S("00:00 / 00:00")) + 4);
@@ -104,8 +104,8 @@ TNowPlayingStrip::TNowPlayingStrip(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 4, 2);
     layout->setSpacing(6);
-    layout->addWidget(LabelTitle, 2);
-    layout->addWidget(SliderPosition, 3);
+    layout->addWidget(LabelTitle, 3);
+    layout->addWidget(SliderPosition, 2);
     layout->addWidget(LabelTime);
     layout->addWidget(ButtonPause);
     layout->addWidget(ButtonStop);

@@ -434,10 +434,14 @@ void TSkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         drawRounded(painter, lineRect(frame), 5, Qt::NoBrush, m_look.border);
         painter->restore();
     }
+    // A disabled group's title greys out like the rest of its text.
+    const QColor titleColor = (option->state & State_Enabled)
+                                  ? m_look.groupTitle
+                                  : option->palette.color(QPalette::Disabled, QPalette::WindowText);
     QStyleOptionGroupBox rest(*box);
     rest.subControls &= ~SC_GroupBoxFrame;
-    rest.textColor = m_look.groupTitle;
-    rest.palette.setColor(QPalette::WindowText, m_look.groupTitle);
+    rest.textColor = titleColor;
+    rest.palette.setColor(QPalette::WindowText, titleColor);
     TProgramStyle::drawComplexControl(control, &rest, painter, widget);
 }
 

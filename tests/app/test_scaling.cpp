@@ -3,6 +3,7 @@
 // every side bar item whole.
 #include "app/formabout.h"
 #include "app/mainwindow.h"
+#include "app/nowplayingstrip.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
 #include "settings/mp3settings.h"
@@ -54,6 +55,12 @@ TEST(ScaleTwo, TheMainWindowFitsTheScreen)
     TFormMain w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // With both pages built, and the strip of a file that plays.
+    w.CDRipperPage();
+    w.NowPlayingFiles->show();
+    w.NowPlayingFiles->ShowError(QStringLiteral("A rather long file name of a live recording.wav"),
+                                 QStringLiteral("the file is not there any more"));
+    QApplication::processEvents();
     EXPECT_TRUE(screenArea().contains(w.frameGeometry()))
         << w.frameGeometry().width() << "x" << w.frameGeometry().height();
     // Room kept for a window manager's frame, which this platform does not draw.

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QGuiApplication>
@@ -272,9 +273,15 @@ TEST(LogWindowFailures, ListedAtTheTopMarkedAndFound)
         marked << mark.cursor.blockNumber();
     EXPECT_EQ(marked, (QList<int>{13, 19, 18, 26}));
 
+    // Nothing is picked before the user picks it, even with the list focused.
+    form.ListFailures->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.MemoLog->textCursor().hasSelection());
+
     form.ListFailures->setCurrentRow(2);
     EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 26);
     EXPECT_EQ(form.MemoLog->textCursor().selectedText(), mixedRunLog()[26]);
+    EXPECT_EQ(form.MemoLog->horizontalScrollBar()->value(), 0) << "the line is shown from its start";
     form.ListFailures->setCurrentRow(1);
     EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 18) << "the encoder's own complaint";
 

@@ -173,8 +173,11 @@ TFormLog::TFormLog(QWidget *owner)
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormLog::ButtonDeleteClick);
     connect(ButtonSave, &QPushButton::clicked, this, &TFormLog::ButtonSaveClick);
-    connect(ListFailures, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_failures.size())
+    // Only a file the user picks: the list taking the focus makes its first
+    // row current without choosing it.
+    connect(ListFailures, &QListWidget::itemSelectionChanged, this, [this] {
+        const int row = ListFailures->currentRow();
+        if (row >= 0 && row < m_failures.size() && ListFailures->currentItem()->isSelected())
             goToLine(m_failures[row].detailLines.value(0, m_failures[row].line));
     });
 
@@ -272,8 +275,11 @@ void TFormLog::showFailures()
 
 void TFormLog::goToLine(int line)
 {
+    // Selected from its end back to its start, so that the log shows the
+    // line from its beginning.
     QTextCursor cursor(MemoLog->document()->findBlockByNumber(line));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     MemoLog->setTextCursor(cursor);
     MemoLog->centerCursor();
 }

@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -88,21 +87,6 @@ protected:
         p.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft, S("LAME Options"));
     }
 };
-
-// A page that scrolls where the screen is too small for the dialog (a small
-// screen, a large scale factor); elsewhere it shows whole, as designed.
-QWidget *scrolled(QWidget *page)
-{
-    auto *area = new QScrollArea;
-    area->setObjectName(page->objectName() + S("Scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setWidget(page);
-    // The page control draws the page's background.
-    area->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    return area;
-}
 
 QIcon folderIcon(const QWidget *w) { return w->style()->standardIcon(QStyle::SP_DirOpenIcon); }
 
@@ -221,12 +205,12 @@ void TFormLameOptions::FormCreate()
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(S("PageControl"));
-    PageControl->addTab(TabSheetGeneral = scrolled(createGeneralPage()), S("General"));
-    PageControl->addTab(TabSheetAdvanced = scrolled(createAdvancedPage()), S("Advanced"));
-    PageControl->addTab(TabSheetVBR = scrolled(createVBRPage()), S("VBR"));
-    PageControl->addTab(TabSheetExpert = scrolled(createExpertPage()), S("Expert"));
-    PageControl->addTab(TabSheetAudio = scrolled(createAudioPage()), S("Audio Processing"));
-    PageControl->addTab(TabSheetOthers = scrolled(createOthersPage()), S("Others"));
+    PageControl->addTab(TabSheetGeneral = ScrollingPage(createGeneralPage()), S("General"));
+    PageControl->addTab(TabSheetAdvanced = ScrollingPage(createAdvancedPage()), S("Advanced"));
+    PageControl->addTab(TabSheetVBR = ScrollingPage(createVBRPage()), S("VBR"));
+    PageControl->addTab(TabSheetExpert = ScrollingPage(createExpertPage()), S("Expert"));
+    PageControl->addTab(TabSheetAudio = ScrollingPage(createAudioPage()), S("Audio Processing"));
+    PageControl->addTab(TabSheetOthers = ScrollingPage(createOthersPage()), S("Others"));
     body->addWidget(PageControl, 1);
 
     auto *bottom = new QHBoxLayout;
