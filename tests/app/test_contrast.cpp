@@ -29,6 +29,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QDialog>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,6 +263,43 @@ TEST_P(Contrast, DialogCheckBoxesRadioButtonsToolButtonsAndDisabledText)
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_GE(inkContrast(vbr, inWindow(tabs, tabs->tabRect(i).adjusted(6, 7, -8, -4))), Needed)
             << skin() << ": dialog tab " << i;
+}
+
+// A list whose rows' drawing options the test can ask for.
+class TrackList : public QTreeWidget {
+public:
+    using QTreeWidget::initViewItemOption;
+    using QTreeWidget::QTreeWidget;
+};
+
+// The tick boxes of a list's rows (the CD page's tracks): on the list's base.
+TEST_P(Contrast, ListTickBoxes)
+{
+    QDialog page;
+    auto *tracks = new TrackList(&page);
+    tracks->setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Length")});
+    auto *item = new QTreeWidgetItem(tracks, {QStringLiteral("Track01"), QStringLiteral("4:01")});
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    auto *layout = new QVBoxLayout(&page);
+    layout->addWidget(tracks);
+    page.resize(300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    // Where the style puts the row's box.
+    QStyleOptionViewItem option;
+    tracks->initViewItemOption(&option);
+    option.rect = tracks->visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text(0);
+    const QRect check = tracks->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tracks);
+    const QRect box = inWindow(tracks->viewport(), check);
+    const QImage off = shotOf(tracks);
+    item->setCheckState(0, Qt::Checked);
+    const QImage on = shotOf(tracks);
+    EXPECT_GE(boxContrast(off, box), Needed) << skin() << ": the empty tick box of a row";
+    EXPECT_GE(changeContrast(off, on, box), Needed) << skin() << ": the tick of a row";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedSkins, Contrast, ::testing::ValuesIn(shippedSkins()),
