@@ -3,6 +3,7 @@
 // parser's rate and its ratio against a plain pass that only finds the line
 // ends of the same bytes. Target: at least 500 MB/s.
 
+#include "batch/filerun.h"
 #include "batch/outputparser.h"
 #include "settings/mp3settings.h"
 
@@ -37,37 +38,18 @@ QByteArray run(const QString &program, const QStringList &args)
     return p.readAll();
 }
 
-struct NullDisplay final : IRunDisplay {
-    void setVersion(const QString &) override {}
-    void setOutput(const QString &) override {}
-    void setWorking(const QString &) override {}
-    void setStatus(const QString &, int) override {}
-    void setStatusRemaining(const QString &) override {}
-    void setBatch(const QString &, int) override {}
-    void setElapsed(const QString &) override {}
-    void setEstimated(const QString &) override {}
-    void setRemaining(const QString &) override {}
-    void histogramComplete() override {}
-    void setTitle(const QString &) override {}
-};
-
 constexpr qsizetype kChunk = 4096;
 
 double parseAll(const QByteArray &output, bool decode, qint64 rounds)
 {
-    NullDisplay display;
-    TDateTime now = 1.0;
-    const RunClock clock = [&now] { return now += 1.0 / 86400; };
     CpuTimer t;
     for (qint64 r = 0; r < rounds; ++r) {
-        GlobalVars.LogLines.clear();
-        BeginFileOutput(now);
+        TFileRun file;
         for (qsizetype pos = 0; pos < output.size(); pos += kChunk) {
             const QByteArrayView chunk(output.constData() + pos, std::min(kChunk, output.size() - pos));
-            decode ? ParseDecodeOutput(chunk, false, true, &display, clock)
-                   : ParseEncodeOutput(chunk, false, true, &display, clock);
+            decode ? ParseDecodeOutput(file, chunk, false) : ParseEncodeOutput(file, chunk, false);
         }
-        decode ? FinishDecodeOutput(true, &display, clock) : FinishEncodeOutput(true, &display, clock);
+        decode ? FinishDecodeOutput(file) : FinishEncodeOutput(file);
     }
     return t.seconds();
 }
@@ -110,7 +92,6 @@ int main(int argc, char **argv)
     GlobalVars.EncodeInfoLengths = {10, 30, 9};
     GlobalVars.DecodeInfoMsgs = {QStringLiteral("input:"), QStringLiteral("output:"), QStringLiteral("skipping ")};
     GlobalVars.DecodeInfoLengths = {6, 7, 9};
-    GlobalVars.BytesTotal = GlobalVars.FileBytes = 1 << 20;
 
     qint64 sink = 0;
     double worst = 1e9;

@@ -32,7 +32,8 @@ KestrixApplication::KestrixApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kestrix"));
-    setApplicationDisplayName(QStringLiteral("Kestrix"));
+    // No display name: Qt would append it to every window's title, and the
+    // main window's title is the program's own, "Sondrik V2.0".
     setApplicationVersion(QStringLiteral("2.0"));
 }
 
@@ -59,9 +60,9 @@ bool KestrixApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void KestrixApplication::closeOnTerminationSignals(QWidget *window)
+void KestrixApplication::onTerminationSignals(std::function<void(int count)> handler)
 {
-    m_closeOnSignal = window;
+    m_onSignal = std::move(handler);
     if (m_signalNotifier)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
@@ -80,8 +81,9 @@ void KestrixApplication::handleSignal()
 {
     char byte;
     [[maybe_unused]] const ssize_t n = ::read(g_signalFds[1], &byte, 1);
-    if (m_closeOnSignal)
-        m_closeOnSignal->close();
+    ++m_signals;
+    if (m_onSignal)
+        m_onSignal(m_signals);
     else
         quit();
 }

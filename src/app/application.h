@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 // The application object: shows any error that escapes an event handler in
 // the standard error box instead of ending the program, and closes the main
 // window the normal way on SIGTERM and SIGINT.
@@ -13,13 +15,16 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Closes `window` (running its close sequence) when SIGTERM or SIGINT arrives.
-    void closeOnTerminationSignals(QWidget *window);
+    // Calls `handler` when SIGTERM or SIGINT arrives, with how many have
+    // arrived so far (1 for the first, which closes the program the normal
+    // way; a second one ends it at once).
+    void onTerminationSignals(std::function<void(int count)> handler);
 
 private:
     void handleSignal();
 
-    QWidget *m_closeOnSignal = nullptr;
+    std::function<void(int)> m_onSignal;
+    int m_signals = 0;
     class QSocketNotifier *m_signalNotifier = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/headlessquestions.h"
 #include "app/mainwindow.h"
 #include "app/programstyle.h"
 #include "app/quitafterframe.h"
@@ -29,15 +30,17 @@ int main(int argc, char *argv[])
     // is told of a style change while start-up builds it.
     UseProgramStyle();
 
+    // A run nobody watches asks nothing: a question would wait for ever.
     WidgetQuestions questions;
-    SetQuestions(&questions);
+    HeadlessQuestions headless;
+    SetQuestions(options.headless ? static_cast<IQuestions *>(&headless) : &questions);
     InstallBusyCursor();
 
     TFormMain formMain(options);
     questions.setOwner(&formMain);
     if (formMain.terminateRequested())
         return 1;
-    app.closeOnTerminationSignals(&formMain);
+    app.onTerminationSignals([&formMain](int count) { formMain.TerminationSignal(count); });
 
     // Power actions and the sleep inhibitor go through logind; "close the
     // program" closes the main window so its close sequence runs.

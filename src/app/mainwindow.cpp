@@ -4,8 +4,8 @@
 #include "app/formutils.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
+#include "batch/ui/progresswindow.h"
 #include "batch/infofile.h"
-#include "batch/redirector.h"
 #include "cd/riparguments.h"
 #include "cd/ui/ripperpage.h"
 #include "platform/cdparanoia.h"
@@ -25,6 +25,7 @@
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -105,9 +106,7 @@ void TFormMain::FormCreate()
     createPlayers();
     createShell();
 
-    // 7. The process runner; columns of the file list can be reordered by
-    // dragging their headers.
-    Redirector = std::make_unique<TRedirector>();
+    // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);
 
     // 8., 9. Defaults, then the stored settings over them.
@@ -707,9 +706,9 @@ void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index)
 
 bool TFormMain::FormCloseQuery()
 {
-    // A running encoder is killed; closing is always allowed.
-    if (Redirector && Redirector->Active())
-        Redirector->Terminate(0);
+    // Running encoders are killed; closing is always allowed.
+    if (m_batch)
+        m_batch->killAll();
     return true;
 }
 
@@ -739,12 +738,49 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A run ends first: its encoders are killed, its temporary files removed
+    // and its log written; the window closes once the run is over.
+    if (FormProgress) {
+        if (!m_quitAfterRun) {
+            if (!m_closingForSignal && !m_options.headless
+                && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
+                event->ignore();
+                return;
+            }
+            m_quitAfterRun = true;
+        }
+        FormProgress->StopNow();
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+void TFormMain::TerminationSignal(int count)
+{
+    if (count > 1) {
+        // A second signal: no more waiting for anything.
+        if (m_batch)
+            m_batch->endRun();
+        std::_Exit(0);
+    }
+    m_closingForSignal = true;
+    // Questions nobody will answer: a question of the run, a dialog left open.
+    for (int i = 0; i < 8; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == FormProgress)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
 }
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/startoptions.h"
+#include "batch/batchchecks.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -20,7 +21,6 @@ class TSideBar;
 class TCDRipperPage;
 class TDiscMonitor;
 class TFormProgress;
-class TRedirector;
 class TBatchDriver;
 class IBatchHost;
 class TLameCoder;
@@ -276,24 +276,34 @@ private:
 
     // ---- Encode and decode runs (bodies in mainwindow_batch.cpp) ----
 public:
-    // The child-process runner of every run; created at start, destroyed at the end.
-    std::unique_ptr<TRedirector> Redirector;
     // Exists only while a run is in progress.
     TFormProgress *FormProgress = nullptr;
 
     void ActionEncodeExecute();
     void ActionDecodeExecute();
     void ActionOptionsExecute();
-    // One whole run; returns when it is over.
-    void RunBatch(bool decode);
+    // One whole run of the planned files; returns when it is over.
+    void RunBatch(bool decode, const RunPlan &plan);
+    // SIGTERM or SIGINT: the first closes the program without a question
+    // (a run is stopped, its log written); a second ends it at once.
+    void TerminationSignal(int count);
 
 private:
     class BatchHost;
     void connectBatchCommands();
     void runFromCommandLine();
     void convert(bool decode);
+    QList<BatchFile> listedFiles() const;
+    OverwritePolicy overwritePolicy() const;
     std::unique_ptr<IBatchHost> m_batchHost;
+    BatchHost *m_listHost = nullptr; // the same, for the list writes it holds back during a run
+    bool m_quitAfterRun = false;      // the window closes once the run has stopped
+    bool m_closingForSignal = false;  // a termination signal: nothing is asked
     std::unique_ptr<TBatchDriver> m_batch;
+
+public:
+    // The engine of encode and decode runs (what runs now, for tests and the close).
+    const TBatchDriver &BatchDriver() const { return *m_batch; }
     // ---- end of encode and decode runs ----
 
     // ---- Playback of files and CD tracks (bodies in mainwindow_playback.cpp) ----

@@ -3,11 +3,12 @@
 // The file-by-file work is TBatchDriver's.
 #include "app/application.h"
 #include "app/formutils.h"
+#include "app/headlessquestions.h"
 #include "app/mainwindow.h"
 #include "batch/batchchecks.h"
 #include "batch/batchdriver.h"
+#include "batch/batchrun.h"
 #include "batch/poweractions.h"
-#include "batch/redirector.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -38,26 +40,6 @@ class TFormMain::BatchHost final : public IBatchHost {
 public:
     explicit BatchHost(TFormMain &window) : m_window(window) {}
 
-    QList<BatchFile> batchFiles() const override
-    {
-        QList<BatchFile> files;
-        const TFileList &list = m_window.FileListModel->list();
-        files.reserve(list.size());
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const TFileItem &item = list.at(i);
-            files.append({item.FilePath, item.FileName, item.FileSize});
-        }
-        return files;
-    }
-    bool topFile(BatchFile &file) const override
-    {
-        const TFileList &list = m_window.FileListModel->list();
-        if (list.isEmpty())
-            return false;
-        const TFileItem &item = list.at(0);
-        file = {item.FilePath, item.FileName, item.FileSize};
-        return true;
-    }
     // The list file is rewritten (and synced to disk) at most once a second
     // during a run, and once more when it ends: with thousands of short files
     // a rewrite per file costs more than the encoder does.
@@ -99,7 +81,7 @@ public:
     void setRunCaption(const QString &caption) override
     {
         if (m_window.FormProgress)
-            m_window.FormProgress->setWindowTitle(caption);
+            m_window.FormProgress->setCaption(caption);
     }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
     void showError(const QString &message) override { ShowErrorMessage(message); }
@@ -121,15 +103,17 @@ TFormMain::~TFormMain() { FormDestroy(); }
 
 void TFormMain::FormDestroy()
 {
-    // The driver goes first: it discards what a stopped file left behind.
+    // The driver goes first: it kills its encoders and discards what a
+    // stopped file left behind.
     m_batch.reset();
-    Redirector.reset();
 }
 
 void TFormMain::connectBatchCommands()
 {
-    m_batchHost = std::make_unique<BatchHost>(*this);
-    m_batch = std::make_unique<TBatchDriver>(*Redirector, *m_batchHost);
+    auto host = std::make_unique<BatchHost>(*this);
+    m_listHost = host.get();
+    m_batchHost = std::move(host);
+    m_batch = std::make_unique<TBatchDriver>(*m_batchHost);
 
     connect(ActionEncode, &QAction::triggered, this, &TFormMain::ActionEncodeExecute);
     connect(ActionDecode, &QAction::triggered, this, &TFormMain::ActionDecodeExecute);
@@ -149,33 +133,70 @@ void TFormMain::ActionEncodeExecute() { convert(false); }
 
 void TFormMain::ActionDecodeExecute() { convert(true); }
 
+QList<BatchFile> TFormMain::listedFiles() const
+{
+    QList<BatchFile> files;
+    const TFileList &list = FileListModel->list();
+    files.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const TFileItem &item = list.at(i);
+        files.append({item.FilePath, item.FileName, item.FileSize});
+    }
+    return files;
+}
+
+OverwritePolicy TFormMain::overwritePolicy() const
+{
+    if (m_options.overwrite == QLatin1String("yes"))
+        return OverwritePolicy::Yes;
+    if (m_options.overwrite == QLatin1String("skip") || (m_options.overwrite.isEmpty() && m_options.headless))
+        return OverwritePolicy::Skip;
+    return OverwritePolicy::Ask;
+}
+
 void TFormMain::convert(bool decode)
 {
     // The toolbar and menu call this directly, also while a run or a
     // question is already open; one run at a time.
     if (FormProgress)
         return;
-    if (!CheckEncoderPresent([this] { ActionOptionsExecute(); }))
+    if (!CheckEncoderPresent([this] { ActionOptionsExecute(); })) {
+        m_exitStatus = 1;
         return;
-    const QList<BatchFile> files = m_batchHost->batchFiles();
+    }
+    const QList<BatchFile> files = listedFiles();
     if (files.isEmpty()) {
         ShowMessageBox(decode ? S("There are no files to decode!") : S("There are no files to encode!"), S("Hint"),
                        mb::OK | mb::ICONWARNING);
         return;
     }
-    const QString ext = decode ? S(".wav") : S(".mp3");
-    const OutputDirFunction outputDir = [this](const QString &folder) { return GetOutputDir(folder); };
-    if (CheckInputOutputDiffer(files, ext, outputDir) && CheckOutputsDiffer(files, ext, outputDir)
-        && ConfirmOverwrite(files, ext, outputDir))
-        RunBatch(decode);
+    const RunPlan plan =
+        PlanRun(files, decode, [this](const QString &folder) { return GetOutputDir(folder); }, overwritePolicy());
+    if (plan.cancelled)
+        return;
+    if (plan.files.isEmpty()) {
+        // Nothing is left to convert: the reasons are the whole answer.
+        QStringList lines;
+        for (const SkippedFile &f : plan.skipped) {
+            lines << S("\"%1\": %2.").arg(f.path, f.reason);
+            if (f.error)
+                m_exitStatus = 1;
+        }
+        ShowMessageBox((decode ? S("No file of the list is decoded:") : S("No file of the list is encoded:"))
+                           + S("\r\n\r\n") + lines.mid(0, 10).join(S("\r\n"))
+                           + (lines.size() > 10 ? S("\r\n...") : QString()),
+                       S("Hint"), mb::OK | mb::ICONWARNING);
+        return;
+    }
+    RunBatch(decode, plan);
 }
 
-void TFormMain::RunBatch(bool decode)
+void TFormMain::RunBatch(bool decode, const RunPlan &plan)
 {
     FormProgress = new TFormProgress(this);
     if (!FormProgress->PlacementRestored)
         CenterOver(FormProgress, this);
-    FormProgress->setWindowTitle(decode ? S("Decoding in progress") : S("Encoding in progress"));
+    FormProgress->setCaption(decode ? S("Decoding in progress") : S("Encoding in progress"));
     FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
                                                     : S("Stopping encoding when done with current file..."));
 
@@ -183,8 +204,12 @@ void TFormMain::RunBatch(bool decode)
     // second and at its end), in place of a rewrite after every file.
     disconnect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
     disconnect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
-    m_batch->beginRun(decode, FormProgress);
-    m_batch->startNextFile();
+    connect(FormProgress, &TFormProgress::stopWhenDoneChanged, this, [this](bool stop) { m_batch->setStopWhenDone(stop); });
+    if (TrayIcon)
+        connect(FormProgress, &TFormProgress::progressTitleChanged, TrayIcon,
+                [this](const QString &title) { TrayIcon->setToolTip(S("Kestrix ") + title); });
+    m_batch->beginRun(decode, FormProgress, RunJobs(), plan.files, plan.skipped);
+    m_batch->startFiles();
 
     // The window's own loop: hiding it to the tray must not end the run, as
     // hiding a dialog ends QDialog::exec().
@@ -194,19 +219,32 @@ void TFormMain::RunBatch(bool decode)
     FormProgress->show();
     const int modalResult = loop.exec();
 
-    // Kills a child still running, then removes its temporary output.
+    // Kills the children still running, then removes their temporary outputs.
     m_batch->endRun();
-    QGuiApplication::setApplicationDisplayName(S("Kestrix"));
+    if (TrayIcon)
+        TrayIcon->setToolTip(S("Kestrix"));
     connect(FileListModel, &TFileListModel::rowsDeleted, this, &TFormMain::PostSaveFileList);
     connect(FileListModel, &TFileListModel::rowsReordered, this, &TFormMain::PostSaveFileList);
     try {
-        static_cast<BatchHost &>(*m_batchHost).saveList();
+        m_listHost->saveList();
     } catch (const KError &error) {
         ShowErrorMessage(error.message());
     }
+    const TBatchRun &run = *m_batch->run();
+    SetStatusText(0, run.shortSummary());
+    if (run.filesFailed > 0 || run.skippedForError() > 0)
+        m_exitStatus = 1;
+    if (m_options.headless) {
+        for (const QString &line : run.skippedLines())
+            PrintMessageLine(line);
+        PrintMessageLine(run.shortSummary());
+    }
 
     try {
-        if (GlobalVars.RunHadError) {
+        if (m_quitAfterRun) {
+            // The program ends: nothing more is asked, and the log is kept.
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+        } else if (run.hadError) {
             if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),
                                S("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
                 == IDYES) {
@@ -227,6 +265,8 @@ void TFormMain::RunBatch(bool decode)
     delete FormProgress;
     FormProgress = nullptr;
     ActionListUpdate();
+    if (m_quitAfterRun)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFormMain::runFromCommandLine()

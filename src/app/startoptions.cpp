@@ -9,7 +9,14 @@ QList<QCommandLineOption> options()
     return {
         {QStringLiteral("encode"), QStringLiteral("Encode the given files to MP3.")},
         {QStringLiteral("decode"), QStringLiteral("Decode the given MP3 files to WAV.")},
-        {QStringLiteral("close-when-done"), QStringLiteral("End the program when the run or rip is over.")},
+        {QStringLiteral("close-when-done"),
+         QStringLiteral("End the program when the run or rip is over; ask nothing, say everything on standard "
+                        "error.")},
+        {QStringLiteral("batch"), QStringLiteral("The same as --close-when-done.")},
+        {QStringLiteral("overwrite"),
+         QStringLiteral("What to do with an output that exists: ask, yes (replace it) or skip (keep it and skip the "
+                        "file; the default with --close-when-done)."),
+         QStringLiteral("WHEN")},
         {QStringLiteral("cd-image"), QStringLiteral("Use a disc image (cue/bin, toc, nrg) as a drive."),
          QStringLiteral("FILE")},
         {QStringLiteral("rip"), QStringLiteral("Rip tracks: all, or a list such as 1,3-5."), QStringLiteral("LIST")},
@@ -42,7 +49,9 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     result.paths = parser.positionalArguments();
     result.encode = parser.isSet(QStringLiteral("encode"));
     result.decode = parser.isSet(QStringLiteral("decode"));
-    result.closeWhenDone = parser.isSet(QStringLiteral("close-when-done"));
+    result.closeWhenDone = parser.isSet(QStringLiteral("close-when-done")) || parser.isSet(QStringLiteral("batch"));
+    result.headless = result.closeWhenDone;
+    result.overwrite = parser.value(QStringLiteral("overwrite")).toLower();
     result.cdImage = parser.value(QStringLiteral("cd-image"));
     result.rip = parser.value(QStringLiteral("rip"));
     result.ripAs = parser.value(QStringLiteral("rip-as")).toLower();
@@ -50,6 +59,9 @@ StartOptions ParseStartOptions(const QStringList &arguments)
         result.error = QStringLiteral("--encode and --decode cannot be given together.");
     else if (!result.ripAs.isEmpty() && result.ripAs != QLatin1String("wav") && result.ripAs != QLatin1String("mp3"))
         result.error = QStringLiteral("--rip-as takes wav or mp3.");
+    else if (!result.overwrite.isEmpty() && result.overwrite != QLatin1String("ask")
+             && result.overwrite != QLatin1String("yes") && result.overwrite != QLatin1String("skip"))
+        result.error = QStringLiteral("--overwrite takes ask, yes or skip.");
     return result;
 }
 

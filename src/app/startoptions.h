@@ -4,14 +4,18 @@
 #include <QStringList>
 
 // What the command line asks for:
-//   kestrix [--encode | --decode] [--close-when-done] [--cd-image FILE]
-//           [--rip all|LIST] [--rip-as wav|mp3] [FILE | FOLDER]...
+//   kestrix [--encode | --decode] [--close-when-done | --batch] [--overwrite ask|yes|skip]
+//           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [FILE | FOLDER]...
 struct StartOptions {
     QStringList arguments; // as given, the program first
     QStringList paths;
     bool encode = false;
     bool decode = false;
     bool closeWhenDone = false;
+    // No question is shown: answers come from the options, messages go to
+    // standard error (--close-when-done or --batch).
+    bool headless = false;
+    QString overwrite; // "ask", "yes" or "skip"; empty: skip when headless, else ask
     QString cdImage;
     QString rip;
     QString ripAs;

@@ -37,55 +37,61 @@ bool CheckEncoderPresent(const std::function<void()> &openOptions)
     return false;
 }
 
-bool CheckInputOutputDiffer(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir)
+RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputDirFunction &outputDir,
+               OverwritePolicy policy)
 {
+    RunPlan plan;
+    const QString ext = decode ? QStringLiteral(".wav") : QStringLiteral(".mp3");
+    QHash<QString, QString> firstInput; // output -> the row that writes it
+    bool askAgain = policy == OverwritePolicy::Ask;
+    bool overwriteRest = policy == OverwritePolicy::Yes;
     for (const BatchFile &file : files) {
+        const bool isMp3 = file.name.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive);
+        // A folder dropped for an encode run holds the MP3s of the last one
+        // too: they are simply not this run's files.
+        if (decode != isMp3) {
+            plan.skipped.append({file.path(),
+                                 decode ? QStringLiteral("it is not an MP3 file; a decode run takes MP3 files")
+                                        : QStringLiteral("it is an MP3 file; an encode run takes WAV and AIFF files"),
+                                 false});
+            continue;
+        }
         const QString output = OutputPathFor(file, ext, outputDir);
         if (output == file.path()) {
-            ShowCustomMessageDlg(QStringLiteral("Input file and output file must be different!\r\n\r\n")
-                                     + QStringLiteral("Please correct this for \"%1\".").arg(output),
-                                 QStringLiteral("Information"), TMsgDlgType::mtInformation, {}, mbOK);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool CheckOutputsDiffer(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir)
-{
-    QHash<QString, QString> firstInput;
-    for (const BatchFile &file : files) {
-        const QString output = OutputPathFor(file, ext, outputDir);
-        const auto found = firstInput.constFind(output);
-        if (found == firstInput.constEnd()) {
-            firstInput.insert(output, file.path());
+            plan.skipped.append({file.path(), QStringLiteral("its output would be the file itself"), false});
             continue;
         }
-        ShowCustomMessageDlg(QStringLiteral("Two files would be written to the same output file!\r\n\r\n")
-                                 + QStringLiteral("Please correct this for \"%1\" and \"%2\" (both give \"%3\").")
-                                       .arg(*found, file.path(), output),
-                             QStringLiteral("Information"), TMsgDlgType::mtInformation, {}, mbOK);
-        return false;
-    }
-    return true;
-}
-
-bool ConfirmOverwrite(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir)
-{
-    for (const BatchFile &file : files) {
-        const QString output = OutputPathFor(file, ext, outputDir);
-        if (!QFileInfo::exists(output))
+        if (const auto found = firstInput.constFind(output); found != firstInput.constEnd()) {
+            plan.skipped.append(
+                {file.path(), QStringLiteral("its output \"%1\" is written from \"%2\" already").arg(output, *found)});
             continue;
-        const int answer = ShowCustomMessageDlg(
-            QStringLiteral("File \"%1\" already exists.\r\n\r\nAre you sure you want to overwrite it?").arg(output),
-            QStringLiteral("Overwrite file?"), TMsgDlgType::mtConfirmation, {}, mbYes | mbNo | mbCancel | mbYesToAll);
-        if (answer == mrYes)
-            continue;
-        if (answer == mrYesToAll)
-            return ShowMessageBox(QStringLiteral("Are you sure to overwrite all existing files?"),
-                                  QStringLiteral("Overwrite files?"), mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2)
-                   == IDYES;
-        return false;
+        }
+        firstInput.insert(output, file.path());
+        if (!overwriteRest && QFileInfo::exists(output)) {
+            int answer = askAgain ? mrNone : mrNo;
+            if (askAgain)
+                answer = ShowCustomMessageDlg(
+                    QStringLiteral("File \"%1\" already exists.\r\n\r\nAre you sure you want to overwrite it?").arg(output),
+                    QStringLiteral("Overwrite file?"), TMsgDlgType::mtConfirmation, {},
+                    mbYes | mbNo | mbCancel | mbYesToAll | mbNoToAll);
+            if (answer == mrYesToAll) {
+                if (ShowMessageBox(QStringLiteral("Are you sure to overwrite all existing files?"),
+                                   QStringLiteral("Overwrite files?"), mb::YESNOCANCEL | mb::ICONQUESTION | mb::DEFBUTTON2)
+                    != IDYES) {
+                    plan.cancelled = true;
+                    return plan;
+                }
+                overwriteRest = true;
+            } else if (answer == mrNo || answer == mrNoToAll) {
+                askAgain = askAgain && answer == mrNo;
+                plan.skipped.append({file.path(), QStringLiteral("its output \"%1\" exists and is kept").arg(output), false});
+                continue;
+            } else if (answer != mrYes) {
+                plan.cancelled = true;
+                return plan;
+            }
+        }
+        plan.files.append(file);
     }
-    return true;
+    return plan;
 }

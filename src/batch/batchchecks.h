@@ -23,11 +23,35 @@ QString OutputPathFor(const BatchFile &file, const QString &ext, const OutputDir
 // folder part is taken relative to the program folder.
 QString EncoderPath();
 
-// The checks made before a run starts; each asks or tells the user through
-// the installed questions and returns whether the run may start.
-// `openOptions` runs the program options dialog.
+// The check made before a run starts: the encoder must be there and able to
+// run; otherwise the user is told so and `openOptions` runs the program
+// options dialog.
 bool CheckEncoderPresent(const std::function<void()> &openOptions);
-bool CheckInputOutputDiffer(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir);
-// Two rows whose outputs would be the same file (a.wav and a.aiff in one folder).
-bool CheckOutputsDiffer(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir);
-bool ConfirmOverwrite(const QList<BatchFile> &files, const QString &ext, const OutputDirFunction &outputDir);
+
+// A row the run leaves as it is, with the reason it is named with in the log.
+struct SkippedFile {
+    QString path;
+    QString reason; // "it is an MP3 file; an encode run takes WAV and AIFF files"
+    // False when nothing is wrong with the row: it is not this run's kind
+    // of file, or the user chose to keep its existing output.
+    bool error = true;
+};
+
+// What to do with an output that exists already.
+enum class OverwritePolicy { Ask, Yes, Skip };
+
+// The rows a run converts and those it leaves alone.
+struct RunPlan {
+    QList<BatchFile> files;
+    QList<SkippedFile> skipped;
+    bool cancelled = false; // the user cancelled the overwrite question: no run
+};
+
+// Decides, before a run starts, what it does with each row: a row that does
+// not fit the run's direction (an MP3 in an encode run, anything else in a
+// decode run), and a row whose output another row writes already, is
+// skipped; an existing output is overwritten or kept as `policy` says, or as
+// the user answers (Yes, No = keep it and skip the file, Yes to all, No to
+// all; Cancel ends the plan with no run).
+RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputDirFunction &outputDir,
+                OverwritePolicy policy);

@@ -1,6 +1,8 @@
 #include "batch/batchdriver.h"
 
+#include "batch/batchrun.h"
 #include "batch/encodercommand.h"
+#include "batch/filerun.h"
 #include "batch/poweractions.h"
 #include "batch/redirector.h"
 #include "settings/apppaths.h"
@@ -8,14 +10,34 @@
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
+// The display is refreshed this often (and so at least once a second, so
+// that the times tick while an encoder is quiet); the encoders' silence is
+// looked at as often.
+constexpr int kRefreshMs = 250;
+constexpr int kMaxJobs = 32;
+
 } // namespace
+
+// One encoder slot: its child runner, kept from file to file, and the file
+// it converts now.
+struct TBatchDriver::Job {
+    std::unique_ptr<TRedirector> redirector;
+    std::unique_ptr<TFileRun> file;
+    QElapsedTimer sinceOutput;
+};
 
 RunClock &DefaultBatchClock()
 {
@@ -23,253 +45,352 @@ RunClock &DefaultBatchClock()
     return clock;
 }
 
-TBatchDriver::TBatchDriver(TRedirector &redirector, IBatchHost &host)
-    : m_redirector(redirector)
-    , m_host(host)
+TBatchDriver::TBatchDriver(IBatchHost &host)
+    : m_host(host)
     , m_clock(DefaultBatchClock() ? DefaultBatchClock() : RunClock(SystemNow))
+    , m_created(QDateTime::currentDateTime())
 {
-    m_watchdog.setInterval(250);
+    m_refresh.setInterval(kRefreshMs);
+    m_refresh.callOnTimeout([this] { refreshDisplay(); });
+    m_watchdog.setInterval(kRefreshMs);
     m_watchdog.callOnTimeout([this] { checkSilence(); });
 }
 
-TBatchDriver::~TBatchDriver() { discardTemporary(); }
-
-void TBatchDriver::beginRun(bool decode, IRunDisplay *display)
+TBatchDriver::~TBatchDriver()
 {
-    m_decode = decode;
-    m_display = display;
-    m_running = true;
-
-    m_redirector.SetInitialPriority(TRedirectorPriority(GlobalVars.Priority <= 3 ? GlobalVars.Priority + 1 : 1));
-    m_redirector.SetDefaultErrorMode(true);
-    m_redirector.OnData = m_redirector.OnErrorData = [this](TRedirector *, const char *buffer, quint32 size) {
-        onOutput(buffer, size);
-    };
-    m_redirector.OnTerminated = [this](TRedirector *) { onTerminated(); };
-    m_redirector.OnReaderError = [this](TRedirector *, const QString &message) { onReaderError(message); };
-    m_redirector.KillOnDestroy = true;
-
-    TGlobalVars &g = GlobalVars;
-    const QList<BatchFile> files = m_host.batchFiles();
-    g.RunHadError = false;
-    g.StopWhenDone = false;
-    g.LogLines.clear();
-    g.FilesTotal = qint32(files.size());
-    g.FilesDone = 0;
-    g.FilesFailed = 0;
-    g.BytesTotal = 0;
-    for (const BatchFile &f : files)
-        g.BytesTotal += qMax<qint64>(f.size, 0);
-    g.FileBytes = g.BytesFinished = g.BytesDone = 0;
-    g.BatchPercent = 0;
-    g.RunStart = m_clock();
-    // The machine stays awake while files are converted.
-    m_awake = PowerActions().inhibitSleep(S("Kestrix is converting"));
+    // The children go first, so that none can write on after its temporary
+    // output was removed.
+    m_running = false;
+    killAll();
+    discardTemporaries();
 }
 
-bool TBatchDriver::startNextFile()
+bool TBatchDriver::decoding() const { return m_run && m_run->decode(); }
+
+void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
+                            QList<SkippedFile> skipped)
 {
-    BatchFile top;
-    if (!m_host.topFile(top))
+    m_display = display;
+    m_running = true;
+    ++m_generation;
+    m_run = std::make_unique<TBatchRun>(decode, std::move(files), m_clock(), std::move(skipped));
+    GlobalVars.LogLines = m_run->skippedLines();
+    GlobalVars.LogLines.append(removeLeftovers(decode));
+    if (!GlobalVars.LogLines.isEmpty())
+        GlobalVars.LogLines.append(QString());
+
+    const int count = std::min(std::clamp(jobs, 1, kMaxJobs), std::max(m_run->filesTotal(), 1));
+    m_jobs.clear();
+    const auto priority = TRedirectorPriority(GlobalVars.Priority <= 3 ? GlobalVars.Priority + 1 : 1);
+    for (int i = 0; i < count; ++i) {
+        auto job = std::make_unique<Job>();
+        job->redirector = std::make_unique<TRedirector>();
+        TRedirector &r = *job->redirector;
+        Job *j = job.get();
+        r.SetInitialPriority(priority);
+        r.SetDefaultErrorMode(true);
+        r.OnData = r.OnErrorData = [this, j](TRedirector *, const char *buffer, quint32 size) {
+            onOutput(*j, buffer, size);
+        };
+        r.OnTerminated = [this, j](TRedirector *) { onTerminated(*j); };
+        r.OnReaderError = [this, j](TRedirector *, const QString &message) { onReaderError(*j, message); };
+        r.KillOnDestroy = true;
+        m_jobs.push_back(std::move(job));
+    }
+    // The machine stays awake while files are converted.
+    m_awake = PowerActions().inhibitSleep(S("Kestrix is converting"));
+    m_refresh.start();
+    m_watchdog.start();
+}
+
+QStringList TBatchDriver::removeLeftovers(bool decode) const
+{
+    // Only our own names, and only files last written before this program
+    // started: a file another copy of the program is writing now is newer.
+    static const QRegularExpression ours(S("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
+    QSet<QString> folders;
+    for (const BatchFile &f : m_run->files())
+        folders.insert(QFileInfo(OutputPathFor(f, decode ? S(".wav") : S(".mp3"), [this](const QString &folder) {
+                                     return m_host.outputDir(folder);
+                                 })).absolutePath());
+    QStringList lines;
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfoList parts = QDir(folder).entryInfoList({S(".kx-*.part")}, QDir::Files | QDir::Hidden);
+        for (const QFileInfo &part : parts) {
+            if (!ours.match(part.fileName()).hasMatch() || part.lastModified() >= m_created || part.isSymLink())
+                continue;
+            if (QFile::remove(part.filePath()))
+                lines << S("Removed \"%1\", a temporary file an earlier run left behind.").arg(part.filePath());
+        }
+    }
+    return lines;
+}
+
+bool TBatchDriver::startFiles()
+{
+    if (!m_running || !m_run)
         return false;
-    TGlobalVars &g = GlobalVars;
+    for (const auto &job : m_jobs) {
+        if (job->file)
+            continue;
+        BatchFile next;
+        if (m_run->stopWhenDone || !m_run->takeNext(next))
+            break;
+        startFile(*job, next);
+    }
+    refreshDisplay();
+    return !filesInFlight().empty();
+}
 
-    m_file = Current{};
-    m_file.input = top.path();
-    m_file.output = OutputPathFor(top, m_decode ? S(".wav") : S(".mp3"),
-                                  [this](const QString &folder) { return m_host.outputDir(folder); });
-
-    BeginFileOutput(m_clock());
+void TBatchDriver::startFile(Job &job, const BatchFile &top)
+{
+    const bool decode = m_run->decode();
+    job.file = std::make_unique<TFileRun>();
+    TFileRun &f = *job.file;
+    f.input = top.path();
+    f.name = top.name;
+    f.bytes = qMax<qint64>(top.size, 0);
+    f.ordinal = m_run->filesStarted();
+    f.startTime = m_clock();
+    f.output = OutputPathFor(top, decode ? S(".wav") : S(".mp3"),
+                             [this](const QString &folder) { return m_host.outputDir(folder); });
 
     // The encoder reads anything as raw sound, believes any header and
     // reports success, so what it cannot convert whole is refused before it
     // runs, and what the source really holds is what its output is held to.
-    m_file.identity = IdentifyFile(m_file.input);
-    m_file.info = CheckInputFile(m_file.input);
+    f.identity = IdentifyFile(f.input);
+    f.source = CheckInputFile(f.input);
     // An MP3 (the source of a decode, or an MP3 listed for encoding) is
     // known by its frames.
-    if (m_file.info.ok() && (m_decode || m_file.info.frames == 0))
-        m_file.info = m_host.scanMp3(m_file.input);
-    QString problem = m_file.info.error;
+    if (f.source.ok() && (decode || f.source.frames == 0))
+        f.source = m_host.scanMp3(f.input);
+    QString problem = f.source.error;
     if (problem.isEmpty())
-        m_file.temporary = CreateTemporaryBeside(m_file.output, &problem);
+        f.temporary = CreateTemporaryBeside(f.output, &problem);
     if (!problem.isEmpty())
-        m_file.startError = S("\"%1\" cannot be converted: %2.").arg(m_file.input, problem);
+        f.startError = S("\"%1\" cannot be converted: %2.").arg(f.input, problem);
 
-    if (m_file.startError.isEmpty()) {
-        const QString options = m_decode ? S(" --decode") : BuildLameCommandLine();
+    if (f.startError.isEmpty()) {
+        const QString options = decode ? S(" --decode") : BuildLameCommandLine();
         const EncoderCommand command =
-            BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, m_file.input, m_file.temporary);
+            BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.temporary);
         // The log names the output the command makes, not the hidden file
         // it writes first, so that the line can be run again as it stands.
-        g.LogLines.append(
-            S("Command: ")
-            + BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, m_file.input, m_file.output)
-                  .commandLine);
+        f.log(S("Command: ")
+              + BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.output).commandLine);
         try {
-            m_redirector.SetCommandLine(command.commandLine);
-            m_redirector.Execute();
-            m_file.started = true;
-            m_sinceOutput.start();
-            m_watchdog.start();
+            job.redirector->SetCommandLine(command.commandLine);
+            job.redirector->Execute();
+            f.started = true;
+            f.redirector = job.redirector.get();
+            job.sinceOutput.start();
         } catch (const KError &error) {
-            m_file.startError = error.message();
+            f.startError = error.message();
         }
     }
-
-    g.CurrentFile = m_file.input;
-    g.CurrentFileName = top.name;
-    g.FileBytes = qMax<qint64>(top.size, 0);
-
-    if (!m_file.started) {
+    if (!f.started) {
         // Judged like any other file, once this call has returned.
-        g.LogLines.append(m_file.startError);
-        g.FileHadError = true;
-        m_host.post([this] { fileEnded(); });
+        f.log(f.startError);
+        f.hadError = true;
+        const TFileRun *expected = &f;
+        m_host.post([this, &job, expected, generation = m_generation] {
+            // The job is still this run's and still holds the file.
+            if (generation == m_generation && job.file.get() == expected)
+                fileEnded(job);
+        });
     }
-    return true;
+}
+
+void TBatchDriver::setStopWhenDone(bool stop)
+{
+    if (m_run)
+        m_run->stopWhenDone = stop;
 }
 
 void TBatchDriver::endRun()
 {
     m_running = false;
+    ++m_generation;
+    m_refresh.stop();
     m_watchdog.stop();
     m_awake.reset();
-    // A file stopped in the middle: the child goes first, so that it cannot
-    // write on after its temporary output was removed.
-    if (m_redirector.Active())
-        m_redirector.Terminate(0);
-    discardTemporary();
+    // Files stopped in the middle: the children go first, so that none can
+    // write on after its temporary output was removed. Their blocks of the
+    // log say how far they came.
+    killAll();
+    if (m_run) {
+        for (const TFileRun *f : filesInFlight()) {
+            QStringList block = f->logBlock();
+            block << S("The run was stopped before \"%1\" was converted; it is kept as it was.").arg(f->input);
+            m_run->addBlock(GlobalVars.LogLines, block);
+        }
+    }
+    discardTemporaries();
 }
 
-void TBatchDriver::onOutput(const char *buffer, quint32 size)
+std::vector<const TFileRun *> TBatchDriver::filesInFlight() const
 {
-    m_sinceOutput.start();
+    std::vector<const TFileRun *> files;
+    for (const auto &job : m_jobs)
+        if (job->file)
+            files.push_back(job->file.get());
+    std::sort(files.begin(), files.end(), [](const TFileRun *a, const TFileRun *b) { return a->ordinal < b->ordinal; });
+    return files;
+}
+
+bool TBatchDriver::anyActive() const
+{
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [](const auto &job) { return job->redirector->Active(); });
+}
+
+void TBatchDriver::killAll()
+{
+    for (const auto &job : m_jobs)
+        if (job->redirector->Active())
+            job->redirector->Terminate(0);
+}
+
+void TBatchDriver::onOutput(Job &job, const char *buffer, quint32 size)
+{
+    if (!job.file)
+        return;
+    job.sinceOutput.start();
     const QByteArrayView chunk(buffer, qsizetype(size));
-    if (m_decode)
-        ParseDecodeOutput(chunk, m_redirector.ProcessEnded(), m_running, m_display, m_clock);
+    const bool ended = job.redirector->ProcessEnded();
+    if (m_run->decode())
+        ParseDecodeOutput(*job.file, chunk, ended);
     else
-        ParseEncodeOutput(chunk, m_redirector.ProcessEnded(), m_running, m_display, m_clock);
+        ParseEncodeOutput(*job.file, chunk, ended);
 }
 
 void TBatchDriver::checkSilence()
 {
     const qint64 limit = qint64(GlobalVars.EncoderTimeout) * 1000;
-    if (!m_running || !m_file.started || !m_redirector.Active() || m_file.silenced || limit <= 0
-        || m_sinceOutput.elapsed() < limit)
+    if (!m_running || limit <= 0)
         return;
-    // Killed like "Stop now"; its end notice judges the file.
-    m_file.silenced = true;
-    m_redirector.Terminate(0);
+    for (const auto &job : m_jobs) {
+        TFileRun *f = job->file.get();
+        if (!f || !f->started || f->silenced || !job->redirector->Active() || job->sinceOutput.elapsed() < limit)
+            continue;
+        // Killed like "Stop now"; its end notice judges the file.
+        f->silenced = true;
+        job->redirector->Terminate(0);
+    }
 }
 
-void TBatchDriver::onTerminated() { fileEnded(); }
+void TBatchDriver::onTerminated(Job &job) { fileEnded(job); }
 
-void TBatchDriver::onReaderError(const QString &message)
+void TBatchDriver::onReaderError(Job &job, const QString &message)
 {
-    GlobalVars.LogLines.append(message);
-    GlobalVars.FileHadError = true;
-    fileEnded();
+    if (job.file) {
+        job.file->log(message);
+        job.file->hadError = true;
+    }
+    fileEnded(job);
 }
 
-QString TBatchDriver::judgeFile()
+QString TBatchDriver::judgeFile(Job &job)
 {
-    const TGlobalVars &g = GlobalVars;
-    if (!m_file.started)
-        return m_file.startError;
-    if (m_file.silenced)
-        return S("The encoder printed nothing for %1 seconds and was stopped.").arg(g.EncoderTimeout);
+    const TFileRun &f = *job.file;
+    if (!f.started)
+        return f.startError;
+    if (f.silenced)
+        return S("The encoder printed nothing for %1 seconds and was stopped.").arg(GlobalVars.EncoderTimeout);
     // A source replaced or rewritten while it was read is not what the output
     // holds: the row stays for another run and the new file is never deleted.
-    if (IdentifyFile(m_file.input) != m_file.identity)
+    if (IdentifyFile(f.input) != f.identity)
         return S("The source file changed while it was converted; it is kept and its output discarded.");
-    const TChildExit exit = m_redirector.LastExit();
+    const TChildExit exit = job.redirector->LastExit();
     if (exit.known && exit.signalled)
         return S("The encoder was stopped by signal %1.").arg(exit.signal);
     if (exit.known && exit.exitCode != 0)
         return S("The encoder ended with exit code %1.").arg(exit.exitCode);
-    if (g.FileHadError)
+    if (f.hadError)
         return S("The encoder printed an unexpected message.");
-    if (!g.FrameTableSeen)
+    if (!f.frameTableSeen)
         return S("The encoder ended before it started converting.");
-    if (!(m_decode ? DecodeOutputComplete() : EncodeOutputComplete()))
+    const bool decode = m_run->decode();
+    if (!(decode ? DecodeOutputComplete(f) : EncodeOutputComplete(f)))
         return S("The encoder stopped before the end of the file.");
     // Whatever the encoder said, the output must hold all of the source.
-    const AudioInputInfo output = m_decode ? CheckWavOutput(m_file.temporary) : m_host.scanMp3(m_file.temporary);
+    const AudioInputInfo output = decode ? CheckWavOutput(f.temporary) : m_host.scanMp3(f.temporary);
     if (!output.ok())
         return S("The output is not usable: %1.").arg(output.error);
-    if (const QString problem = CompareWithSource(output, m_file.info.frames, m_file.info.sampleRate);
-        !problem.isEmpty())
+    if (const QString problem = CompareWithSource(output, f.source.frames, f.source.sampleRate); !problem.isEmpty())
         return S("The output is not complete: %1.").arg(problem);
     return {};
 }
 
-void TBatchDriver::fileEnded()
+void TBatchDriver::fileEnded(Job &job)
 {
-    m_watchdog.stop();
+    if (!job.file)
+        return;
     if (!m_running) {
-        discardTemporary();
+        // A late notice of a file stopped with the run.
+        DiscardTemporaryOutput(job.file->temporary);
+        job.file.reset();
         return;
     }
-    TGlobalVars &g = GlobalVars;
-    if (m_file.started) {
-        if (m_decode)
-            FinishDecodeOutput(m_running, m_display, m_clock);
+    TFileRun &f = *job.file;
+    if (f.started) {
+        if (m_run->decode())
+            FinishDecodeOutput(f);
         else
-            FinishEncodeOutput(m_running, m_display, m_clock);
+            FinishEncodeOutput(f);
     }
-    QString problem = judgeFile();
+    QString problem = judgeFile(job);
     if (problem.isEmpty())
-        problem = CommitOutput(m_file.temporary, m_file.output);
+        problem = CommitOutput(f.temporary, f.output);
     if (problem.isEmpty()) {
-        fileDone();
+        fileDone(f);
     } else {
-        if (m_file.started)
-            g.LogLines.append(problem);
-        g.FileHadError = true;
-        fileFailed();
+        if (f.started)
+            f.log(problem);
+        fileFailed(f);
     }
+    // The file's last figures, before it leaves the display.
+    refreshDisplay();
+    const std::unique_ptr<TFileRun> finished = std::move(job.file);
+    m_run->addBlock(GlobalVars.LogLines, finished->logBlock());
     afterFile();
 }
 
-void TBatchDriver::fileDone()
+void TBatchDriver::fileDone(TFileRun &f)
 {
-    TGlobalVars &g = GlobalVars;
-    m_file.temporary.clear();
+    f.temporary.clear();
     if (MP3Settings.DeleteSource) {
         // Checked again right before it goes: only the file that was read.
-        if (IdentifyFile(m_file.input) != m_file.identity)
-            g.LogLines.append(S("The source file \"%1\" changed after it was converted; it was not deleted.")
-                                  .arg(m_file.input));
-        else if (!QFile::remove(m_file.input))
-            g.LogLines.append(S("Could not delete the source file \"%1\".").arg(m_file.input));
+        if (IdentifyFile(f.input) != f.identity)
+            f.log(S("The source file \"%1\" changed after it was converted; it was not deleted.").arg(f.input));
+        else if (!QFile::remove(f.input))
+            f.log(S("Could not delete the source file \"%1\".").arg(f.input));
     }
     try {
-        m_host.removeFile(g.CurrentFile);
+        m_host.removeFile(f.input);
     } catch (const KError &error) {
         m_host.showError(error.message());
     }
-    if (!m_decode) {
-        if (const QString summary = EncodeSummaryLine(); !summary.isEmpty())
-            g.LogLines.append(summary);
-        g.LogLines.append(g.HistogramLines);
+    if (!m_run->decode()) {
+        if (const QString summary = EncodeSummaryLine(f); !summary.isEmpty())
+            f.log(summary);
+        for (const QString &line : std::as_const(f.histogramLines))
+            f.log(line);
     }
-    ++g.FilesDone;
-    if (g.FilesDone == g.FilesTotal && m_display) {
+    m_run->fileEnded(f, true);
+    if (m_run->filesDone == m_run->filesTotal() && m_display) {
         m_display->setBatch(S("Batch=100%"), 1000);
         m_display->setRemaining(S("Batch done"));
         m_host.setRunCaption(S("Encoding finished"));
     }
 }
 
-void TBatchDriver::fileFailed()
+void TBatchDriver::fileFailed(TFileRun &f)
 {
-    TGlobalVars &g = GlobalVars;
-    g.RunHadError = true;
-    ++g.FilesFailed;
-    discardTemporary();
+    m_run->fileEnded(f, false);
+    DiscardTemporaryOutput(f.temporary);
+    f.temporary.clear();
     try {
-        m_host.moveFileToEnd(g.CurrentFile);
+        m_host.moveFileToEnd(f.input);
     } catch (const KError &error) {
         m_host.showError(error.message());
     }
@@ -277,51 +398,48 @@ void TBatchDriver::fileFailed()
 
 void TBatchDriver::afterFile()
 {
-    TGlobalVars &g = GlobalVars;
-    const bool more = !g.StopWhenDone && g.FilesDone + g.FilesFailed != g.FilesTotal;
-    if (more) {
-        // Failed files count as processed.
-        g.BytesFinished += g.FileBytes;
-        g.BytesDone = g.BytesFinished;
-        g.BatchPercent = g.BytesTotal > 0 ? int(g.BytesDone * 100 / g.BytesTotal) : 0;
-        if (m_display) {
-            m_display->setBatch(S("Batch=%1%").arg(g.BatchPercent), BarPosition(g.BatchPercent));
-            if (g.BytesDone > 0) {
-                const TDateTime elapsed = m_clock() - g.RunStart;
-                const TDateTime estimated = double(g.BytesTotal) * elapsed / double(g.BytesDone);
-                if (!m_decode)
-                    m_display->setEstimated(FormatRunTime(estimated));
-                m_display->setRemaining(FormatRunTime(estimated - elapsed));
-            }
-        }
-        if (BatchFile next; m_host.topFile(next)) {
-            g.LogLines.append(QString());
-            m_host.post([this] {
-                if (m_running)
-                    startNextFile();
-            });
-        }
+    const bool moreToStart = !m_run->stopWhenDone && !m_run->allStarted();
+    if (moreToStart) {
+        // From a posted call, so that the runner that just ended has finished
+        // its end handling before it is given the next file.
+        m_host.post([this] { startFiles(); });
+        refreshDisplay();
+        return;
+    }
+    if (!filesInFlight().empty()) {
+        refreshDisplay();
         return;
     }
     // The run is over.
+    refreshDisplay();
     m_host.runOver();
-    g.LogLines.append(QString());
-    const QString verb = m_decode ? S("Decoded") : S("Encoded");
-    const QString time = FormatRunTime(m_clock() - g.RunStart);
-    g.LogLines.append(g.FilesDone == 1 ? S("%1 one file in %2").arg(verb, time)
-                                       : S("%1 %2 files in %3").arg(verb).arg(g.FilesDone).arg(time));
-    if (g.FilesFailed == 1)
-        g.LogLines.append(S("There was an unexpected LAME message for one file, please check log for error messages."));
-    else if (g.FilesFailed > 1)
-        g.LogLines.append(S("There were unexpected LAME messages for %1 files, please check log for error messages.")
-                              .arg(g.FilesFailed));
-    if (m_display)
-        m_display->setTitle(S("Kestrix"));
+    GlobalVars.LogLines.append(m_run->summary(m_clock()));
 }
 
-void TBatchDriver::discardTemporary()
+void TBatchDriver::refreshDisplay()
 {
-    if (!m_file.temporary.isEmpty())
-        DiscardTemporaryOutput(m_file.temporary);
-    m_file.temporary.clear();
+    if (!m_display || !m_run || !m_running)
+        return;
+    ShowRunFigures(*m_display, *m_run, filesInFlight(), m_clock());
+    for (const auto &job : m_jobs)
+        if (job->file)
+            showNewHistogram(*job->file);
+}
+
+void TBatchDriver::showNewHistogram(TFileRun &f)
+{
+    // The histogram shown is that of the file whose block arrived last.
+    if (!m_display || f.histogramBlocks <= f.histogramBlocksShown)
+        return;
+    f.histogramBlocksShown = f.histogramBlocks;
+    m_display->histogramComplete(f.histogramLines);
+}
+
+void TBatchDriver::discardTemporaries()
+{
+    for (const auto &job : m_jobs) {
+        if (job->file)
+            DiscardTemporaryOutput(job->file->temporary);
+        job->file.reset();
+    }
 }

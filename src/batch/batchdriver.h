@@ -4,13 +4,17 @@
 #include "batch/batchchecks.h"
 #include "batch/outputparser.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TBatchRun;
+class TFileRun;
 class TRedirector;
 class PowerInhibition;
 
@@ -18,17 +22,6 @@ class PowerInhibition;
 class IBatchHost {
 public:
     virtual ~IBatchHost() = default;
-    // The rows of the file list, top first.
-    virtual QList<BatchFile> batchFiles() const = 0;
-    // The top row alone, read once per file; false when the list is empty.
-    virtual bool topFile(BatchFile &file) const
-    {
-        const QList<BatchFile> files = batchFiles();
-        if (files.isEmpty())
-            return false;
-        file = files.first();
-        return true;
-    }
     // Both may throw KError when the list file cannot be written.
     virtual void removeFile(const QString &fullPath) = 0;
     virtual void moveFileToEnd(const QString &fullPath) = 0;
@@ -49,64 +42,74 @@ public:
 // clock of its own here before the window that owns the driver is made.
 RunClock &DefaultBatchClock();
 
-// One encode or decode run over the file list: starts the encoder for the
-// top row, reads its output, decides whether the file is done or failed, and
-// goes on with the next row through a posted call. The encoder writes to a
-// temporary file beside the output; the output is replaced only by a
-// complete, checked file, and a source is deleted only after that and only
-// when it is still the file that was read.
+// Runs encode and decode runs over the file list: keeps up to `jobs`
+// encoders busy at once, each on a file of its own with its own child
+// runner and temporary output; reads each one's output; decides whether the
+// file is done or failed; and starts the next file in its place. A file's
+// output replaces the real output only once it is complete and checked, and
+// a source is deleted only after that and only when it is still the file
+// that was read. The display is refreshed from the run four times a second.
 class TBatchDriver {
 public:
-    TBatchDriver(TRedirector &redirector, IBatchHost &host);
+    explicit TBatchDriver(IBatchHost &host);
     ~TBatchDriver();
 
     void setClock(RunClock clock) { m_clock = std::move(clock); }
 
-    // Binds the redirector's handlers and applies the run-start settings.
-    // The run is in progress from here until endRun().
-    void beginRun(bool decode, IRunDisplay *display);
-    // Starts the child for the top row; false when the list is empty.
-    bool startNextFile();
-    // The progress window's modal loop has returned: later end notices are
-    // ignored and the output of a file still running is discarded.
+    // Takes the planned files (in list order; the rows `skipped` stay as they
+    // are) and applies the run-start settings. The run is in progress from
+    // here until endRun(). `jobs` is clamped to 1..32.
+    void beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
+                  QList<SkippedFile> skipped = {});
+    // Starts files in every free job; false when none was started and none runs.
+    bool startFiles();
+    // "Stop when done": the files in flight finish, no new one starts (until
+    // it is taken back).
+    void setStopWhenDone(bool stop);
+    // The progress window's loop has returned: every encoder still running
+    // is killed, its temporary output removed, and later notices ignored.
     void endRun();
 
     bool runInProgress() const { return m_running; }
-    bool decoding() const { return m_decode; }
+    bool decoding() const;
+    // The run in progress, or the one that ended last; null before the first.
+    const TBatchRun *run() const { return m_run.get(); }
+    // The files in flight, in the order they started.
+    std::vector<const TFileRun *> filesInFlight() const;
+    // Any encoder still running (the window's close kills them all).
+    bool anyActive() const;
+    void killAll();
 
 private:
-    void onOutput(const char *buffer, quint32 size);
-    // Stops an encoder that has printed nothing for too long.
-    void checkSilence();
-    void onTerminated();
-    void onReaderError(const QString &message);
-    void fileEnded();
+    struct Job;
+    void startFile(Job &job, const BatchFile &file);
+    void onOutput(Job &job, const char *buffer, quint32 size);
+    void onTerminated(Job &job);
+    void onReaderError(Job &job, const QString &message);
+    void fileEnded(Job &job);
     // Why the file just ended is not done; empty when it is.
-    QString judgeFile();
-    void fileDone();
-    void fileFailed();
+    QString judgeFile(Job &job);
+    void fileDone(TFileRun &file);
+    void fileFailed(TFileRun &file);
     void afterFile();
-    void discardTemporary();
+    void refreshDisplay();
+    void showNewHistogram(TFileRun &file);
+    void checkSilence();
+    void discardTemporaries();
+    // Removes the temporary outputs a crash or a kill left in the run's
+    // output folders; returns the log lines that name them.
+    QStringList removeLeftovers(bool decode) const;
 
-    TRedirector &m_redirector;
     IBatchHost &m_host;
     RunClock m_clock;
+    QDateTime m_created; // about when the program started
     IRunDisplay *m_display = nullptr;
-    bool m_decode = false;
     bool m_running = false;
+    std::unique_ptr<TBatchRun> m_run;
+    std::vector<std::unique_ptr<Job>> m_jobs;
     std::unique_ptr<PowerInhibition> m_awake;
-    QTimer m_watchdog;
-    QElapsedTimer m_sinceOutput;
-
-    // The file being converted.
-    struct Current {
-        QString input;
-        QString output;
-        QString temporary;
-        AudioInputInfo info;  // what the source really holds
-        FileIdentity identity; // the source as it was when it was read
-        bool started = false;  // the encoder was started for it
-        bool silenced = false; // stopped for printing nothing too long
-        QString startError;    // why it could not be converted at all
-    } m_file;
+    QTimer m_refresh;   // the display, four times a second
+    QTimer m_watchdog;  // encoders that have gone silent
+    // Counts runs, so that a call posted for a file of an earlier run does nothing.
+    int m_generation = 0;
 };

@@ -1,5 +1,6 @@
 #include "batch/outputparser.h"
 
+#include "batch/filerun.h"
 #include "batch/infofile.h"
 
 #include <QDateTime>
@@ -11,17 +12,12 @@ namespace {
 
 using Line = std::string_view;
 
-const QString kAppTitle = QStringLiteral("Kestrix");
-
 // Bounds on what one file's output may hold in memory: the text held back
-// for want of a line end, the lines of one histogram or statistics block,
-// the length of a logged line, and the lines logged before only the last
-// ones are kept (see LogEncoderLine).
+// for want of a line end, the lines of one histogram or statistics block and
+// the length of a logged line (TFileRun::log bounds the number of lines).
 constexpr qsizetype kMaxHeldBack = 64 * 1024;
 constexpr qsizetype kMaxBlockLines = 64;
 constexpr qsizetype kMaxLoggedLine = 1000;
-constexpr qint32 kFileLogHead = 200;
-constexpr qsizetype kFileLogTail = 50;
 
 bool startsWith(Line line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
@@ -199,101 +195,14 @@ struct ChunkBlock {
     }
 };
 
-void setBatchFigures(IRunDisplay *display, TDateTime elapsed)
-{
-    TGlobalVars &g = GlobalVars;
-    g.BytesDone = g.FileBytes * g.FilePercent / 100 + g.BytesFinished;
-    g.BatchPercent = g.BytesTotal > 0 ? qint32(g.BytesDone * 100 / g.BytesTotal) : 0;
-    if (!display)
-        return;
-    display->setBatch(QStringLiteral("Batch=%1%").arg(g.BatchPercent), BarPosition(g.BatchPercent));
-    if (g.BytesDone > 0) {
-        const TDateTime estimated = double(g.BytesTotal) * elapsed / double(g.BytesDone);
-        display->setEstimated(FormatRunTime(estimated));
-        display->setRemaining(FormatRunTime(estimated - elapsed));
-    }
-    display->setTitle(QStringLiteral("[%1%] ").arg(g.BatchPercent) + kAppTitle);
-}
-
-void showFileStart(IRunDisplay *display)
-{
-    if (!display)
-        return;
-    const TGlobalVars &g = GlobalVars;
-    display->setWorking(QStringLiteral("Working on file %1 of %2: \"%3\"")
-                            .arg(g.FilesDone + g.FilesFailed + 1)
-                            .arg(g.FilesTotal)
-                            .arg(g.CurrentFileName));
-    display->setStatus(QStringLiteral("Status=0%"), 0);
-    display->setStatusRemaining(QStringLiteral("?"));
-}
-
-void showEncodeProgress(Line line, TDateTime now, IRunDisplay *display)
-{
-    TGlobalVars &g = GlobalVars;
-    g.LastProgressUpdate = now;
-    const TDateTime elapsed = now - g.RunStart;
-    if (display)
-        display->setElapsed(FormatRunTime(elapsed));
-    // "   767/767   (100%)|    0:00/    0:00|    0:00/    0:00|   143.40x|    0:00 "
-    //  frame/total in 1-13, percent in the 3 characters before the first "%",
-    //  CPU time 21-28, real time 39-46, speed 57-66, remaining time 68-76.
-    if (g.PercentColumn == 0) {
-        const size_t pos = line.find('%');
-        g.PercentColumn = (pos == Line::npos ? 0 : qint32(pos) + 1) - 3;
-    }
-    Line p = trimmed(columns(line, g.PercentColumn, 3));
-    if (!p.empty() && p.front() == '(')
-        p = trimmed(p.substr(1));
-    const qint64 n = integerOr(p, 0);
-    if (n >= 1 && n <= 100) {
-        g.FilePercent = qint32(n);
-        if (display)
-            display->setStatus(QStringLiteral("Status=") + text(p) + QLatin1Char('%'), BarPosition(n));
-    }
-    if (display)
-        display->setStatusRemaining(text(trimmed(columns(line, 68, 9))));
-    setBatchFigures(display, elapsed);
-}
-
-void showDecodeProgress(Line record, TDateTime now, IRunDisplay *display)
-{
-    TGlobalVars &g = GlobalVars;
-    g.LastProgressUpdate = now;
-    const TDateTime elapsed = now - g.RunStart;
-    if (display)
-        display->setElapsed(FormatRunTime(elapsed));
-    const FrameCount count = DecodeFrameCount(text(record));
-    if (count.total > 0) {
-        const qint64 n = count.current * 100 / count.total;
-        if (n >= 1 && n <= 100) {
-            g.FilePercent = qint32(n);
-            const qint64 done = g.FileBytes * n / 100;
-            if (done > 0 && display) {
-                const TDateTime fe = now - g.FileStart;
-                display->setStatusRemaining(FormatRunTime(fe * double(g.FileBytes) / double(done) - fe));
-            }
-        }
-    }
-    if (display)
-        display->setStatus(QStringLiteral("Status=%1%").arg(g.FilePercent), BarPosition(g.FilePercent));
-    setBatchFigures(display, elapsed);
-}
-
-bool paceAllows(TDateTime now)
-{
-    return GlobalVars.LastProgressUpdate == 0 || now - GlobalVars.LastProgressUpdate >= ProgressPace;
-}
-
 // Puts the held-back text in front of the chunk, cuts the chunk at a zero
-// byte, and holds back the text after the last line end when asked to. The
-// held-back text keeps its bytes one character per byte.
-QByteArray takeChunk(QByteArrayView chunk, bool holdBack)
+// byte, and holds back the text after the last line end when asked to.
+QByteArray takeChunk(TFileRun &run, QByteArrayView chunk, bool holdBack)
 {
     if (const void *zero = std::memchr(chunk.data(), 0, size_t(chunk.size())))
         chunk = chunk.first(static_cast<const char *>(zero) - chunk.data());
-    QByteArray buf = GlobalVars.PendingOutput.toLatin1();
-    GlobalVars.PendingOutput.clear();
+    QByteArray buf = std::move(run.pendingOutput);
+    run.pendingOutput = QByteArray();
     buf.append(chunk);
     if (holdBack) {
         qsizetype last = buf.size() - 1;
@@ -302,7 +211,7 @@ QByteArray takeChunk(QByteArrayView chunk, bool holdBack)
         // Text that never ends a line is taken as a line once it is long
         // enough, so that it cannot pile up without end.
         if (buf.size() - last - 1 <= kMaxHeldBack) {
-            GlobalVars.PendingOutput = QString::fromLatin1(buf.constData() + last + 1, buf.size() - last - 1);
+            run.pendingOutput = buf.mid(last + 1);
             buf.truncate(last + 1);
         }
     }
@@ -349,80 +258,96 @@ void forEachLine(QByteArray &buf, F &&handle)
     }
 }
 
-void logLine(Line line) { LogEncoderLine(text(line.substr(0, size_t(kMaxLoggedLine)))); }
+void logLine(TFileRun &run, Line line) { run.log(text(line.substr(0, size_t(kMaxLoggedLine)))); }
 
 // An unexpected line fails the file, wherever it comes in the output.
-void judgeEncodeLine(Line line)
+void judgeEncodeLine(TFileRun &run, Line line)
 {
-    TGlobalVars &g = GlobalVars;
+    const TGlobalVars &g = GlobalVars;
     if (IsExpectedMessage(text(line), g.EncodeInfoMsgs, g.EncodeInfoLengths))
         return;
-    g.FileHadError = true;
-    LogEncoderLine(QStringLiteral("^^^ Error Line! ^^^"));
+    run.hadError = true;
+    run.log(QStringLiteral("^^^ Error Line! ^^^"));
+}
+
+// The percentage and the remaining time of an encoder progress line:
+// "   767/767   (100%)|    0:00/    0:00|    0:00/    0:00|   143.40x|    0:00 "
+//  frame/total in 1-13, percent in the 3 characters before the first "%",
+//  CPU time 21-28, real time 39-46, speed 57-66, remaining time 68-76.
+void takeEncodeProgress(TFileRun &run, Line line)
+{
+    if (run.percentColumn == 0) {
+        const size_t pos = line.find('%');
+        run.percentColumn = (pos == Line::npos ? 0 : qint32(pos) + 1) - 3;
+    }
+    Line p = trimmed(columns(line, run.percentColumn, 3));
+    if (!p.empty() && p.front() == '(')
+        p = trimmed(p.substr(1));
+    const qint64 n = integerOr(p, 0);
+    if (n >= 1 && n <= 100)
+        run.percent = qint32(n);
+    run.remaining = text(trimmed(columns(line, 68, 9)));
 }
 
 struct EncodeChunk {
-    IRunDisplay *display;
-    TDateTime now;
-    bool processEnded;
+    TFileRun &run;
     ChunkBlock histogram;     // the block being received
     ChunkBlock lastHistogram; // the last block completed in this chunk
-    bool histogramCompleted = false;
+    int histogramsCompleted = 0;
     ChunkBlock statistics;
     Line lastProgress;
 
-    EncodeChunk(IRunDisplay *d, TDateTime t, bool ended) : display(d), now(t), processEnded(ended)
+    explicit EncodeChunk(TFileRun &r) : run(r)
     {
-        histogram.stored = &GlobalVars.HistogramLines;
-        histogram.extendsStored = GlobalVars.InHistogram;
-        lastHistogram.stored = &GlobalVars.HistogramLines;
-        statistics.stored = &GlobalVars.StatisticsLines;
+        histogram.stored = &run.histogramLines;
+        histogram.extendsStored = run.inHistogram;
+        lastHistogram.stored = &run.histogramLines;
+        statistics.stored = &run.statisticsLines;
     }
 
     void flushStatistics()
     {
         for (const QString &row : statistics.lines())
-            LogEncoderLine(row);
+            run.log(row);
         statistics.rows.clear();
         statistics.extendsStored = true;
-        GlobalVars.StatisticsLines.clear();
+        run.statisticsLines.clear();
     }
 
     void line(Line l)
     {
-        TGlobalVars &g = GlobalVars;
-        if (startsWith(l, "LAME") && display)
-            display->setVersion(text(l));
+        if (startsWith(l, "LAME"))
+            run.versionBanner = text(l);
         if (startsWith(l, "----- bitrate statistics -----")) {
             flushStatistics();
-            g.InStatistics = true;
-            logLine(l);
+            run.inStatistics = true;
+            logLine(run, l);
             return;
         }
-        if (g.InStatistics) {
-            logLine(l);
+        if (run.inStatistics) {
+            logLine(run, l);
             if (!isStatisticsLine(l) && !isTimeBar(l) && !isHistogramLine(l))
-                judgeEncodeLine(l);
+                judgeEncodeLine(run, l);
             return;
         }
-        if (g.FrameTableSeen) {
+        if (run.frameTableSeen) {
             if (isHistogramLine(l)) {
-                if (!g.InHistogram) {
-                    g.InHistogram = true;
+                if (!run.inHistogram) {
+                    run.inHistogram = true;
                     histogram.restart();
                 }
                 histogram.push(l);
                 return;
             }
-            if (g.InHistogram) {
-                g.InHistogram = false;
+            if (run.inHistogram) {
+                run.inHistogram = false;
                 std::swap(lastHistogram.rows, histogram.rows);
                 lastHistogram.extendsStored = histogram.extendsStored;
-                histogramCompleted = true;
+                ++histogramsCompleted;
                 histogram.restart();
             }
             if (startsWith(l, "average:")) {
-                logLine(l);
+                logLine(run, l);
             } else if (isProgressLine(l)) {
                 lastProgress = l;
             } else if (isTimeBar(l)) {
@@ -435,51 +360,41 @@ struct EncodeChunk {
                 // else follows the table: logged after the final figures,
                 // and judged like the lines before the table.
                 flushStatistics();
-                logLine(l);
-                judgeEncodeLine(l);
+                logLine(run, l);
+                judgeEncodeLine(run, l);
             }
             return;
         }
         if (startsWith(l, "    Frame          ")) {
-            g.FrameTableSeen = true;
+            run.frameTableSeen = true;
             return;
         }
-        logLine(l);
+        logLine(run, l);
         // The indented lines the encoder wraps long messages onto
         // ("      to /a/long/path.mp3") are listed in the info-message file.
-        if (startsWith(l, "Encoding as ")) {
-            if (display)
-                display->setOutput(QStringLiteral("Outputformat: ") + text(trimmed(l.substr(12))));
-        } else if (startsWith(l, "Encoding ")) {
-            showFileStart(display);
-        } else {
-            judgeEncodeLine(l);
-        }
+        if (startsWith(l, "Encoding as "))
+            run.outputFormat = QStringLiteral("Outputformat: ") + text(trimmed(l.substr(12)));
+        else if (!startsWith(l, "Encoding "))
+            judgeEncodeLine(run, l);
     }
 
     void finish()
     {
-        TGlobalVars &g = GlobalVars;
-        if (histogramCompleted) {
+        if (histogramsCompleted > 0) {
             lastHistogram.store();
-            if (display)
-                display->histogramComplete();
+            run.histogramBlocks += histogramsCompleted;
         }
-        if (g.InHistogram)
+        if (run.inHistogram)
             histogram.store();
         statistics.store();
+        // Only the last progress line of a chunk is read: the figures of
+        // the ones before it are overtaken anyway.
         if (!lastProgress.empty()) {
-            g.LastProgressLine = text(lastProgress);
-            if (processEnded || paceAllows(now))
-                showEncodeProgress(lastProgress, now, display);
+            run.lastProgressLine = text(lastProgress);
+            takeEncodeProgress(run, lastProgress);
         }
     }
 };
-
-void logAll(QByteArray &buf)
-{
-    forEachLine(buf, [](Line l) { logLine(l); });
-}
 
 } // namespace
 
@@ -502,139 +417,72 @@ QString FormatRunTime(TDateTime span)
 
 int BarPosition(qint64 percent) { return int((percent * 1000 + 50) / 100); }
 
-void BeginFileOutput(TDateTime now)
+void ParseEncodeOutput(TFileRun &run, QByteArrayView chunk, bool processEnded)
 {
-    TGlobalVars &g = GlobalVars;
-    g.FrameTableSeen = false;
-    g.InStatistics = false;
-    g.InHistogram = false;
-    g.FileHadError = false;
-    g.HistogramLines.clear();
-    g.StatisticsLines.clear();
-    g.FileStart = now;
-    g.FilePercent = 0;
-    g.LastProgressUpdate = 0;
-    g.PendingOutput.clear();
-    // A line of an earlier file must not vouch for this one.
-    g.LastProgressLine.clear();
-    g.FileLogKept = 0;
-    g.FileLogTail.clear();
-    g.FileLogLeftOut = 0;
-}
-
-void LogEncoderLine(const QString &line)
-{
-    TGlobalVars &g = GlobalVars;
-    if (g.FileLogKept < kFileLogHead) {
-        ++g.FileLogKept;
-        g.LogLines.append(line);
-        return;
-    }
-    g.FileLogTail.append(line);
-    if (g.FileLogTail.size() > kFileLogTail) {
-        g.FileLogTail.removeFirst();
-        ++g.FileLogLeftOut;
-    }
-}
-
-void FlushEncoderLogTail()
-{
-    TGlobalVars &g = GlobalVars;
-    if (g.FileLogLeftOut > 0)
-        g.LogLines.append(QStringLiteral("[%1 more lines of the encoder's output left out]").arg(g.FileLogLeftOut));
-    g.LogLines.append(g.FileLogTail);
-    g.FileLogTail.clear();
-    g.FileLogLeftOut = 0;
-    // Whatever still comes for this file is kept whole up to the limit again.
-    g.FileLogKept = 0;
-}
-
-void ParseEncodeOutput(QByteArrayView chunk, bool processEnded, bool runInProgress, IRunDisplay *display,
-                       const RunClock &clock)
-{
-    QByteArray buf = takeChunk(chunk, !processEnded);
+    QByteArray buf = takeChunk(run, chunk, !processEnded);
     if (buf.isEmpty())
         return;
-    if (!runInProgress) {
-        logAll(buf);
-        return;
-    }
-    EncodeChunk state(display, clock ? clock() : SystemNow(), processEnded);
+    EncodeChunk state(run);
     forEachLine(buf, [&state](Line l) { state.line(l); });
     state.finish();
 }
 
-void ParseDecodeOutput(QByteArrayView chunk, bool processEnded, bool runInProgress, IRunDisplay *display,
-                       const RunClock &clock)
+void ParseDecodeOutput(TFileRun &run, QByteArrayView chunk, bool processEnded)
 {
-    QByteArray buf = takeChunk(chunk, true);
+    QByteArray buf = takeChunk(run, chunk, !processEnded);
     if (buf.isEmpty())
         return;
-    if (!runInProgress) {
-        logAll(buf);
-        return;
-    }
-    TGlobalVars &g = GlobalVars;
+    const TGlobalVars &g = GlobalVars;
     Line lastRecord;
     forEachLine(buf, [&](Line l) {
         if (startsWith(l, "Frame#")) {
             // "Frame#     2/116    128 kbps  LMSR" (backspaces removed); the
             // first one opens the table and is a record too.
-            g.FrameTableSeen = true;
+            run.frameTableSeen = true;
             lastRecord = l;
             return;
         }
-        logLine(l);
-        if (startsWith(l, "output: ") && !g.FrameTableSeen) {
-            if (display)
-                display->setOutput(QStringLiteral("Outputformat: .WAV"));
-        } else if (startsWith(l, "input: ") && !g.FrameTableSeen) {
-            showFileStart(display);
-        } else if (!IsExpectedMessage(text(l), g.DecodeInfoMsgs, g.DecodeInfoLengths)) {
-            // Inside the table too: "Error: number of channels has changed
-            // in MP3 file - not supported" comes there, and the decoder
-            // still ends with success after writing only part of the file.
-            g.FileHadError = true;
+        logLine(run, l);
+        if (!run.frameTableSeen && startsWith(l, "output: ")) {
+            run.outputFormat = QStringLiteral("Outputformat: .WAV");
+            return;
         }
+        if (!run.frameTableSeen && startsWith(l, "input: "))
+            return; // the file the program named itself
+        // Inside the table too: "Error: number of channels has changed in
+        // MP3 file - not supported" comes there, and the decoder still ends
+        // with success after writing only part of the file.
+        if (!IsExpectedMessage(text(l), g.DecodeInfoMsgs, g.DecodeInfoLengths))
+            run.hadError = true;
     });
     if (!lastRecord.empty()) {
-        g.LastProgressLine = text(lastRecord);
-        const TDateTime now = clock ? clock() : SystemNow();
-        if (processEnded || paceAllows(now))
-            showDecodeProgress(lastRecord, now, display);
+        run.lastProgressLine = text(lastRecord);
+        const FrameCount count = DecodeFrameCount(run.lastProgressLine);
+        if (count.total > 0) {
+            const qint64 n = count.current * 100 / count.total;
+            if (n >= 1 && n <= 100)
+                run.percent = qint32(n);
+        }
     }
 }
 
-void FinishEncodeOutput(bool runInProgress, IRunDisplay *display, const RunClock &clock)
+void FinishEncodeOutput(TFileRun &run)
 {
-    TGlobalVars &g = GlobalVars;
-    if (!g.PendingOutput.isEmpty())
-        ParseEncodeOutput("\n", true, runInProgress, display, clock);
-    if (g.InHistogram) {
-        g.InHistogram = false;
-        if (display && runInProgress)
-            display->histogramComplete();
+    if (!run.pendingOutput.isEmpty())
+        ParseEncodeOutput(run, "\n", true);
+    if (run.inHistogram) {
+        run.inHistogram = false;
+        ++run.histogramBlocks;
     }
-    for (const QString &row : std::as_const(g.StatisticsLines))
-        LogEncoderLine(row);
-    g.StatisticsLines.clear();
-    FlushEncoderLogTail();
-    if (runInProgress && !g.LastProgressLine.isEmpty()) {
-        const QByteArray line = g.LastProgressLine.toUtf8();
-        showEncodeProgress(Line(line.constData(), size_t(line.size())), clock ? clock() : SystemNow(), display);
-    }
+    for (const QString &row : std::as_const(run.statisticsLines))
+        run.log(row);
+    run.statisticsLines.clear();
 }
 
-void FinishDecodeOutput(bool runInProgress, IRunDisplay *display, const RunClock &clock)
+void FinishDecodeOutput(TFileRun &run)
 {
-    TGlobalVars &g = GlobalVars;
-    if (!g.PendingOutput.isEmpty())
-        ParseDecodeOutput("\n", true, runInProgress, display, clock);
-    FlushEncoderLogTail();
-    if (runInProgress && !g.LastProgressLine.isEmpty()) {
-        const QByteArray record = g.LastProgressLine.toUtf8();
-        showDecodeProgress(Line(record.constData(), size_t(record.size())), clock ? clock() : SystemNow(), display);
-    }
+    if (!run.pendingOutput.isEmpty())
+        ParseDecodeOutput(run, "\n", true);
 }
 
 FrameCount EncodeFrameCount(const QString &progressLine)
@@ -675,21 +523,21 @@ FrameCount DecodeFrameCount(const QString &record)
     return c;
 }
 
-bool EncodeOutputComplete()
+bool EncodeOutputComplete(const TFileRun &run)
 {
-    const FrameCount c = EncodeFrameCount(GlobalVars.LastProgressLine);
+    const FrameCount c = EncodeFrameCount(run.lastProgressLine);
     return c.total > 0 && c.current >= c.total;
 }
 
-bool DecodeOutputComplete()
+bool DecodeOutputComplete(const TFileRun &run)
 {
-    const FrameCount c = DecodeFrameCount(GlobalVars.LastProgressLine);
+    const FrameCount c = DecodeFrameCount(run.lastProgressLine);
     return c.total > 0 && c.current >= c.total;
 }
 
-QString EncodeSummaryLine()
+QString EncodeSummaryLine(const TFileRun &run)
 {
-    const QByteArray b = GlobalVars.LastProgressLine.toLatin1();
+    const QByteArray b = run.lastProgressLine.toLatin1();
     const Line l(b.constData(), size_t(b.size()));
     // Same columns as the progress line above: count 8-13, CPU 21-28,
     // real time 39-46, speed 57-66.

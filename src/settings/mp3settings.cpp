@@ -3,6 +3,9 @@
 #include "settings/utilfuncs.h"
 
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 TMP3Settings MP3Settings;
 TGlobalVars GlobalVars;
@@ -61,6 +64,10 @@ QString DefaultEncoderPath(const QString &appDir)
     return onPath.isEmpty() ? appDir + QStringLiteral("/lame") : onPath;
 }
 
+int DefaultJobs() { return std::clamp(QThread::idealThreadCount(), 1, 32); }
+
+int RunJobs() { return GlobalVars.Jobs > 0 ? std::min(GlobalVars.Jobs, 32) : DefaultJobs(); }
+
 void SetDefaultSettings(const QString &appDir)
 {
     MP3Settings = TMP3Settings{};
@@ -72,6 +79,7 @@ void SetDefaultSettings(const QString &appDir)
     GlobalVars.LRColor = 8112111;
     GlobalVars.MSColor = 15005438;
     GlobalVars.EncoderTimeout = 60;
+    GlobalVars.Jobs = 0;
     GlobalVars.LastOpenDir.clear();
 }
 

@@ -54,64 +54,40 @@ struct TMP3Settings {
     bool operator==(const TMP3Settings &) const = default;
 };
 
-// Program-wide settings and the state of a running batch.
+// Program-wide settings, the lists read from the info-message file and the
+// log of the last run. (A run's own state lives in the run: batch/batchrun.h
+// and batch/filerun.h.)
 struct TGlobalVars {
     QString Encoder;
-    qint32 FilesTotal = 0;
-    qint32 FilesDone = 0;
-    qint32 FilesFailed = 0;
     QStringList LogLines;
-    bool FileHadError = false;
-    bool RunHadError = false;
-    QString CurrentFile;
-    QString CurrentFileName;
-    qint32 FilePercent = 0;
-    qint32 BatchPercent = 0;
-    bool StopWhenDone = false;
     QString LastOpenDir;
-    bool FrameTableSeen = false;
-    bool InStatistics = false;
-    qint64 BytesTotal = 0;
-    qint64 BytesDone = 0;
-    qint64 BytesFinished = 0;
-    qint64 FileBytes = 0;
-    TDateTime RunStart = 0;
-    TDateTime FileStart = 0;
-    QString LastProgressLine;
     QStringList InputFileTypes;
     QStringList EncodeInfoMsgs;
     QList<qint32> EncodeInfoLengths;
     QStringList DecodeInfoMsgs;
     QList<qint32> DecodeInfoLengths;
-    qint32 PercentColumn = 0;
-    bool InHistogram = false;
-    QStringList HistogramLines;
-    TDateTime LastProgressUpdate = 0;
     quint8 Priority = 0;     // 0 Idle, 1 Normal, 2 High, 3 Realtime
     quint8 ShutdownFlag = 1; // 0 close, 1 shut down, 2 log off, 3 restart, 4 hibernate, 5 suspend
-    QString PendingOutput;
     QString Font = QStringLiteral("Tahoma");
     bool XPMenu = true;
     qint32 LRColor = 8112111;  // $7BC7EF
     qint32 MSColor = 15005438; // $E4F6FE
-    // The encoder's statistics block inside its progress table (time bar,
-    // "kbps" header and figures), latest one only; it reaches the log when
-    // the table ends, so that the log gets the final figures once.
-    QStringList StatisticsLines;
     // Seconds the encoder may print nothing before it is taken for hung,
-    // stopped and its file failed.
+    // stopped and its file failed; 0 for no limit.
     qint32 EncoderTimeout = 60;
-    // How much of one file's encoder output reached the log: the first lines
-    // are kept, then only the last ones (FileLogTail), and the count of those
-    // left out between them, so that an encoder printing without end cannot
-    // fill the memory.
-    qint32 FileLogKept = 0;
-    QStringList FileLogTail;
-    qint64 FileLogLeftOut = 0;
+    // Encoders a run keeps busy at once, 1..32; 0 until set, which means one
+    // per processor core.
+    qint32 Jobs = 0;
 };
 
 extern TMP3Settings MP3Settings;
 extern TGlobalVars GlobalVars;
+
+// The encoders a run keeps busy when the settings do not say: one per
+// processor core, 1 to 32.
+int DefaultJobs();
+// GlobalVars.Jobs, or DefaultJobs() while it is not set.
+int RunJobs();
 
 // The encoder found on PATH, else the program folder's "lame".
 QString DefaultEncoderPath(const QString &appDir);

@@ -73,6 +73,9 @@ bool LoadSystemSettings()
     // 0 turns the limit off; a negative value is no setting.
     if (const qint32 timeout = ini.readInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout); timeout >= 0)
         g.EncoderTimeout = timeout;
+    // Out of range is no setting: one encoder per core.
+    if (const qint32 jobs = ini.readInteger(S("System"), S("Jobs"), g.Jobs); jobs >= 0 && jobs <= 32)
+        g.Jobs = jobs;
     LoadMP3Settings(file);
     return true;
 }
@@ -90,6 +93,8 @@ void SaveSystemSettings()
     ini.writeInteger(S("System"), S("LRColor"), g.LRColor);
     ini.writeInteger(S("System"), S("MSColor"), g.MSColor);
     ini.writeInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout);
+    if (g.Jobs > 0)
+        ini.writeInteger(S("System"), S("Jobs"), g.Jobs);
     writeMP3Settings(ini);
     ini.commit();
 }

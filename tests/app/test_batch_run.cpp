@@ -2,6 +2,7 @@
 // what ends up converted, in the list, in the log and on disk.
 #include "app/mainwindow.h"
 #include "batch/batchdriver.h"
+#include "batch/filerun.h"
 #include "batch/outputparser.h"
 #include "batch/redirector.h"
 #include "batch/ui/filelistmodel.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -60,6 +62,9 @@ protected:
         QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
         ASSERT_TRUE(waitFor([&] { return loaded; }));
         GlobalVars.Encoder = S("/usr/bin/lame");
+        // One file at a time, unless a test says otherwise: most tests
+        // follow one file's road through the run.
+        GlobalVars.Jobs = 1;
         // The runner polls while the window's own loop runs.
         QObject::connect(&poll, &QTimer::timeout, [this] { tick(); });
         poll.start(5);
@@ -125,9 +130,23 @@ protected:
 
     // Runs `step` on every poll while a run is open, until it returns true.
     void whileRunning(std::function<bool(TFormProgress &)> step) { m_step = std::move(step); }
+    // The file in flight that converts `input`, or null.
+    const TFileRun *inFlight(const QString &input) const
+    {
+        for (const TFileRun *f : window->BatchDriver().filesInFlight())
+            if (f->input == input)
+                return f;
+        return nullptr;
+    }
     bool converting(const QString &input) const
     {
-        return window->Redirector->Active() && GlobalVars.FrameTableSeen && GlobalVars.CurrentFile == input;
+        const TFileRun *f = inFlight(input);
+        return f && f->redirector && f->redirector->Active() && f->frameTableSeen;
+    }
+    qint64 childOf(const QString &input) const
+    {
+        const TFileRun *f = inFlight(input);
+        return f && f->redirector ? f->redirector->ProcessInfo().processId : 0;
     }
 
     void tick()
@@ -241,6 +260,10 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    // The run's figures went to the progress window's title only: the main
+    // window keeps its own, with no name appended.
+    EXPECT_EQ(window->windowTitle(), S("Sondrik V2.0"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     // The empty file is refused before the encoder runs, with its name.
     EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 2);
     EXPECT_EQ(GlobalVars.LogLines.filter(b).size(), 1);
@@ -319,33 +342,69 @@ TEST_F(BatchRun, RunsThatDoNotStart)
         QString text; // start of the message
     };
     const QString mp3File = mp3(S("same.mp3"), 0.3);
-    const QString wavA = tone(S("twin.wav"), 0.3), aiffA = tone(S("twin.aiff"), 0.3);
+    const QString wavA = tone(S("twin.wav"), 0.3);
     const Case cases[] = {
         {"empty list, encode", {}, false, S("There are no files to encode!")},
         {"empty list, decode", {}, true, S("There are no files to decode!")},
-        {"input is the output", {mp3File}, false, S("Input file and output file must be different!")},
-        {"two rows, one output", {wavA, aiffA}, false, S("Two files would be written to the same output file!")},
+        {"only an MP3 to encode", {mp3File}, false,
+         S("No file of the list is encoded:\r\n\r\n\"%1\": it is an MP3 file; an encode run takes WAV and AIFF files.")
+             .arg(mp3File)},
+        {"only a WAV to decode", {wavA}, true,
+         S("No file of the list is decoded:\r\n\r\n\"%1\": it is not an MP3 file; a decode run takes MP3 files.")
+             .arg(wavA)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         window->ClearList();
         window->AddFiles(c.files);
         GlobalVars.LogLines = {S("before")};
-        const qsizetype boxes = questions.messageBoxes.size(), customs = questions.customMessages.size();
-        if (c.files.isEmpty())
-            questions.answerMessageBox(IDOK);
-        else
-            questions.answerCustom(mrOk);
+        const qsizetype boxes = questions.messageBoxes.size();
+        questions.answerMessageBox(IDOK);
         c.decode ? window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger() : window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
-        const QString asked = c.files.isEmpty() ? questions.messageBoxes.value(boxes).text
-                                                : questions.customMessages.value(customs).text;
-        EXPECT_TRUE(asked.startsWith(c.text)) << asked.toStdString();
+        const QString asked = questions.messageBoxes.value(boxes).text;
+        EXPECT_EQ(asked, c.text);
         EXPECT_FALSE(shown.closed);
         EXPECT_EQ(GlobalVars.LogLines, QStringList{S("before")});
         EXPECT_EQ(listed(), c.files);
     }
-    EXPECT_FALSE(QFileInfo::exists(S("twin.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(wavA)));
     EXPECT_TRUE(QFileInfo::exists(mp3File));
+}
+
+// A file that does not fit the run, a second file for one output and an
+// output the user keeps are left in the list, named in the log and the
+// summary; the run converts the rest.
+TEST_F(BatchRun, FilesTheRunCannotTakeAreSkippedAndTheRestConverted)
+{
+    const QString a = tone(S("a.wav"), 0.3), same = mp3(S("same.mp3"), 0.3);
+    const QString twin = tone(S("twin.wav"), 0.3), twinToo = tone(S("twin.aiff"), 0.3);
+    const QString kept = tone(S("kept.wav"), 0.3), keptToo = tone(S("kept too.wav"), 0.3);
+    const QString replaced = tone(S("replaced.wav"), 0.3);
+    bytes(S("kept.mp3"), "keep me");
+    bytes(S("kept too.mp3"), "keep me too");
+    bytes(S("replaced.mp3"), "replace me");
+    window->AddFiles({a, same, twin, twinToo, replaced, kept, keptToo});
+    // replaced.mp3: Yes; kept.mp3: No; kept too.mp3 is not asked after No to all.
+    questions.answerCustom(mrYes).answerCustom(mrNoToAll);
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    ASSERT_EQ(questions.customMessages.size(), 2);
+    EXPECT_TRUE(questions.customMessages[1].text.contains(S("kept.mp3")));
+    EXPECT_EQ(questions.customMessages[1].buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel | mbYesToAll | mbNoToAll));
+    EXPECT_EQ(listed(), QStringList({same, twinToo, kept, keptToo}));
+    for (const QString &f : {a, twin, replaced})
+        expectPlayable(mp3Of(f));
+    EXPECT_EQ(readAll(path(S("kept.mp3"))), QByteArray("keep me"));
+    EXPECT_EQ(readAll(path(S("kept too.mp3"))), QByteArray("keep me too"));
+    const QStringList &log = GlobalVars.LogLines;
+    EXPECT_EQ(log.mid(0, 4),
+              QStringList({S("Skipped \"%1\": it is an MP3 file; an encode run takes WAV and AIFF files.").arg(same),
+                           S("Skipped \"%1\": its output \"%2\" is written from \"%3\" already.")
+                               .arg(twinToo, mp3Of(twin), twin),
+                           S("Skipped \"%1\": its output \"%2\" exists and is kept.").arg(kept, mp3Of(kept)),
+                           S("Skipped \"%1\": its output \"%2\" exists and is kept.").arg(keptToo, mp3Of(keptToo))}));
+    EXPECT_EQ(log.last(), S("4 files were skipped; the top of the log says why."));
+    EXPECT_EQ(window->StatusText(0), S("3 files converted, 4 skipped"));
 }
 
 TEST_F(BatchRun, WhenDoneFinishesTheCurrentFileOnly)
@@ -388,7 +447,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     whileRunning([&](TFormProgress &progress) {
         if (!converting(b) || QFileInfo(b).size() == 0)
             return false;
-        child = window->Redirector->ProcessInfo().processId;
+        child = childOf(b);
         progress.close();
         return true;
     });
@@ -398,7 +457,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     EXPECT_EQ(shown.result, mrCancel);
     ASSERT_NE(child, 0);
     EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(child), 0) != 0; }, 5000)) << "the encoder still runs";
-    EXPECT_FALSE(window->Redirector->Active());
+    EXPECT_FALSE(window->BatchDriver().anyActive());
     // The first file was verified and its source deleted; nothing else moved.
     EXPECT_FALSE(QFileInfo::exists(a));
     expectPlayable(mp3Of(a));
@@ -471,9 +530,12 @@ TEST_F(BatchRun, VbrRunLogsSummaryAndHistogram)
     const QRegularExpression summary(S("^Encoded \\S+ samples in .+ \\(CPU: .+\\) \\(.+\\)$"));
     const qsizetype at = log.indexOf(summary);
     ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
-    ASSERT_FALSE(GlobalVars.HistogramLines.isEmpty());
-    // The histogram rows follow the summary.
-    EXPECT_EQ(log.mid(at + 1, GlobalVars.HistogramLines.size()), GlobalVars.HistogramLines);
+    // The histogram rows follow the summary: " 32 [  1] *" ... "320 [  0]".
+    qsizetype rows = 0;
+    while (at + 1 + rows < log.size() && log.at(at + 1 + rows).mid(4, 1) == S("["))
+        ++rows;
+    EXPECT_GE(rows, 6) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.at(at + rows).startsWith(S("320 ["))) << log.join(u'\n').toStdString();
     expectLogEnd("Encoded", 1, {});
 }
 
@@ -488,8 +550,10 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     bool loaded = false;
     QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
     ASSERT_TRUE(waitFor([&] { return loaded; }));
+    GlobalVars.Jobs = 1;
 
-    const QString a = tone(S("long.wav"), 5 * 60, 1, 8000), b = tone(S("b.wav"), 0.5);
+    // Five minutes of stereo: more than two seconds of encoding.
+    const QString a = tone(S("long.wav"), 5 * 60), b = tone(S("b.wav"), 0.5);
     window->AddFiles({a, b});
     QStringList seen;
     whileRunning([&](TFormProgress &progress) {
@@ -508,8 +572,8 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     EXPECT_EQ(shown.batch, S("Batch=100%"));
     EXPECT_NE(shown.elapsed, S("0:00:00"));
     EXPECT_FALSE(shown.elapsed.isEmpty());
-    // Several updates were shown for the long file, not one per record.
-    EXPECT_GE(seen.size(), 2);
+    // The display moved while the long file ran, several times a second.
+    EXPECT_GE(seen.size(), 4) << seen.join(u' ').toStdString();
     expectLogEnd("Encoded", 2, {});
 }
 
@@ -521,7 +585,7 @@ TEST_F(BatchRun, EncoderKilledFromOutsideFailsThatFileOnly)
     whileRunning([&](TFormProgress &) {
         if (!converting(a))
             return false;
-        ::kill(pid_t(window->Redirector->ProcessInfo().processId), SIGKILL);
+        ::kill(pid_t(childOf(a)), SIGKILL);
         return true;
     });
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
@@ -722,7 +786,7 @@ TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
     window->AddFiles({a});
     questions.answerMessageBox(IDNO);
     whileRunning([&](TFormProgress &) {
-        if (!window->Redirector->Active())
+        if (!window->BatchDriver().anyActive())
             return false;
         // The encoder already has the old file's name; the file changes under it.
         EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
@@ -780,4 +844,38 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
         QFile::remove(mp3Of(b));
     }
+}
+
+// Closing the main window during a run asks once; "Yes" stops the run the
+// way "Stop now" does, writes the log and then closes the window.
+TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
+{
+    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
+    window->AddFiles({a, b});
+    QFile::remove(AppPaths::logFile());
+    int step = 0;
+    whileRunning([&](TFormProgress &) {
+        if (!converting(a))
+            return false;
+        if (step++ == 0) {
+            questions.answerMessageBox(IDNO);
+            window->close(); // "No": the run goes on
+            EXPECT_TRUE(window->isVisible());
+            return false;
+        }
+        questions.answerMessageBox(IDYES);
+        window->close();
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
+
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_EQ(questions.messageBoxes[0].text, S("Stop the run and quit?"));
+    EXPECT_EQ(listed(), QStringList({a, b}));
+    EXPECT_FALSE(window->BatchDriver().anyActive());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+    EXPECT_TRUE(readAll(AppPaths::logFile()).contains("The run was stopped before"));
+    EXPECT_EQ(readAll(AppPaths::listFile()), (a + S("\r\n") + b + S("\r\n")).toUtf8());
 }

@@ -1,9 +1,11 @@
 // Runs the built program itself, as a user would, from copies of its folder.
 #include "settings/inifile.h"
 #include "support/discimage.h"
+#include "support/lamefixtures.h"
 #include "support/programdir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -212,3 +215,126 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A run started from a script or a file manager's action with
+// --close-when-done: nothing waits on a dialog, every message is a line on
+// standard error, and the exit status says how it went.
+TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
+{
+    struct Case {
+        const char *name;
+        QStringList extra;     // more options
+        bool broken;           // a file that cannot be converted is listed too
+        bool existing;         // a.mp3 exists before the run
+        int exitCode;
+        QByteArray aMp3After;  // empty: a new MP3; else its old content
+        const char *says;      // in standard error
+    };
+    const Case cases[] = {
+        {"all done", {}, false, false, 0, {}, "2 files converted"},
+        {"one fails", {}, true, false, 1, {}, "2 files converted, 1 failed"},
+        {"existing output kept", {}, false, true, 0, "old a", "exists and is kept"},
+        {"existing output replaced", {"--overwrite", "yes"}, false, true, 0, {}, "2 files converted"},
+        {"bad argument", {"--overwrite", "maybe"}, false, false, 2, {}, "--overwrite takes ask, yes or skip."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString music = tmp.filePath("music");
+        QDir().mkpath(music);
+        ASSERT_TRUE(MakeTone(music + "/a.wav", 0.5));
+        ASSERT_TRUE(MakeTone(music + "/b.wav", 0.5));
+        if (c.broken) {
+            QFile f(music + "/broken.wav");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not sound at all");
+        }
+        if (c.existing) {
+            QFile f(music + "/a.mp3");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old a");
+        }
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, QStringList{"--encode", "--close-when-done"} + c.extra + QStringList{music});
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the program waited for something";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        if (c.exitCode == 2)
+            continue;
+        const QByteArray aMp3 = readFile(music + "/a.mp3");
+        if (c.aMp3After.isEmpty()) {
+            EXPECT_TRUE(aMp3.startsWith("ID3") || aMp3.startsWith("\xff")) << aMp3.left(8).toHex().toStdString();
+        } else {
+            EXPECT_EQ(aMp3, c.aMp3After);
+        }
+        EXPECT_GT(QFileInfo(music + "/b.mp3").size(), 1000);
+    }
+}
+
+// A termination signal during a run (a logout, Ctrl+C): the run stops, its
+// encoders and temporary files go, the list keeps what was not converted,
+// the log is written, and the program is gone within two seconds.
+TEST(Program, ASignalDuringARunEndsItCleanly)
+{
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        {
+            QFile ini(tmp.filePath("app/kestrix.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[System]\r\nPriority=1\r\nJobs=" + QByteArray::number(jobs) + "\r\n");
+        }
+        const QString music = tmp.filePath("music");
+        QDir().mkpath(music);
+        for (const char *name : {"/a.wav", "/b.wav", "/c.wav"})
+            ASSERT_TRUE(MakeTone(music + name, 120));
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--encode", music});
+        ASSERT_TRUE(p.waitForStarted());
+        // Every job has its temporary output growing.
+        auto growing = [&] {
+            const QFileInfoList parts = QDir(music).entryInfoList({".kx-*"}, QDir::Files | QDir::Hidden);
+            return parts.size() == jobs
+                   && std::all_of(parts.begin(), parts.end(), [](const QFileInfo &f) { return f.size() > 10000; });
+        };
+        for (int i = 0; i < 1500 && !growing(); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(growing());
+        QProcess pgrep;
+        pgrep.start("pgrep", {"-P", QString::number(p.processId())});
+        pgrep.waitForFinished();
+        const QStringList children = QString::fromLatin1(pgrep.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(children.size(), jobs);
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        for (const QString &child : children)
+            EXPECT_NE(::kill(pid_t(child.toLongLong()), 0), 0) << "encoder " << child.toStdString() << " still runs";
+        EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(music).entryList({"*.mp3"}, QDir::Files).isEmpty());
+        EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")),
+                  (music + "/a.wav\r\n" + music + "/b.wav\r\n" + music + "/c.wav\r\n").toUtf8());
+        EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("Command: ")) << "the log of the stopped run";
+    }
+}

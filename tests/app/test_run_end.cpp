@@ -2,6 +2,8 @@
 // window, the log file, "Last &Log", the countdown before a shutdown and the
 // request that reaches logind, with the real encoder and a stand-in logind.
 #include "app/mainwindow.h"
+#include "batch/batchdriver.h"
+#include "batch/filerun.h"
 #include "batch/ui/histogram.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
@@ -67,6 +69,7 @@ protected:
         TFormShutdown::DefaultInterval = 5ms;
         window = std::make_unique<TFormMain>();
         window->show();
+        GlobalVars.Jobs = 1;
         QDir().mkpath(dir.file(S("in")));
     }
     void TearDown() override
@@ -463,11 +466,13 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
     QImage shot;
     Poller poll([&] {
         TFormProgress *progress = window->FormProgress;
-        if (!progress || !shot.isNull() || GlobalVars.HistogramLines.size() < 2 || progress->RunFinished)
+        const std::vector<const TFileRun *> files = window->BatchDriver().filesInFlight();
+        if (!progress || !shot.isNull() || files.empty() || files.front()->histogramLines.size() < 2
+            || progress->RunFinished)
             return;
         // Far enough into the file for bars of both kinds.
         if (progress->ImageHistogram->pixmap().isNull() || !progress->ButtonHistogram->isEnabled()
-            || !GlobalVars.HistogramLines.join(QString()).contains(QLatin1Char('%')))
+            || !files.front()->histogramLines.join(QString()).contains(QLatin1Char('%')))
             return;
         shot = progress->grab().toImage();
         questions.answerCustom(mrYes);

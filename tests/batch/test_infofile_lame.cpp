@@ -3,6 +3,7 @@
 // lame prints before its progress table: every line of a valid run must be
 // expected, and a broken run must print at least one line that is not.
 
+#include "batch/filerun.h"
 #include "batch/infofile.h"
 #include "batch/outputparser.h"
 #include "settings/mp3settings.h"
@@ -80,26 +81,26 @@ Judged judgeWholeOutput(const QByteArray &output, bool decode, const InfoMessage
     g.EncodeInfoLengths = info.encodeLengths;
     g.DecodeInfoMsgs = info.decodeMsgs;
     g.DecodeInfoLengths = info.decodeLengths;
-    g.LogLines.clear();
-    BeginFileOutput(0);
+    TFileRun run;
     if (decode) {
-        ParseDecodeOutput(output, true, true, nullptr, {});
-        FinishDecodeOutput(true, nullptr, {});
+        ParseDecodeOutput(run, output, true);
+        FinishDecodeOutput(run);
     } else {
-        ParseEncodeOutput(output, true, true, nullptr, {});
-        FinishEncodeOutput(true, nullptr, {});
+        ParseEncodeOutput(run, output, true);
+        FinishEncodeOutput(run);
     }
     Judged j;
-    j.tableSeen = g.FrameTableSeen;
-    j.failed = g.FileHadError;
+    j.tableSeen = run.frameTableSeen;
+    j.failed = run.hadError;
+    const QStringList logged = run.logBlock();
     const QString marker = QStringLiteral("^^^ Error Line! ^^^");
-    for (qsizetype i = 0; i < g.LogLines.size(); ++i) {
-        const QString &line = g.LogLines[i];
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        const QString &line = logged[i];
         if (line == marker)
             continue;
         j.lines << line;
         // The encoder's failing lines carry the marker; the decoder's do not.
-        const bool marked = g.LogLines.value(i + 1) == marker;
+        const bool marked = logged.value(i + 1) == marker;
         if (marked || (decode && j.failed && !line.startsWith(QLatin1String("input: "))
                        && !line.startsWith(QLatin1String("output: "))
                        && !IsExpectedMessage(line, info.decodeMsgs, info.decodeLengths)))

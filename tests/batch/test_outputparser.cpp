@@ -1,3 +1,4 @@
+#include "batch/filerun.h"
 #include "batch/infofile.h"
 #include "batch/outputparser.h"
 #include "settings/apppaths.h"
@@ -9,36 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // Readable strings in failure messages.
 void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-// Remembers what the run would show.
-struct RecordingDisplay final : IRunDisplay {
-    QString version, output, working, status, statusRemaining, batch, elapsed, estimated, remaining, title;
-    int statusBar = -1, batchBar = -1, histograms = 0, statusCalls = 0;
-    void setVersion(const QString &t) override { version = t; }
-    void setOutput(const QString &t) override { output = t; }
-    void setWorking(const QString &t) override { working = t; }
-    void setStatus(const QString &t, int bar) override
-    {
-        status = t;
-        statusBar = bar;
-        ++statusCalls;
-    }
-    void setStatusRemaining(const QString &t) override { statusRemaining = t; }
-    void setBatch(const QString &t, int bar) override
-    {
-        batch = t;
-        batchBar = bar;
-    }
-    void setElapsed(const QString &t) override { elapsed = t; }
-    void setEstimated(const QString &t) override { estimated = t; }
-    void setRemaining(const QString &t) override { remaining = t; }
-    void histogramComplete() override { ++histograms; }
-    void setTitle(const QString &t) override { title = t; }
-};
 
 // Captured once per test program: the real encoder on generated tones.
 struct Captures {
@@ -74,24 +51,9 @@ const Captures &RealOutput()
 
 class OutputParser : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        LoadInfoFile(AppPaths::infoFile());
-        startRun();
-    }
-    void startRun()
-    {
-        GlobalVars.LogLines.clear();
-        GlobalVars.RunStart = 100.0;
-        GlobalVars.FilesTotal = 1;
-        GlobalVars.FilesDone = 0;
-        GlobalVars.FilesFailed = 0;
-        GlobalVars.BytesTotal = 1000;
-        GlobalVars.BytesFinished = 0;
-        GlobalVars.FileBytes = 1000;
-        GlobalVars.CurrentFileName = QStringLiteral("tone.wav");
-        BeginFileOutput(now);
-    }
+    void SetUp() override { LoadInfoFile(AppPaths::infoFile()); }
+    // A fresh file, as the driver starts one.
+    void startRun() { run = std::make_unique<TFileRun>(); }
     // Feeds `output` in chunks of the given sizes (the rest in one chunk); the
     // child is seen ended only with the last chunk.
     void feed(const QByteArray &output, bool decode, const QList<qsizetype> &cuts = {})
@@ -102,32 +64,27 @@ protected:
             pos = cut;
         }
         parse(output.mid(pos), decode, true);
-        decode ? FinishDecodeOutput(true, &display, clock()) : FinishEncodeOutput(true, &display, clock());
+        decode ? FinishDecodeOutput(*run) : FinishEncodeOutput(*run);
     }
     void parse(const QByteArray &chunk, bool decode, bool ended)
     {
-        decode ? ParseDecodeOutput(chunk, ended, true, &display, clock())
-               : ParseEncodeOutput(chunk, ended, true, &display, clock());
+        decode ? ParseDecodeOutput(*run, chunk, ended) : ParseEncodeOutput(*run, chunk, ended);
     }
-    RunClock clock()
-    {
-        return [this] { return now; };
-    }
+    QStringList log() const { return run->logBlock(); }
     // Everything the driver reads at the end of a file.
     QStringList facts() const
     {
-        const TGlobalVars &g = GlobalVars;
-        QStringList f = g.LogLines;
-        f << QStringLiteral("--histogram--") << g.HistogramLines;
-        f << g.LastProgressLine << QString::number(g.FileHadError) << QString::number(g.FrameTableSeen)
-          << QString::number(EncodeOutputComplete()) << QString::number(DecodeOutputComplete())
-          << g.PendingOutput;
+        QStringList f = log();
+        f << QStringLiteral("--histogram--") << run->histogramLines;
+        f << run->lastProgressLine << QString::number(run->hadError) << QString::number(run->frameTableSeen)
+          << QString::number(EncodeOutputComplete(*run)) << QString::number(DecodeOutputComplete(*run))
+          << QString::fromLatin1(run->pendingOutput) << QString::number(run->percent)
+          << QString::number(run->histogramBlocks);
         return f;
     }
 
     ProgramDir programDir;
-    RecordingDisplay display;
-    TDateTime now = 100.0;
+    std::unique_ptr<TFileRun> run = std::make_unique<TFileRun>();
 };
 
 bool HasControls(const QStringList &lines)
@@ -141,77 +98,73 @@ bool HasControls(const QStringList &lines)
 TEST_F(OutputParser, RealCbrEncodeIsCompleteAndLogsItsStatisticsOnce)
 {
     feed(RealOutput().cbr, false);
-    const TGlobalVars &g = GlobalVars;
-    EXPECT_FALSE(g.FileHadError) << g.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(g.FrameTableSeen);
-    EXPECT_TRUE(EncodeOutputComplete());
-    EXPECT_TRUE(g.LastProgressLine.contains(QStringLiteral("(100%)|"))) << g.LastProgressLine.toStdString();
+    const QStringList lines = log();
+    EXPECT_FALSE(run->hadError) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run->frameTableSeen);
+    EXPECT_TRUE(EncodeOutputComplete(*run));
+    EXPECT_TRUE(run->lastProgressLine.contains(QStringLiteral("(100%)|"))) << run->lastProgressLine.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Encoded \\d+ samples in \\d+:\\d\\d \\(CPU: \\d+:\\d\\d\\) \\([0-9.]+x\\)$"))
-                    .match(EncodeSummaryLine())
+                    .match(EncodeSummaryLine(*run))
                     .hasMatch())
-        << EncodeSummaryLine().toStdString();
-    EXPECT_FALSE(HasControls(g.LogLines));
-    EXPECT_FALSE(g.LogLines.contains(QStringLiteral("^^^ Error Line! ^^^")));
-    EXPECT_TRUE(g.LogLines.first().startsWith(QStringLiteral("LAME 3.100")));
+        << EncodeSummaryLine(*run).toStdString();
+    EXPECT_FALSE(HasControls(lines));
+    EXPECT_FALSE(lines.contains(QStringLiteral("^^^ Error Line! ^^^")));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("LAME 3.100")));
     // The statistics block reaches the log once, with its final figures, just
     // before the lines that follow the table.
-    EXPECT_EQ(g.LogLines.filter(QRegularExpression(QStringLiteral("^\\s+kbps"))).size(), 1);
-    const qsizetype tag = g.LogLines.indexOf(QStringLiteral("Writing LAME Tag...done"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\s+kbps"))).size(), 1);
+    const qsizetype tag = lines.indexOf(QStringLiteral("Writing LAME Tag...done"));
     ASSERT_GE(tag, 3);
-    EXPECT_TRUE(g.LogLines[tag - 1].contains(QStringLiteral("128.0"))) << g.LogLines[tag - 1].toStdString();
-    EXPECT_TRUE(g.LogLines.last().startsWith(QStringLiteral("ReplayGain: ")));
-    EXPECT_FALSE(g.LogLines.filter(QRegularExpression(QStringLiteral("^\\s*\\d+/"))).size());
+    EXPECT_TRUE(lines[tag - 1].contains(QStringLiteral("128.0"))) << lines[tag - 1].toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("ReplayGain: ")));
+    EXPECT_FALSE(lines.filter(QRegularExpression(QStringLiteral("^\\s*\\d+/"))).size());
 
-    EXPECT_TRUE(display.version.startsWith(QStringLiteral("LAME 3.100")));
-    EXPECT_TRUE(display.output.startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III")));
-    EXPECT_EQ(display.working, QStringLiteral("Working on file 1 of 1: \"tone.wav\""));
-    EXPECT_EQ(display.status, QStringLiteral("Status=100%"));
-    EXPECT_EQ(display.statusBar, 1000);
-    EXPECT_EQ(display.batch, QStringLiteral("Batch=100%"));
-    EXPECT_EQ(display.title, QStringLiteral("[100%] Kestrix"));
+    EXPECT_TRUE(run->versionBanner.startsWith(QStringLiteral("LAME 3.100")));
+    EXPECT_TRUE(run->outputFormat.startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III")));
+    EXPECT_EQ(run->percent, 100);
+    EXPECT_EQ(run->remaining, QStringLiteral("0:00"));
 }
 
 TEST_F(OutputParser, RealVbrEncodeCollectsTheLastHistogramBlock)
 {
     feed(RealOutput().vbr, false);
-    const TGlobalVars &g = GlobalVars;
-    EXPECT_FALSE(g.FileHadError);
-    EXPECT_TRUE(EncodeOutputComplete());
-    ASSERT_EQ(g.HistogramLines.size(), 14) << g.HistogramLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(g.HistogramLines.first().startsWith(QStringLiteral(" 32 [")));
-    EXPECT_TRUE(g.HistogramLines.last().startsWith(QStringLiteral("320 [")));
-    EXPECT_FALSE(HasControls(g.HistogramLines));
+    EXPECT_FALSE(run->hadError);
+    EXPECT_TRUE(EncodeOutputComplete(*run));
+    const QStringList &rows = run->histogramLines;
+    ASSERT_EQ(rows.size(), 14) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows.first().startsWith(QStringLiteral(" 32 [")));
+    EXPECT_TRUE(rows.last().startsWith(QStringLiteral("320 [")));
+    EXPECT_FALSE(HasControls(rows));
     qsizetype stars = 0;
-    for (const QString &l : g.HistogramLines) {
+    for (const QString &l : rows) {
         EXPECT_EQ(l.at(4), QLatin1Char('['));
         stars += l.count(QLatin1Char('*')) + l.count(QLatin1Char('%'));
     }
     EXPECT_GT(stars, 0);
-    EXPECT_GE(display.histograms, 1);
-    EXPECT_FALSE(g.LogLines.filter(QRegularExpression(QStringLiteral("^...\\s\\["))).size());
+    EXPECT_GE(run->histogramBlocks, 1);
+    EXPECT_FALSE(log().filter(QRegularExpression(QStringLiteral("^...\\s\\["))).size());
 }
 
 TEST_F(OutputParser, RealAbrMonoEncodeIsComplete)
 {
     feed(RealOutput().abr, false);
-    EXPECT_FALSE(GlobalVars.FileHadError);
-    EXPECT_TRUE(EncodeOutputComplete());
-    EXPECT_TRUE(display.output.contains(QStringLiteral("single-ch")));
-    EXPECT_FALSE(EncodeSummaryLine().isEmpty());
+    EXPECT_FALSE(run->hadError);
+    EXPECT_TRUE(EncodeOutputComplete(*run));
+    EXPECT_TRUE(run->outputFormat.contains(QStringLiteral("single-ch")));
+    EXPECT_FALSE(EncodeSummaryLine(*run).isEmpty());
 }
 
 TEST_F(OutputParser, RealDecodeIsCompleteWithoutFailing)
 {
     feed(RealOutput().decode, true);
-    const TGlobalVars &g = GlobalVars;
-    EXPECT_FALSE(g.FileHadError) << g.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(DecodeOutputComplete()) << g.LastProgressLine.toStdString();
-    EXPECT_EQ(g.FilePercent, 100);
-    EXPECT_EQ(display.output, QStringLiteral("Outputformat: .WAV"));
-    EXPECT_EQ(display.status, QStringLiteral("Status=100%"));
-    EXPECT_TRUE(g.LogLines.first().startsWith(QStringLiteral("input:  ")));
-    EXPECT_FALSE(HasControls(g.LogLines));
-    EXPECT_TRUE(g.LogLines.filter(QStringLiteral("Frame#")).isEmpty());
+    const QStringList lines = log();
+    EXPECT_FALSE(run->hadError) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(DecodeOutputComplete(*run)) << run->lastProgressLine.toStdString();
+    EXPECT_EQ(run->percent, 100);
+    EXPECT_EQ(run->outputFormat, QStringLiteral("Outputformat: .WAV"));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("input:  ")));
+    EXPECT_FALSE(HasControls(lines));
+    EXPECT_TRUE(lines.filter(QStringLiteral("Frame#")).isEmpty());
 }
 
 // Whatever the chunk boundaries, the driver must find the same facts.
@@ -246,7 +199,7 @@ TEST_F(OutputParser, EverySplitPointOfAShortEncodeGivesTheSameResult)
     ASSERT_GT(out.size(), 300);
     feed(out, false);
     const QStringList whole = facts();
-    EXPECT_TRUE(EncodeOutputComplete());
+    EXPECT_TRUE(EncodeOutputComplete(*run));
     for (qsizetype cut = 1; cut < out.size(); ++cut) {
         startRun();
         feed(out, false, {cut});
@@ -260,13 +213,13 @@ TEST_F(OutputParser, TruncatedOutputIsNotComplete)
     const qsizetype last = out.lastIndexOf("(100%)");
     ASSERT_GT(last, 0);
     feed(out.left(last - 15), false);
-    EXPECT_FALSE(EncodeOutputComplete());
-    EXPECT_FALSE(GlobalVars.FileHadError);
+    EXPECT_FALSE(EncodeOutputComplete(*run));
+    EXPECT_FALSE(run->hadError);
 
     startRun();
     const QByteArray dec = RealOutput().decode;
     feed(dec.left(dec.size() / 2), true);
-    EXPECT_FALSE(DecodeOutputComplete());
+    EXPECT_FALSE(DecodeOutputComplete(*run));
 }
 
 TEST_F(OutputParser, LinesBeforeTheTableAreJudged)
@@ -292,11 +245,12 @@ TEST_F(OutputParser, LinesBeforeTheTableAreJudged)
         SCOPED_TRACE(c.line);
         startRun();
         feed(QByteArray(c.line) + "\r\n", c.decode);
-        EXPECT_EQ(GlobalVars.FileHadError, c.fails);
-        EXPECT_EQ(GlobalVars.LogLines.first(), QString::fromLatin1(c.line));
-        EXPECT_EQ(GlobalVars.LogLines.contains(QStringLiteral("^^^ Error Line! ^^^")), c.marker);
+        const QStringList lines = log();
+        EXPECT_EQ(run->hadError, c.fails);
+        EXPECT_EQ(lines.first(), QString::fromLatin1(c.line));
+        EXPECT_EQ(lines.contains(QStringLiteral("^^^ Error Line! ^^^")), c.marker);
         if (c.marker) {
-            EXPECT_EQ(GlobalVars.LogLines.at(1), QStringLiteral("^^^ Error Line! ^^^"));
+            EXPECT_EQ(lines.at(1), QStringLiteral("^^^ Error Line! ^^^"));
         }
     }
 }
@@ -335,7 +289,7 @@ TEST_F(OutputParser, LinesInsideAndAfterTheTableAreJudged)
         SCOPED_TRACE(c.name);
         startRun();
         feed(c.output, c.decode);
-        EXPECT_EQ(GlobalVars.FileHadError, c.fails) << GlobalVars.LogLines.join(u'\n').toStdString();
+        EXPECT_EQ(run->hadError, c.fails) << log().join(u'\n').toStdString();
     }
 }
 
@@ -347,101 +301,66 @@ TEST_F(OutputParser, OneFilesLogIsBounded)
     for (int i = 0; i < 20000; ++i)
         flood += "noise " + QByteArray::number(i) + "\n";
     feed(flood + QByteArray(500000, 'x'), false, {flood.size() / 3, flood.size() + 100000});
-    const QStringList &log = GlobalVars.LogLines;
-    EXPECT_TRUE(GlobalVars.FileHadError);
-    EXPECT_LT(log.size(), 300);
-    EXPECT_EQ(log.first(), QStringLiteral("noise 0"));
-    const qsizetype leftOut = log.indexOf(QRegularExpression(QStringLiteral("^\\[\\d+ more lines of the encoder's output left out\\]$")));
+    const QStringList lines = log();
+    EXPECT_TRUE(run->hadError);
+    EXPECT_LT(lines.size(), 300);
+    EXPECT_EQ(lines.first(), QStringLiteral("noise 0"));
+    const qsizetype leftOut = lines.indexOf(QRegularExpression(QStringLiteral("^\\[\\d+ more lines of the encoder's output left out\\]$")));
     ASSERT_GT(leftOut, 0);
     // The end of the output is there, cut to a line of bounded length.
-    EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("xxxx")));
-    for (const QString &line : log)
+    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("xxxx")));
+    for (const QString &line : lines)
         EXPECT_LE(line.size(), 1000);
-    EXPECT_TRUE(GlobalVars.PendingOutput.isEmpty());
+    EXPECT_TRUE(run->pendingOutput.isEmpty());
 }
 
-TEST_F(OutputParser, EncodingLinesSetTheDisplay)
+TEST_F(OutputParser, EncodingLinesSetTheFileFigures)
 {
-    display.status = QStringLiteral("Status=50%");
     feed("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3\n", false);
-    EXPECT_EQ(display.output, QStringLiteral("Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"));
-    EXPECT_EQ(display.status, QStringLiteral("Status=50%")) << "\"Encoding as\" is no file start";
-    feed("Encoding a.wav to a.mp3\n", false);
-    EXPECT_EQ(display.status, QStringLiteral("Status=0%"));
-    EXPECT_EQ(display.statusRemaining, QStringLiteral("?"));
+    EXPECT_EQ(run->outputFormat, QStringLiteral("Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"));
+    EXPECT_FALSE(run->hadError);
 }
 
 TEST_F(OutputParser, LineEndsAndSplitLines)
 {
     parse("Encoding a.wav", false, false);
-    EXPECT_TRUE(GlobalVars.LogLines.isEmpty()) << "a line without its end waits";
+    EXPECT_TRUE(log().isEmpty()) << "a line without its end waits";
     parse(" to a.mp3\r", false, false);
     parse("\nUsing polyphase lowpass filter\n\rLAME 3.100\r\r\n", false, false);
-    EXPECT_EQ(GlobalVars.LogLines, QStringList({QStringLiteral("Encoding a.wav to a.mp3"),
-                                                QStringLiteral("Using polyphase lowpass filter"),
-                                                QStringLiteral("LAME 3.100")}));
+    EXPECT_EQ(log(), QStringList({QStringLiteral("Encoding a.wav to a.mp3"), QStringLiteral("Using polyphase lowpass filter"),
+                                  QStringLiteral("LAME 3.100")}));
     parse("Bad thing", false, true);
-    EXPECT_EQ(GlobalVars.LogLines.at(3), QStringLiteral("Bad thing")) << "nothing is held back once the child ended";
+    EXPECT_EQ(log().at(3), QStringLiteral("Bad thing")) << "nothing is held back once the child ended";
     parse(QByteArray("Enc\0oding junk\n", 15), false, true);
-    EXPECT_EQ(GlobalVars.LogLines.at(5), QStringLiteral("Enc")) << "a zero byte ends the chunk";
+    EXPECT_EQ(log().at(5), QStringLiteral("Enc")) << "a zero byte ends the chunk";
 }
 
-TEST_F(OutputParser, ProgressIsPacedButTheLastLineIsKept)
+// Every progress line is read, however quickly they come: the display's
+// pace is the driver's, never the parser's.
+TEST_F(OutputParser, EveryProgressLineMovesTheFigures)
 {
     const QByteArray header = "    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \r";
     const QByteArray first = "   100/767    (13%)|    0:01/    0:07|    0:01/    0:07|   20.100x|    0:06 \r";
     const QByteArray later = "   500/767    (65%)|    0:05/    0:07|    0:05/    0:07|   20.100x|    0:02 \r";
     const QByteArray last = "   767/767   (100%)|    0:07/    0:07|    0:07/    0:07|   20.100x|    0:00 \r";
     parse(header + first, false, false);
-    EXPECT_EQ(display.status, QStringLiteral("Status=13%"));
-    EXPECT_EQ(display.statusRemaining, QStringLiteral("0:06"));
-    EXPECT_EQ(display.elapsed, QStringLiteral("0:00:00"));
-    now += 5.0 / 86400;
+    EXPECT_EQ(run->percent, 13);
+    EXPECT_EQ(run->remaining, QStringLiteral("0:06"));
     parse(later, false, false);
-    EXPECT_EQ(display.status, QStringLiteral("Status=13%")) << "within 10 seconds nothing changes";
-    EXPECT_TRUE(GlobalVars.LastProgressLine.startsWith(QStringLiteral("   500/767")));
-    EXPECT_FALSE(EncodeOutputComplete());
-    now += 1.0 / 86400;
+    EXPECT_EQ(run->percent, 65);
+    EXPECT_EQ(run->remaining, QStringLiteral("0:02"));
+    EXPECT_FALSE(EncodeOutputComplete(*run));
     parse(last, false, false);
-    EXPECT_EQ(display.status, QStringLiteral("Status=13%"));
-    EXPECT_TRUE(EncodeOutputComplete()) << "the pace must not hide the last line";
-    EXPECT_EQ(EncodeSummaryLine(), QStringLiteral("Encoded 767 samples in 0:07 (CPU: 0:07) (20.100x)"));
-    now += 5.0 / 86400;
-    parse("", false, true);
-    FinishEncodeOutput(true, &display, clock());
-    EXPECT_EQ(display.status, QStringLiteral("Status=100%"));
-    EXPECT_EQ(display.elapsed, QStringLiteral("0:00:11"));
-    EXPECT_EQ(GlobalVars.FilePercent, 100);
-}
-
-TEST_F(OutputParser, BatchFiguresAndEstimate)
-{
-    GlobalVars.BytesTotal = 4000;
-    GlobalVars.BytesFinished = 1000;
-    GlobalVars.FileBytes = 2000;
-    now = 100.0 + 60.0 / 86400; // one minute into the run
-    parse("    Frame          |\n   100/767   (50%)|    0:01/    0:07|    0:01/    0:07|   20.100x|    0:06 \n",
-          false, false);
-    EXPECT_EQ(GlobalVars.BytesDone, 2000);
-    EXPECT_EQ(GlobalVars.BatchPercent, 50);
-    EXPECT_EQ(display.batch, QStringLiteral("Batch=50%"));
-    EXPECT_EQ(display.batchBar, 500);
-    EXPECT_EQ(display.estimated, QStringLiteral("0:02:00"));
-    EXPECT_EQ(display.remaining, QStringLiteral("0:01:00"));
-    EXPECT_EQ(display.title, QStringLiteral("[50%] Kestrix"));
-
-    startRun();
-    GlobalVars.BytesTotal = 0;
-    parse("    Frame          |\n   100/767   (50%)|\n", false, false);
-    EXPECT_EQ(GlobalVars.BatchPercent, 0) << "no division by an empty total";
+    EXPECT_EQ(run->percent, 100);
+    EXPECT_TRUE(EncodeOutputComplete(*run));
+    EXPECT_EQ(EncodeSummaryLine(*run), QStringLiteral("Encoded 767 samples in 0:07 (CPU: 0:07) (20.100x)"));
 }
 
 TEST_F(OutputParser, PercentColumnWithoutPercentReadsFromTheFirstCharacter)
 {
-    GlobalVars.PercentColumn = 0;
     parse("    Frame          |\n42 /767  |x\n", false, false);
-    EXPECT_EQ(GlobalVars.PercentColumn, -3);
-    EXPECT_EQ(display.status, QStringLiteral("Status=42%"));
+    EXPECT_EQ(run->percentColumn, -3);
+    EXPECT_EQ(run->percent, 42);
 }
 
 TEST_F(OutputParser, DecodeRecords)
@@ -461,29 +380,21 @@ TEST_F(OutputParser, DecodeRecords)
         SCOPED_TRACE(c.record);
         startRun();
         parse(QByteArray(c.record) + "\b\b\b\r", true, false);
-        EXPECT_EQ(GlobalVars.FilePercent, c.percent);
-        EXPECT_EQ(DecodeOutputComplete(), c.complete);
+        EXPECT_EQ(run->percent, c.percent);
+        EXPECT_EQ(DecodeOutputComplete(*run), c.complete);
     }
 }
 
-TEST_F(OutputParser, AfterTheRunLinesAreOnlyLogged)
-{
-    ParseEncodeOutput("Could not find it\n   767/767   (100%)|\n", true, false, &display, clock());
-    EXPECT_EQ(GlobalVars.LogLines.size(), 2);
-    EXPECT_FALSE(GlobalVars.FileHadError);
-    EXPECT_EQ(display.statusCalls, 0);
-}
-
-TEST_F(OutputParser, HistogramBlockEnablesTheButtonWhenItEnds)
+TEST_F(OutputParser, HistogramBlockCountsWhenItEnds)
 {
     parse("    Frame          |\n 32 [  1] *\n", false, false);
-    EXPECT_EQ(display.histograms, 0);
-    EXPECT_EQ(GlobalVars.HistogramLines, QStringList{QStringLiteral(" 32 [  1] *")}) << "part received so far";
+    EXPECT_EQ(run->histogramBlocks, 0);
+    EXPECT_EQ(run->histogramLines, QStringList{QStringLiteral(" 32 [  1] *")}) << "part received so far";
     parse("320 [  2] %%\n   100/767   (13%)|\n", false, false);
-    EXPECT_EQ(display.histograms, 1);
-    EXPECT_EQ(GlobalVars.HistogramLines.size(), 2);
+    EXPECT_EQ(run->histogramBlocks, 1);
+    EXPECT_EQ(run->histogramLines.size(), 2);
     parse(" 64 [  3] ***\n", false, false);
-    EXPECT_EQ(GlobalVars.HistogramLines, QStringList{QStringLiteral(" 64 [  3] ***")}) << "a new block replaces the old";
+    EXPECT_EQ(run->histogramLines, QStringList{QStringLiteral(" 64 [  3] ***")}) << "a new block replaces the old";
 }
 
 } // namespace

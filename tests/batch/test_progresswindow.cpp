@@ -1,3 +1,5 @@
+#include "batch/batchrun.h"
+#include "batch/filerun.h"
 #include "batch/infofile.h"
 #include "batch/outputparser.h"
 #include "batch/ui/progresswindow.h"
@@ -84,7 +86,7 @@ TEST_F(ProgressWindow, HistogramPanelTogglesAndTheStatusPanelKeepsItsWidth)
     TFormProgress f(&owner);
     f.show();
     const int narrow = f.width();
-    f.histogramComplete();
+    f.histogramComplete({QStringLiteral(" 32 [  1] *")});
     EXPECT_TRUE(f.ButtonHistogram->isEnabled());
     f.ButtonHistogram->click();
     QApplication::processEvents();
@@ -147,7 +149,8 @@ TEST_F(ProgressWindow, TheStopQuestion)
         SCOPED_TRACE(c.name);
         TFormProgress f(&owner);
         f.show();
-        GlobalVars.StopWhenDone = !c.stopWhenDone;
+        QList<bool> signalled;
+        QObject::connect(&f, &TFormProgress::stopWhenDoneChanged, [&](bool stop) { signalled << stop; });
         questions.answerCustom(c.answer);
         f.ButtonCancel->click();
         ASSERT_EQ(questions.customMessages.size(), 1);
@@ -161,7 +164,7 @@ TEST_F(ProgressWindow, TheStopQuestion)
         if (c.closes) {
             EXPECT_EQ(f.result(), mrCancel);
         }
-        EXPECT_EQ(GlobalVars.StopWhenDone, c.stopWhenDone);
+        EXPECT_EQ(signalled, c.stopWhenDone ? QList<bool>{true} : QList<bool>{});
         EXPECT_EQ(f.LabelStopWhenDone->isHidden(), !c.stopWhenDone);
     }
 }
@@ -170,12 +173,14 @@ TEST_F(ProgressWindow, WhenDoneThenCancelGoesOn)
 {
     TFormProgress f(&owner);
     f.show();
+    QList<bool> signalled;
+    QObject::connect(&f, &TFormProgress::stopWhenDoneChanged, [&](bool stop) { signalled << stop; });
     questions.answerCustom(mrNo).answerCustom(mrCancel);
     f.close();
-    EXPECT_TRUE(GlobalVars.StopWhenDone);
+    EXPECT_EQ(signalled, QList<bool>{true});
     EXPECT_FALSE(f.LabelStopWhenDone->isHidden());
     f.reject(); // Esc
-    EXPECT_FALSE(GlobalVars.StopWhenDone);
+    EXPECT_EQ(signalled, QList<bool>({true, false}));
     EXPECT_TRUE(f.LabelStopWhenDone->isHidden());
     EXPECT_TRUE(f.isVisible());
 }
@@ -247,35 +252,39 @@ TEST_F(ProgressWindow, ResizeAndSplitterRepaintTheHistogram)
     Q_EMIT f.Splitter->splitterMoved(300, 1);
     EXPECT_EQ(f.paints, before + 1);
     before = f.paints;
-    f.histogramComplete(); // image hidden: nothing to draw
+    f.histogramComplete({QStringLiteral(" 32 [  1] *")}); // image hidden: nothing to draw
     EXPECT_EQ(f.paints, before);
     f.ButtonHistogram->click();
     QApplication::processEvents();
     before = f.paints;
-    f.histogramComplete();
+    f.histogramComplete({QStringLiteral(" 32 [  1] *")});
     EXPECT_EQ(f.paints, before + 1);
 }
 
-// The parser driving the real window with real encoder output.
+// The run's figures on the real window, from real encoder output.
 TEST_F(ProgressWindow, ShowsARealEncode)
 {
     LoadInfoFile(AppPaths::infoFile());
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("a & b.wav"));
     ASSERT_TRUE(MakeTone(wav, 2.0));
-    const ProgramRun run = RunProgram(QStringLiteral("lame"), {QStringLiteral("-V"), QStringLiteral("2"), wav,
-                                                               dir.filePath(QStringLiteral("a.mp3"))});
-    ASSERT_EQ(run.exitCode, 0);
+    const ProgramRun encode = RunProgram(QStringLiteral("lame"), {QStringLiteral("-V"), QStringLiteral("2"), wav,
+                                                                  dir.filePath(QStringLiteral("a.mp3"))});
+    ASSERT_EQ(encode.exitCode, 0);
     TFormProgress f(&owner);
+    f.setCaption(QStringLiteral("Encoding in progress"));
     f.show();
-    GlobalVars.FilesTotal = 2;
-    GlobalVars.CurrentFileName = QStringLiteral("a & b.wav");
-    GlobalVars.BytesTotal = 2000;
-    GlobalVars.FileBytes = 1000;
-    BeginFileOutput(1.0);
-    const RunClock clock = [] { return 1.0; };
-    ParseEncodeOutput(run.output, true, true, &f, clock);
-    FinishEncodeOutput(true, &f, clock);
+    TBatchRun run(false, {{QStringLiteral("/m/"), QStringLiteral("a & b.wav"), 1000}, {QStringLiteral("/m/"), QStringLiteral("c.wav"), 1000}}, 1.0);
+    BatchFile first;
+    ASSERT_TRUE(run.takeNext(first));
+    TFileRun file;
+    file.name = first.name;
+    file.bytes = first.size;
+    file.ordinal = 1;
+    ParseEncodeOutput(file, encode.output, true);
+    FinishEncodeOutput(file);
+    ShowRunFigures(f, run, {&file}, 1.0 + 60.0 / 86400);
+    f.histogramComplete(file.histogramLines);
     EXPECT_TRUE(f.LabelVersion->text().startsWith(QStringLiteral("LAME 3.100")));
     EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 1 of 2: \"a & b.wav\""));
     EXPECT_TRUE(f.LabelOutput->text().startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo")));
@@ -283,8 +292,49 @@ TEST_F(ProgressWindow, ShowsARealEncode)
     EXPECT_EQ(f.ProgressBarStatus->value(), 1000);
     EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=50%"));
     EXPECT_EQ(f.ProgressBarBatch->value(), 500);
+    EXPECT_EQ(f.LabelBatchElapsed->text(), QStringLiteral("0:01:00"));
+    EXPECT_EQ(f.LabelBatchEstimated->text(), QStringLiteral("0:02:00"));
+    EXPECT_EQ(f.LabelBatchRemaining->text(), QStringLiteral("0:01:00"));
     EXPECT_TRUE(f.ButtonHistogram->isEnabled());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("[50%] Kestrix"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("[50%] 1 of 2 - Encoding in progress"));
+    // One encoder: its bar above says it all, no rows.
+    EXPECT_TRUE(f.PanelJobs->isHidden());
+}
+
+// Two files in flight: a row each, and the batch counts both.
+TEST_F(ProgressWindow, ShowsARowPerFileInFlight)
+{
+    TFormProgress f(&owner);
+    f.show();
+    TBatchRun run(true, {{QStringLiteral("/m/"), QStringLiteral("one.mp3"), 1000},
+                         {QStringLiteral("/m/"), QStringLiteral("two.mp3"), 3000}}, 1.0);
+    BatchFile a, b;
+    ASSERT_TRUE(run.takeNext(a));
+    ASSERT_TRUE(run.takeNext(b));
+    TFileRun one, two;
+    one.name = a.name;
+    one.bytes = a.size;
+    one.ordinal = 1;
+    one.percent = 50;
+    one.startTime = 1.0;
+    two.name = b.name;
+    two.bytes = b.size;
+    two.ordinal = 2;
+    two.percent = 10;
+    ShowRunFigures(f, run, {&one, &two}, 1.0 + 10.0 / 86400);
+    ASSERT_FALSE(f.PanelJobs->isHidden());
+    const QList<QProgressBar *> bars = f.PanelJobs->findChildren<QProgressBar *>();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->value(), 500);
+    EXPECT_EQ(bars[1]->value(), 100);
+    // 500 + 300 of 4000 bytes.
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=20%"));
+    EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 2 of 2: \"two.mp3\""));
+    // The oldest file's figures, at its own pace: half done in 10 s.
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=50%"));
+    EXPECT_EQ(f.LabelStatusRemaining->text(), QStringLiteral("0:00:10"));
+    ShowRunFigures(f, run, {&two}, 1.0 + 20.0 / 86400);
+    EXPECT_TRUE(f.PanelJobs->isHidden());
 }
 
 } // namespace

@@ -87,7 +87,3 @@ QFont HistogramLabelFont(double barWidth)
     return font;
 }
 
-QImage PaintHistogramImage(const QSize &size, const QFont &font)
-{
-    return PaintHistogramImage(size, GlobalVars.HistogramLines, GlobalVars.LRColor, GlobalVars.MSColor, font);
-}

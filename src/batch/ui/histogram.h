@@ -25,9 +25,6 @@ struct HistogramColors {
 QImage PaintHistogramImage(const QSize &size, const QStringList &lines, qint32 lrColor, qint32 msColor,
                            const QFont &font);
 
-// The same from GlobalVars.HistogramLines, LRColor and MSColor.
-QImage PaintHistogramImage(const QSize &size, const QFont &font);
-
 // A small sans-serif font for the labels, so that three-digit bitrates fit
 // under bars of the default panel width.
 QFont HistogramLabelFont();

@@ -111,6 +111,15 @@ TFormProgress::TFormProgress(QWidget *owner)
     grid->addWidget(LabelBatchEstimated, row++, 1, 1, 2);
     grid->addWidget(LabelVersion, row++, 0, 1, 3);
     grid->addWidget(LabelWorking, row++, 0, 1, 3);
+    PanelJobs = new QWidget(PanelStatus);
+    PanelJobs->setObjectName(QStringLiteral("PanelJobs"));
+    auto *jobsLayout = new QGridLayout(PanelJobs);
+    jobsLayout->setContentsMargins(0, 0, 0, 0);
+    // The name gets two fifths of the row, the bar the rest.
+    jobsLayout->setColumnStretch(0, 2);
+    jobsLayout->setColumnStretch(1, 3);
+    PanelJobs->hide();
+    grid->addWidget(PanelJobs, row++, 0, 1, 3);
     grid->addWidget(LabelOutput, row++, 0, 1, 3);
     grid->addWidget(LabelStopWhenDone, row++, 0, 1, 3);
     grid->setRowStretch(row++, 1);
@@ -274,8 +283,11 @@ bool TFormProgress::FormCloseQuery()
             mbYes | mbNo | mbCancel);
         m_asking = false;
         canClose = answer == mrYes;
-        GlobalVars.StopWhenDone = answer == mrNo;
-        LabelStopWhenDone->setVisible(GlobalVars.StopWhenDone);
+        if (m_stopWhenDone != (answer == mrNo)) {
+            m_stopWhenDone = answer == mrNo;
+            Q_EMIT stopWhenDoneChanged(m_stopWhenDone);
+        }
+        LabelStopWhenDone->setVisible(m_stopWhenDone);
         // The run may have ended while the question was open.
         if (RunFinished)
             canClose = true;
@@ -294,6 +306,16 @@ void TFormProgress::closeEvent(QCloseEvent *event)
 }
 
 void TFormProgress::reject() { close(); }
+
+void TFormProgress::StopNow()
+{
+    // Taken for the end of the run: the question, if open, closes the window
+    // with Cancel once it returns.
+    RunFinished = true;
+    m_closeResult = mrCancel;
+    if (!m_asking)
+        done(mrCancel);
+}
 
 void TFormProgress::RunEnded()
 {
@@ -336,10 +358,11 @@ void TFormProgress::changeEvent(QEvent *event)
 void TFormProgress::PaintHistogram()
 {
     // Drawn off screen in one go; with no histogram yet the image keeps what it shows.
-    const qsizetype bars = GlobalVars.HistogramLines.size();
+    const qsizetype bars = m_histogramLines.size();
     const QFont font = bars > 0 ? HistogramLabelFont(double(ImageHistogram->width()) / double(bars))
                                 : HistogramLabelFont();
-    const QImage image = PaintHistogramImage(ImageHistogram->size(), font);
+    const QImage image = PaintHistogramImage(ImageHistogram->size(), m_histogramLines, GlobalVars.LRColor,
+                                             GlobalVars.MSColor, font);
     if (!image.isNull())
         ImageHistogram->setPixmap(QPixmap::fromImage(image));
 }
@@ -366,11 +389,67 @@ void TFormProgress::setElapsed(const QString &text) { LabelBatchElapsed->setText
 void TFormProgress::setEstimated(const QString &text) { LabelBatchEstimated->setText(text); }
 void TFormProgress::setRemaining(const QString &text) { LabelBatchRemaining->setText(text); }
 
-void TFormProgress::histogramComplete()
+void TFormProgress::histogramComplete(const QStringList &lines)
 {
+    m_histogramLines = lines;
     ButtonHistogram->setEnabled(true);
     if (!ImageHistogram->isHidden())
         PaintHistogram();
 }
 
-void TFormProgress::setTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }
+void TFormProgress::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    updateTitle();
+}
+
+void TFormProgress::setTitle(const QString &title)
+{
+    if (title == m_progressTitle)
+        return;
+    m_progressTitle = title;
+    updateTitle();
+    Q_EMIT progressTitleChanged(title);
+}
+
+void TFormProgress::updateTitle()
+{
+    // The figures first, so that a task bar that cuts titles short still shows them.
+    setWindowTitle(m_progressTitle.isEmpty() ? m_caption : m_progressTitle + QStringLiteral(" - ") + m_caption);
+}
+
+void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
+{
+    // With one encoder the file's own bar above says it all.
+    PanelJobs->setVisible(jobs.size() > 1);
+    if (jobs.size() <= 1)
+        return;
+    auto *grid = static_cast<QGridLayout *>(PanelJobs->layout());
+    for (; m_jobRows < jobs.size(); ++m_jobRows) {
+        const int row = m_jobRows;
+        QLabel *name = makeLabel(PanelJobs);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(120);
+        QProgressBar *bar = makeBar(PanelJobs);
+        bar->setMaximumHeight(name->sizeHint().height());
+        QLabel *percent = makeLabel(PanelJobs);
+        percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+        grid->addWidget(name, row, 0);
+        grid->addWidget(bar, row, 1);
+        grid->addWidget(percent, row, 2);
+    }
+    for (int row = 0; row < m_jobRows; ++row) {
+        const bool used = row < jobs.size();
+        for (int column = 0; column < 3; ++column)
+            grid->itemAtPosition(row, column)->widget()->setVisible(used);
+        if (!used)
+            continue;
+        const RunJobRow &job = jobs.at(row);
+        auto *name = static_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
+        name->setText(name->fontMetrics().elidedText(job.name, Qt::ElideMiddle, std::max(name->width(), name->minimumWidth())));
+        name->setToolTip(job.name);
+        static_cast<QProgressBar *>(grid->itemAtPosition(row, 1)->widget())->setValue(job.barPosition);
+        static_cast<QLabel *>(grid->itemAtPosition(row, 2)->widget())->setText(job.percent);
+    }
+}

@@ -3,6 +3,7 @@
 #include "batch/outputparser.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QFrame;
@@ -31,8 +32,13 @@ public:
     void RunEnded();
     // Esc: a close attempt like any other.
     void reject() override;
-    // Draws GlobalVars.HistogramLines into ImageHistogram.
+    // "Stop now" without asking (the program is closing): closes with Cancel,
+    // also from under an open stop question.
+    void StopNow();
+    // Draws the latest histogram block into ImageHistogram.
     virtual void PaintHistogram();
+    // The caption the window shows after the run's figures ("Encoding in progress").
+    void setCaption(const QString &caption);
 
     bool RunFinished = false;
     // True when a stored placement was applied, so the owner need not centre it.
@@ -48,8 +54,9 @@ public:
     void setElapsed(const QString &text) override;
     void setEstimated(const QString &text) override;
     void setRemaining(const QString &text) override;
-    void histogramComplete() override;
+    void histogramComplete(const QStringList &lines) override;
     void setTitle(const QString &title) override;
+    void setJobs(const QList<RunJobRow> &jobs) override;
 
     // Controls, named as the driver and the tests reach them.
     QWidget *PanelButtons = nullptr;
@@ -81,6 +88,8 @@ public:
     QCheckBox *CheckBoxDelSource = nullptr;
     QCheckBox *CheckBoxShutdown = nullptr;
     QPushButton *ButtonHistogram = nullptr;
+    // One row per file in flight when more than one encoder runs.
+    QWidget *PanelJobs = nullptr;
 
     // The status panel keeps this width when the histogram panel is shown.
     static constexpr int StatusPanelWidth = 417;
@@ -90,6 +99,11 @@ Q_SIGNALS:
     // The windows were hidden to the notification area; the owner shows its
     // tray icon and brings them back.
     void sentToTray();
+    // The user chose "When done" (the files in flight finish, no new one
+    // starts), or took it back by cancelling the question a second time.
+    void stopWhenDoneChanged(bool stopWhenDone);
+    // The run's figures for the title, "[42%] 3 of 10", for the tray's tooltip.
+    void progressTitleChanged(const QString &title);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,7 +119,14 @@ private:
     void showHistogramPanel(bool show);
     void relayout();
 
+    void updateTitle();
+
     bool m_asking = false;
+    bool m_stopWhenDone = false;
+    QString m_caption;
+    QString m_progressTitle;
+    QStringList m_histogramLines;
+    int m_jobRows = 0; // rows made in PanelJobs
     int m_closeResult = 2; // mrCancel
     int m_histogramWidth = HistogramPanelWidth;
 };

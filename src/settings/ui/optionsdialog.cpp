@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +51,15 @@ TFormOptions::TFormOptions(QWidget *owner)
     ComboBoxPriority->addItems({QStringLiteral("Idle"), QStringLiteral("Normal"), QStringLiteral("High"),
                                 QStringLiteral("Realtime")});
     priority->addWidget(ComboBoxPriority);
+    priority->addSpacing(16);
+    auto *jobsLabel = new QLabel(QStringLiteral("Simultaneous &jobs:"), GroupBoxPriority);
+    SpinEditJobs = new QSpinBox(GroupBoxPriority);
+    SpinEditJobs->setRange(1, 32);
+    SpinEditJobs->setToolTip(QStringLiteral("How many files are converted at once; one per processor core uses "
+                                            "the whole machine"));
+    jobsLabel->setBuddy(SpinEditJobs);
+    priority->addWidget(jobsLabel);
+    priority->addWidget(SpinEditJobs);
     priority->addStretch(1);
     page->addWidget(GroupBoxPriority);
 
@@ -144,6 +154,7 @@ void TFormOptions::FillFromGlobals()
     ComboBoxShutdownFlag->setCurrentIndex(g.ShutdownFlag < ComboBoxShutdownFlag->count() ? g.ShutdownFlag : -1);
     ComboBoxFonts->setCurrentIndex(ComboBoxFonts->findText(g.Font, Qt::MatchExactly));
     CheckBoxXPMenu->setChecked(g.XPMenu);
+    SpinEditJobs->setValue(RunJobs());
     m_lrColor = g.LRColor;
     m_msColor = g.MSColor;
     paintSwatch(ShapeLRColor, m_lrColor);
@@ -162,6 +173,9 @@ void TFormOptions::ReadIntoGlobals() const
     if (ComboBoxFonts->currentIndex() >= 0)
         g.Font = ComboBoxFonts->currentText();
     g.XPMenu = CheckBoxXPMenu->isChecked();
+    // Stored only once the user picks another count than the machine's own.
+    if (SpinEditJobs->value() != RunJobs())
+        g.Jobs = SpinEditJobs->value();
     g.LRColor = m_lrColor;
     g.MSColor = m_msColor;
 }

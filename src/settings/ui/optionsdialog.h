@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -33,6 +34,7 @@ public:
     QToolButton *SpeedButtonEncoder = nullptr;
     QGroupBox *GroupBoxPriority = nullptr;
     QComboBox *ComboBoxPriority = nullptr;
+    QSpinBox *SpinEditJobs = nullptr;
     QGroupBox *GroupBoxHistogram = nullptr;
     QFrame *ShapeLRColor = nullptr;
     QPushButton *ButtonPickLRStereoColor = nullptr;
