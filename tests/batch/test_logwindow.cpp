@@ -170,13 +170,16 @@ TEST_F(LogWindowTest, SaveOntoAFullDiskKeepsTheFileThatWasThere)
     EXPECT_TRUE(form.isVisible());
 }
 
-// A run's log as the run writes it (lame 3.100's lines): a file that
-// converted, one refused before the encoder ran, one the encoder failed on
-// with a message of its own, one whose output fell short, a decode that
-// converted, and the run's summary.
+// A run's log as the run writes it (lame 3.100's lines): a file passed over
+// before the run, one that converted, one refused before the encoder ran,
+// one the encoder failed on with a message of its own, one whose output fell
+// short, a decode that converted, one the encoder could not be started for,
+// one a stop left unconverted, and the run's summary.
 QStringList mixedRunLog()
 {
     return {
+        S("Skipped \"/music/old.wav\": its output \"/music/old.mp3\" is there already."),
+        S(""),
         S("Command: /usr/bin/lame -b 128 -m j \"/music/with blank.wav\" \"/music/with blank.mp3\""),
         S("LAME 3.100 64bits (http://lame.sf.net)"),
         S("Using polyphase lowpass filter, transition band: 16538 Hz - 17071 Hz"),
@@ -210,6 +213,14 @@ QStringList mixedRunLog()
         S("output: /music/song.wav  (16 bit, Microsoft WAVE)"),
         S("skipping initial 1105 samples (encoder+decoder delay)"),
         S(""),
+        S("Command: /usr/bin/lame -b 128 \"/music/locked.wav\" \"/music/locked.mp3\""),
+        S("Cannot run \"/usr/bin/lame\": Permission denied"),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 \"/music/long.wav\" \"/music/long.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/long.wav"),
+        S("The run was stopped before \"/music/long.wav\" was converted; it is kept as it was."),
+        S(""),
         S("Encoded 2 files in 0:00:01"),
         S("There were unexpected LAME messages for 3 files, please check log for error messages."),
     };
@@ -220,25 +231,38 @@ TEST(LogFailures, EachFailedFileWithItsReasonAndTheEncodersOwnComplaint)
     ProgramDir dir;
     LoadInfoFile(dir.file(S("kestrix.dat")));
     const QStringList log = mixedRunLog();
+    const auto at = [&log](const char *line) { return int(log.indexOf(S(line))); };
     const QList<LogFailure> failures = FindLogFailures(log);
-    ASSERT_EQ(failures.size(), 3);
+    ASSERT_EQ(failures.size(), 6);
 
-    EXPECT_EQ(failures[0].file, S("/music/six.wav"));
-    EXPECT_EQ(failures[0].reason, S("it has 6 channels; only mono and stereo can be encoded."));
-    EXPECT_EQ(failures[0].line, 13);
-    EXPECT_TRUE(failures[0].detailLines.isEmpty());
+    EXPECT_EQ(failures[0].file, S("/music/old.wav"));
+    EXPECT_EQ(failures[0].reason, S("its output \"/music/old.mp3\" is there already."));
+    EXPECT_EQ(failures[0].line, 0);
 
-    EXPECT_EQ(failures[1].file, S("/music/odd \"name\".wav"));
-    EXPECT_EQ(failures[1].reason, S("The encoder ended with exit code 1."));
-    EXPECT_EQ(failures[1].line, 19);
-    EXPECT_EQ(failures[1].detailLines, QList<int>{18}) << "the encoder's lines it reads itself are no complaint";
+    EXPECT_EQ(failures[1].file, S("/music/six.wav"));
+    EXPECT_EQ(failures[1].reason, S("it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_EQ(failures[1].line,
+              at("\"/music/six.wav\" cannot be converted: it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_TRUE(failures[1].detailLines.isEmpty());
 
-    EXPECT_EQ(failures[2].file, S("/music/short.wav"));
-    EXPECT_EQ(failures[2].line, 26);
-    EXPECT_TRUE(failures[2].detailLines.isEmpty());
+    EXPECT_EQ(failures[2].file, S("/music/odd \"name\".wav"));
+    EXPECT_EQ(failures[2].reason, S("The encoder ended with exit code 1."));
+    EXPECT_EQ(failures[2].line, at("The encoder ended with exit code 1."));
+    EXPECT_EQ(failures[2].detailLines, QList<int>{at("Unsupported data format: 0x0003")})
+        << "the encoder's lines it reads itself are no complaint";
+
+    EXPECT_EQ(failures[3].file, S("/music/short.wav"));
+    EXPECT_EQ(failures[3].line, at("The output is not complete: it holds 0:01.000 of the source's 0:02.000."));
+    EXPECT_TRUE(failures[3].detailLines.isEmpty());
+
+    EXPECT_EQ(failures[4].file, S("/music/locked.wav"));
+    EXPECT_EQ(failures[4].reason, S("Cannot run \"/usr/bin/lame\": Permission denied"));
+
+    EXPECT_EQ(failures[5].file, S("/music/long.wav"));
+    EXPECT_TRUE(failures[5].reason.startsWith(S("The run was stopped before")));
 
     // A log without failures, and one without any run.
-    EXPECT_TRUE(FindLogFailures(log.mid(0, 13)).isEmpty());
+    EXPECT_TRUE(FindLogFailures(log.mid(2, 13)).isEmpty());
     EXPECT_TRUE(FindLogFailures({}).isEmpty());
     EXPECT_TRUE(FindLogFailures(RunLog).isEmpty());
 }
@@ -261,29 +285,36 @@ TEST(LogWindowFailures, ListedAtTheTopMarkedAndFound)
 
     ASSERT_TRUE(form.PanelFailures->isVisible());
     EXPECT_LT(form.PanelFailures->geometry().bottom(), form.MemoLog->geometry().top());
-    EXPECT_EQ(form.LabelFailures->text(), S("3 files were not converted:"));
-    ASSERT_EQ(form.ListFailures->count(), 3);
-    EXPECT_EQ(form.ListFailures->item(0)->text(),
+    const QStringList log = mixedRunLog();
+    const auto at = [&log](const char *line) { return int(log.indexOf(S(line))); };
+    EXPECT_EQ(form.LabelFailures->text(), S("6 files were not converted:"));
+    ASSERT_EQ(form.ListFailures->count(), 6);
+    EXPECT_EQ(form.ListFailures->item(1)->text(),
               S("six.wav: it has 6 channels; only mono and stereo can be encoded."));
-    EXPECT_EQ(form.ListFailures->item(1)->text(), S("odd \"name\".wav: Unsupported data format: 0x0003"));
-    EXPECT_TRUE(form.ListFailures->item(1)->toolTip().contains(S("The encoder ended with exit code 1.")));
+    EXPECT_EQ(form.ListFailures->item(2)->text(), S("odd \"name\".wav: Unsupported data format: 0x0003"));
+    EXPECT_TRUE(form.ListFailures->item(2)->toolTip().contains(S("The encoder ended with exit code 1.")));
 
     QList<int> marked;
     for (const QTextEdit::ExtraSelection &mark : form.MemoLog->extraSelections())
         marked << mark.cursor.blockNumber();
-    EXPECT_EQ(marked, (QList<int>{13, 19, 18, 26}));
+    const int complaint = at("Unsupported data format: 0x0003");
+    const int shortOutput = at("The output is not complete: it holds 0:01.000 of the source's 0:02.000.");
+    EXPECT_EQ(marked.size(), 7);
+    EXPECT_TRUE(marked.contains(complaint));
+    EXPECT_TRUE(marked.contains(at("The encoder ended with exit code 1.")));
+    EXPECT_TRUE(marked.contains(shortOutput));
 
     // Nothing is picked before the user picks it, even with the list focused.
     form.ListFailures->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(form.MemoLog->textCursor().hasSelection());
 
-    form.ListFailures->setCurrentRow(2);
-    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 26);
-    EXPECT_EQ(form.MemoLog->textCursor().selectedText(), mixedRunLog()[26]);
+    form.ListFailures->setCurrentRow(3);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), shortOutput);
+    EXPECT_EQ(form.MemoLog->textCursor().selectedText(), log[shortOutput]);
     EXPECT_EQ(form.MemoLog->horizontalScrollBar()->value(), 0) << "the line is shown from its start";
-    form.ListFailures->setCurrentRow(1);
-    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), 18) << "the encoder's own complaint";
+    form.ListFailures->setCurrentRow(2);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), complaint) << "the encoder's own complaint";
 
     // A log without failures shows no list.
     form.setLines(RunLog);

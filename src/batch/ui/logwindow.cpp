@@ -32,18 +32,25 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QString SizeSection = S("LogWindow");
 
-// A file refused before the encoder ran.
+// A file refused before the encoder ran, and one the run passed over
+// before it began (its lines come first, one a file).
 const QRegularExpression &refusedLine()
 {
     static const QRegularExpression refused(S("^\"(.+)\" cannot be converted: (.+)$"));
     return refused;
 }
+const QRegularExpression &skippedLine()
+{
+    static const QRegularExpression skipped(S("^Skipped \"(.+)\": (.+)$"));
+    return skipped;
+}
 
-// The judgements a run writes as the last line of a file that failed.
+// The judgements a run writes as the last line of a file that failed, or
+// that a stop left unconverted.
 bool isJudgement(const QString &line)
 {
-    static const QRegularExpression judged(
-        S("^(The encoder (printed|ended|was stopped|stopped)|The output |The source file changed while)"));
+    static const QRegularExpression judged(S("^(The encoder (printed|ended|was stopped|stopped)|The output |"
+                                             "The source file changed while|The run was stopped before)"));
     return judged.match(line).hasMatch();
 }
 
@@ -104,11 +111,22 @@ QList<LogFailure> FindLogFailures(const QStringList &lines)
         int end = start;
         while (end < count && !lines[end].isEmpty())
             ++end;
+        for (int i = start; i < end; ++i) {
+            const QRegularExpressionMatch skipped = skippedLine().match(lines[i]);
+            if (!skipped.hasMatch())
+                break;
+            failures << LogFailure{skipped.captured(1), skipped.captured(2), i, {}};
+        }
         if (end > start) {
             const QString &first = lines[start];
+            // A command the encoder could not be started with is followed by
+            // the reason alone.
+            const bool notStarted = end - start == 2 && !isRoutineLine(lines[start + 1])
+                                    && !lines[start + 1].startsWith(S("LAME "));
             if (const QRegularExpressionMatch refused = refusedLine().match(first); refused.hasMatch())
                 failures << LogFailure{refused.captured(1), refused.captured(2), start, {}};
-            else if (first.startsWith(S("Command: ")) && end - start >= 2 && isJudgement(lines[end - 1]))
+            else if (first.startsWith(S("Command: ")) && end - start >= 2
+                     && (isJudgement(lines[end - 1]) || notStarted))
                 failures << judgedFailure(lines, start, end);
         }
         start = end + 1;

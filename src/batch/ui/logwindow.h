@@ -18,10 +18,11 @@ struct LogFailure {
     QList<int> detailLines; // encoder lines that made the file fail
 };
 
-// The files a run's log reports as failed, in log order. A run writes one
-// block per file, blocks apart by an empty line: a file refused before the
-// encoder ran is one line ("\"FILE\" cannot be converted: WHY."); one that
-// ran starts with "Command: " and ends with the judgement when it failed.
+// The files a run's log reports as not converted, in log order. A run
+// writes one block per file, blocks apart by an empty line: a file refused
+// before the encoder ran is one line ("\"FILE\" cannot be converted: WHY.");
+// one that ran starts with "Command: " and ends with the judgement when it
+// failed. Files the run passed over come first ("Skipped \"FILE\": WHY.").
 QList<LogFailure> FindLogFailures(const QStringList &lines);
 
 // The log window: the last run's log in a fixed-width font (the encoder's
