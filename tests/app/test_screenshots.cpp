@@ -133,11 +133,8 @@ TEST(Screenshots, EveryWindowInEverySkin)
     for (const QString &skin : skins) {
         SCOPED_TRACE(skin.toStdString());
         ProgramDir dir;
-        for (const char *folder : {"Skins", "help"}) {
-            QDir().mkpath(dir.file(S(folder)));
-            for (const QString &file : QDir(BuiltProgramDir() + u'/' + S(folder)).entryList(QDir::Files))
-                QFile::copy(BuiltProgramDir() + u'/' + S(folder) + u'/' + file, dir.file(S(folder) + u'/' + file));
-        }
+        dir.copyFromBuild(S("Skins"));
+        dir.copyFromBuild(S("help"));
         IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), skin);
         ScriptedQuestions questions;
         questions.allowUnexpected();

@@ -162,14 +162,26 @@ TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
     EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
 }
 
-TEST(SideBar, ItemsRunTheirCommands)
-{
+// A shown main window whose program folder holds a manual, with what it
+// hands to the desktop caught.
+struct WindowWithManual {
+    WindowWithManual()
+    {
+        dir.write("help/index.html", "<html><body>Manual</body></html>");
+        w.show();
+    }
     ProgramDir dir;
-    dir.write("help/index.html", "<html><body>Manual</body></html>");
     ScriptedQuestions questions;
     UrlCatcher desktop;
     TFormMain w;
-    w.show();
+};
+
+TEST(SideBar, ItemsRunTheirCommands)
+{
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const ProgramDir &dir = shell.dir;
+    const UrlCatcher &desktop = shell.desktop;
     QStringList captions;
     for (int i = 0; i < w.dxSideBar1->itemCount(); ++i)
         captions << w.dxSideBar1->itemCaption(i);
@@ -201,12 +213,9 @@ TEST(SideBar, ItemsRunTheirCommands)
 
 TEST(Menus, OptionHelpSupportAndHomePage)
 {
-    ProgramDir dir;
-    dir.write("help/index.html", "<html><body>Manual</body></html>");
-    ScriptedQuestions questions;
-    UrlCatcher desktop;
-    TFormMain w;
-    w.show();
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const UrlCatcher &desktop = shell.desktop;
     QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
     QString shown;
     closeModalDialogWhenShown(&shown);
@@ -229,12 +238,11 @@ TEST(Menus, OptionHelpSupportAndHomePage)
 // command without running the command a second time.
 TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
 {
-    ProgramDir dir;
-    dir.write("help/index.html", "<html><body>Manual</body></html>");
-    ScriptedQuestions questions;
-    UrlCatcher desktop;
-    TFormMain w;
-    w.show();
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const ProgramDir &dir = shell.dir;
+    ScriptedQuestions &questions = shell.questions;
+    const UrlCatcher &desktop = shell.desktop;
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
@@ -343,9 +351,7 @@ TEST(Menus, ProgramOptionsHaveTheirOwnItemAndTitle)
 TEST(Help, WithoutABrowserTheManualOpensInAWindowOfItsOwn)
 {
     ProgramDir dir;
-    QDir().mkpath(dir.file("help"));
-    for (const QString &file : QDir(BuiltProgramDir() + "/help").entryList(QDir::Files))
-        QFile::copy(BuiltProgramDir() + "/help/" + file, dir.file("help/" + file));
+    dir.copyFromBuild("help");
     ScriptedQuestions questions;
     TFormMain w;
     w.show();
@@ -440,9 +446,7 @@ TEST(Screenshots, DialogsInTheDefaultSkin)
     if (shots.isEmpty())
         GTEST_SKIP() << "set KESTRIX_SCREENSHOT_DIR to take pictures";
     ProgramDir dir;
-    QDir().mkpath(dir.file("Skins"));
-    for (const QString &file : QDir(BuiltProgramDir() + "/Skins").entryList(QDir::Files))
-        QFile::copy(BuiltProgramDir() + "/Skins/" + file, dir.file("Skins/" + file));
+    dir.copyFromBuild("Skins");
     ScriptedQuestions questions;
     TFormMain w;
     w.show();
