@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 
 #include "app/nowplayingstrip.h"
-
 #include "batch/ui/filelistmodel.h"
 #include "cd/ui/mediaplayers.h"
 #include "cd/ui/ripperpage.h"

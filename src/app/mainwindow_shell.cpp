@@ -236,8 +236,11 @@ void TFormMain::CustomItem12Click()
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
         return;
-    // No browser on this desktop: the manual in a window of our own.
-    auto *window = new THelpWindow(manual, this);
+    // No browser on this desktop: the manual in a window of our own, one at
+    // a time.
+    THelpWindow *window = findChild<THelpWindow *>();
+    if (!window)
+        window = new THelpWindow(manual, this);
     window->show();
     window->raise();
     window->activateWindow();

@@ -367,6 +367,9 @@ TEST(Help, WithoutABrowserTheManualOpensInAWindowOfItsOwn)
     // Its table of contents leads through the manual.
     help->Browser->setSource(QUrl::fromLocalFile(AppPaths::helpFile()).resolved(QUrl("#skins")));
     EXPECT_EQ(help->Browser->source().fragment(), QStringLiteral("skins"));
+    // F1 again brings the same window back.
+    w.menuItem("Help", "Content")->trigger();
+    EXPECT_EQ(w.findChildren<THelpWindow *>().size(), 1);
     help->ButtonClose->click();
     QApplication::processEvents();
 
