@@ -21,6 +21,17 @@ QString DesignFontName();
 // Centres `window` over `owner`: top = owner top + (owner height - own height) div 2.
 void CenterOver(QWidget *window, const QWidget *owner);
 
+// Makes `window`, its frame included, no larger than the screen's free area
+// and moves it inside: a window designed for 96 dpi may not fit a small
+// screen or a large scale factor. Before the window manager has framed the
+// window, room for a usual frame is kept.
+void FitOnScreen(QWidget *window);
+
+// `page` in a frameless scroll area, for a tab: it shows whole where there
+// is room, as designed, and scrolls where the window is too small for it.
+// The tab's own background shows through.
+QWidget *ScrollingPage(QWidget *page);
+
 // Windows colour value 0x00BBGGRR to QColor and back.
 QColor ColorFromRef(qint32 colorRef);
 qint32 ColorToRef(const QColor &color);

@@ -51,13 +51,8 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 // How long after the window is shown the CD page is built: time enough for
 // the first frame to reach the screen.
 constexpr std::chrono::milliseconds kCDPageDelay{100};
-
-QIcon themeIcon(const char *name, ToolGlyph fallback)
-{
-    if (QIcon::hasThemeIcon(S(name)))
-        return QIcon::fromTheme(S(name));
-    return ToolBarIcon(fallback);
-}
+// How long a window manager takes to frame a new window.
+constexpr std::chrono::milliseconds kFrameDelay{250};
 
 // Reports an error the way the application's standard error display does,
 // and lets the caller go on.
@@ -107,6 +102,7 @@ void TFormMain::FormCreate()
     createPages();
     createStatusBar();
     createPopupMenus();
+    createShortcuts();
     createPlayers();
     createShell();
 
@@ -162,12 +158,15 @@ void TFormMain::FormCreate()
 
     // 18. The designed size; with the centring on first show only a stored
     // maximised state survives.
+    // A screen too small for it (or a large scale factor) gets a smaller
+    // window that fits whole.
     const bool maximized = windowState() & Qt::WindowMaximized;
     resize(719, 489);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - 719) / 2, area.y() + (area.height() - 489) / 2);
     }
+    FitOnScreen(this);
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     SeSkinPageControl1->setCurrentIndex(0);
@@ -187,6 +186,9 @@ void TFormMain::applySideBarBackground()
 {
     const SideBarBackground background = ReadSideBarBackground();
     if (background.useColor) {
+        // Without colours of the user's own the skin's are applied (ApplySideBarSkin).
+        if (!background.ownColors)
+            return;
         dxSideBar1->setGradient(ColorFromRef(background.beginColor), ColorFromRef(background.endColor));
         if (background.beginColor == background.endColor)
             dxSideBar1->setColor(ColorFromRef(background.beginColor));
@@ -276,12 +278,16 @@ void TFormMain::createMenus()
         }
         return menu;
     };
-    QMenu *actions = addMenu("Actions", {"Convert Wav <--> MP3 ", "Rip CD"});
+    QMenu *actions = addMenu("Actions", {"Convert Wav <--> MP3 ", "Rip CD", "", "Quit"});
     QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
                                   "Play Audio File", "Pause / Resume", "Stop", "", "Convert Wav to MP3 (Encode)",
                                   "Convert Mp3 to Wav (Decode)"});
     addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
-    addMenu("Option", {"Option"});
+    // The tool bar can be hidden from its own menu; this one brings it back.
+    QMenu *view = bar->addMenu(S("View"));
+    view->addAction(ActionToolbar);
+    view->addMenu(S("&Display"))->addActions(m_layoutGroup->actions());
+    QMenu *option = addMenu("Option", {"Option", "Program Options..."});
     addMenu("Skins", {"Select a skin..."});
     QMenu *help = addMenu("Help", {"Content", "Technical support", "Home page", "About "});
     help->actions().at(0)->setShortcut(QKeySequence(Qt::Key_F1));
@@ -292,6 +298,12 @@ void TFormMain::createMenus()
 
     connect(actions->actions().at(0), &QAction::triggered, this, [this] { ShowPage(0); });
     connect(actions->actions().at(1), &QAction::triggered, this, [this] { ShowPage(1); });
+    QAction *quit = menuItem(S("Actions"), S("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    QAction *programOptions = option->actions().at(1);
+    programOptions->setToolTip(ActionOptions->toolTip());
+    connect(programOptions, &QAction::triggered, ActionOptions, &QAction::trigger);
 }
 
 QAction *TFormMain::menuItem(const QString &menu, const QString &caption) const
@@ -331,12 +343,16 @@ void TFormMain::createPages()
     TabSheetCD = new QWidget;
     TabSheetCD->setObjectName(S("TabSheetCD"));
     SeSkinPageControl1->addTab(TabSheetWavMP3, S("Wav <-->MP3 Converter"));
-    SeSkinPageControl1->addTab(TabSheetCD, S("    CD Ripper    "));
+    // The CD page needs more room than a small screen (or a large scale)
+    // leaves beside the side bar: there it scrolls.
+    SeSkinPageControl1->addTab(ScrollingPage(TabSheetCD), S("    CD Ripper    "));
 
     SeSkinSplitter1->addWidget(SeSkinPanel1);
     SeSkinSplitter1->addWidget(SeSkinPageControl1);
     SeSkinSplitter1->setStretchFactor(1, 1);
     SeSkinSplitter1->setSizes({137, 569});
+    // Neither side can be squeezed away or its captions cut.
+    SeSkinSplitter1->setChildrenCollapsible(false);
 
     auto *pageLayout = new QVBoxLayout(TabSheetWavMP3);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -363,32 +379,33 @@ void TFormMain::createToolBar()
     ToolBar = new QToolBar(TabSheetWavMP3);
     ToolBar->setObjectName(S("ToolBar"));
     ToolBar->setMovable(false);
-    ToolBar->setFixedHeight(40);
+    ToolBar->setMinimumHeight(40);
     ToolBar->setIconSize(QSize(24, 24));
-    // The toolbar always shows its buttons as glyphs.
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ToolBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuToolbar->popup(ToolBar->mapToGlobal(pos)); });
 
+    // The program's own glyphs, not the desktop theme's: they are drawn to
+    // read on the light and the dark tool bars of every skin.
     struct Button {
         const char *name;
         const char *hint;
-        const char *icon;
-        ToolGlyph fallback;
+        const char *caption; // under or instead of the glyph
+        ToolGlyph glyph;
     };
     const Button groups[][3] = {
-        {{"ToolButtonNew", "Create a new task", "document-new", ToolGlyph::New},
-         {"ToolButtonOpen", "Open a task", "document-open", ToolGlyph::Open},
-         {"ToolButtonSave", "Save the task", "document-save", ToolGlyph::Save}},
-        {{"ToolButtonAdd", "Add audio files", "list-add", ToolGlyph::Add},
-         {"ToolButtonRemove", "Remove", "list-remove", ToolGlyph::Remove},
-         {"ToolButtonClear", "Clear the list", "edit-clear", ToolGlyph::Clear}},
-        {{"ToolButtonPlay", "Please audio files", "media-playback-start", ToolGlyph::Play},
-         {"ToolButtonPause", "Pause", "media-playback-pause", ToolGlyph::Pause},
-         {"ToolButtonStop", "Stop", "media-playback-stop", ToolGlyph::Stop}},
-        {{"ToolButtonEncode", "Convert Wav to MP3 (Encode)", "go-next", ToolGlyph::Encode},
-         {"ToolButtonDecode", "Convert MP3 to Wav (Decode)", "go-previous", ToolGlyph::Decode},
+        {{"ToolButtonNew", "Create a new task", "New", ToolGlyph::New},
+         {"ToolButtonOpen", "Open a task", "Open", ToolGlyph::Open},
+         {"ToolButtonSave", "Save the task", "Save", ToolGlyph::Save}},
+        {{"ToolButtonAdd", "Add audio files", "Add", ToolGlyph::Add},
+         {"ToolButtonRemove", "Remove", "Remove", ToolGlyph::Remove},
+         {"ToolButtonClear", "Clear the list", "Clear", ToolGlyph::Clear}},
+        {{"ToolButtonPlay", "Please audio files", "Play", ToolGlyph::Play},
+         {"ToolButtonPause", "Pause", "Pause", ToolGlyph::Pause},
+         {"ToolButtonStop", "Stop", "Stop", ToolGlyph::Stop}},
+        {{"ToolButtonEncode", "Convert Wav to MP3 (Encode)", "Encode", ToolGlyph::Encode},
+         {"ToolButtonDecode", "Convert MP3 to Wav (Decode)", "Decode", ToolGlyph::Decode},
          {nullptr, nullptr, nullptr, ToolGlyph::New}},
     };
     bool first = true;
@@ -399,7 +416,7 @@ void TFormMain::createToolBar()
         for (const Button &b : group) {
             if (!b.name)
                 continue;
-            QAction *action = ToolBar->addAction(themeIcon(b.icon, b.fallback), S(b.hint));
+            QAction *action = ToolBar->addAction(ToolBarIcon(b.glyph), S(b.caption));
             action->setObjectName(S(b.name));
             action->setToolTip(S(b.hint));
             if (QWidget *w = ToolBar->widgetForAction(action)) {
@@ -455,22 +472,18 @@ void TFormMain::createPopupMenus()
 {
     PopupMenuListView = new QMenu(this);
     PopupMenuListView->setObjectName(S("PopupMenuListView"));
-    auto item = [this](const char *caption, QKeySequence shortcut) {
-        QAction *a = PopupMenuListView->addAction(S(caption));
-        a->setShortcut(shortcut);
-        return a;
-    };
-    item("New Task", QKeySequence(Qt::CTRL | Qt::Key_N));
-    item("Open Task", QKeySequence(Qt::CTRL | Qt::Key_O));
-    item("Save Task", QKeySequence(Qt::CTRL | Qt::Key_T));
+    auto item = [this](const char *caption) { PopupMenuListView->addAction(S(caption)); };
+    item("New Task");
+    item("Open Task");
+    item("Save Task");
     PopupMenuListView->addSeparator();
     PopupMenuListView->addAction(ActionAddFiles);
     PopupMenuListView->addAction(ActionRemove);
     PopupMenuListView->addAction(ActionClearList);
     PopupMenuListView->addSeparator();
-    item("Play", QKeySequence(Qt::CTRL | Qt::Key_P));
-    item("Pause", QKeySequence(Qt::CTRL | Qt::Key_U));
-    item("Stop", QKeySequence(Qt::CTRL | Qt::Key_S));
+    item("Play");
+    item("Pause");
+    item("Stop");
     PopupMenuListView->addSeparator();
     PopupMenuListView->addAction(ActionEncode);
     PopupMenuListView->addAction(ActionDecode);
@@ -487,6 +500,45 @@ void TFormMain::createPopupMenus()
 
     PopupMenuTray = new QMenu(this);
     PopupMenuTray->setObjectName(S("PopupMenuTray"));
+}
+
+void TFormMain::createShortcuts()
+{
+    // Each key belongs to one action that works anywhere in the window: an
+    // item of the list's context menu, or one of the action list. The menu
+    // bar shows the key beside its own item for the same command without
+    // taking it: two actions with one key in a window cancel each other out.
+    struct Key {
+        const char *menuCaption;
+        const char *popupCaption;
+        QAction *action;
+        QKeySequence key;
+    };
+    const Key keys[] = {
+        {"New Task", "New Task", nullptr, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        // Ctrl+O adds files, the command used far more often.
+        {"Open Task", "Open Task", nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {"Save Task", "Save Task", nullptr, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {"Add File", nullptr, ActionAddFiles, {}},
+        {"Remove", nullptr, ActionRemove, {}},
+        {"Clear List", nullptr, ActionClearList, {}},
+        {"Play Audio File", "Play", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"Pause / Resume", "Pause", nullptr, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"Stop", "Stop", nullptr, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"Convert Wav to MP3 (Encode)", nullptr, ActionEncode, {}},
+        {"Convert Mp3 to Wav (Decode)", nullptr, ActionDecode, {}},
+    };
+    for (const Key &k : keys) {
+        QAction *owner = k.action ? k.action : popupItem(S(k.popupCaption));
+        if (!k.key.isEmpty()) {
+            owner->setShortcut(k.key);
+            owner->setShortcutContext(Qt::WindowShortcut);
+            addAction(owner);
+        }
+        QAction *shown = menuItem(S("Wav MP3 Converter"), S(k.menuCaption));
+        shown->setShortcut(owner->shortcut());
+        shown->setShortcutContext(Qt::WidgetShortcut);
+    }
 }
 
 QAction *TFormMain::popupItem(const QString &caption) const
@@ -526,7 +578,11 @@ void TFormMain::applyToolbarSettings()
 
 void TFormMain::setToolbarLayout(int layout)
 {
-    // The layout is remembered; the toolbar itself always shows glyphs.
+    switch (layout) {
+    case 1: ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly); break;
+    case 2: ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly); break;
+    default: ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon); break;
+    }
     try {
         WriteIniInteger(S("Toolbar"), S("Layout"), layout);
     } catch (const KError &error) {
@@ -562,8 +618,11 @@ void TFormMain::ActionListUpdate()
 void TFormMain::WMShowAndLoad()
 {
     const IniReadScope settingsReads;
-    if (!isVisible())
+    if (!isVisible()) {
         show();
+        // Now that the window manager has framed it, the frame counts too.
+        QTimer::singleShot(kFrameDelay, this, [this] { FitOnScreen(this); });
+    }
     // The CD page is built once the window is on the screen.
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();
@@ -576,6 +635,11 @@ void TFormMain::WMShowAndLoad()
 void TFormMain::ActionLameOptionsExecute()
 {
     ExecuteLameOptions(this, dxSideBar1);
+    // The "Others" page changes the side bar while the user tries colours and
+    // pictures; it shows what is stored now, so a cancelled choice goes.
+    dxSideBar1->clearBackgroundImage();
+    applySideBarBackground();
+    ApplySideBarSkin();
     SetStatusText(0, QString());
 }
 

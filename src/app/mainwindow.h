@@ -33,6 +33,7 @@ class TSelectSkinForm;
 class TFormAbout;
 class TFilePlayer;
 class TCDPlayer;
+class TNowPlayingStrip;
 
 // The main window: owns the file list, the CD page, the players and the
 // process runner, and runs the program's start-up and close sequences.
@@ -127,6 +128,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void createPopupMenus();
+    void createShortcuts();
     void applySideBarBackground();
     void applyToolbarSettings();
     void setToolbarLayout(int layout);
@@ -312,6 +314,8 @@ public:
     // Plays files of the list; MediaPlayer2 plays CD tracks for the CD page.
     TFilePlayer *MediaPlayer1 = nullptr;
     TCDPlayer *MediaPlayer2 = nullptr;
+    // The converter page's strip: what MediaPlayer1 plays, where, and its commands.
+    TNowPlayingStrip *NowPlayingFiles = nullptr;
     void ToolButtonPlayClick();
     void ToolButtonPauseClick();
     void ToolButtonStopClick();

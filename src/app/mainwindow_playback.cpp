@@ -2,12 +2,14 @@
 // the commands that drive them.
 #include "app/mainwindow.h"
 
+#include "app/nowplayingstrip.h"
 #include "batch/ui/filelistmodel.h"
 #include "cd/ui/mediaplayers.h"
 #include "cd/ui/ripperpage.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLayout>
 
 namespace {
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -20,6 +22,19 @@ void TFormMain::createPlayers()
     MediaPlayer2 = new TCDPlayer(this);
     MediaPlayer2->setObjectName(S("MediaPlayer2"));
 
+    // What plays on the converter page, under the list; shown with the first play.
+    NowPlayingFiles = new TNowPlayingStrip(TabSheetWavMP3);
+    TabSheetWavMP3->layout()->addWidget(NowPlayingFiles);
+    NowPlayingFiles->hide();
+    connect(MediaPlayer1, &TFilePlayer::ModeChanged, NowPlayingFiles, &TNowPlayingStrip::Refresh);
+    connect(MediaPlayer1, &TFilePlayer::PlaybackError, this, [this](const QString &why) {
+        const QString name = QFileInfo(MediaPlayer1->FileName).fileName();
+        NowPlayingFiles->ShowError(name, why);
+        // The media framework may stay "playing" a file it gave up on.
+        MediaPlayer1->Stop();
+        SetStatusText(0, S("Cannot play %1").arg(name));
+    });
+
     for (QAction *a : {toolButton(S("Please audio files")), menuItem(S("Wav MP3 Converter"), S("Play Audio File")),
                        popupItem(S("Play"))})
         connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPlayClick);
@@ -28,12 +43,6 @@ void TFormMain::createPlayers()
         connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPauseClick);
     for (QAction *a : {toolButton(S("Stop")), menuItem(S("Wav MP3 Converter"), S("Stop")), popupItem(S("Stop"))})
         connect(a, &QAction::triggered, this, &TFormMain::ToolButtonStopClick);
-    // The list's shortcuts work while the list has the focus.
-    for (const char *caption : {"Play", "Pause", "Stop"}) {
-        QAction *a = popupItem(S(caption));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        ListViewFiles->addAction(a);
-    }
 
     // The CD page's commands (the page is built by the first of them if need be).
     const std::pair<const char *, void (TCDRipperPage::*)()> cdCommands[] = {
@@ -63,18 +72,27 @@ void TFormMain::ToolButtonPlayClick()
             row = current.row();
         else if (!selected.isEmpty())
             row = selected.first();
-        if (row < 0 || row >= FileListModel->rowCount())
+        if (row < 0 || row >= FileListModel->rowCount()) {
+            SetStatusText(0, S("Select a file to play"));
             return;
+        }
         const QString fileName = FileListModel->item(row).fullPath();
-        if (!QFileInfo(fileName).isFile())
+        const QString name = QFileInfo(fileName).fileName();
+        NowPlayingFiles->show();
+        if (!QFileInfo(fileName).isFile()) {
+            NowPlayingFiles->ShowError(name, S("the file is not there any more"));
             return;
+        }
         if (!SoundOutputAvailable()) {
+            NowPlayingFiles->ShowError(name, S("no sound output device"));
             SetStatusText(0, S("No sound output device"));
             return;
         }
         MediaPlayer1->FileName = fileName;
         MediaPlayer1->Open();
+        NowPlayingFiles->Follow(MediaPlayer1, name);
         MediaPlayer1->Play();
+        NowPlayingFiles->Refresh();
     } catch (...) {
     }
 }

@@ -5,11 +5,13 @@
 #include "app/artwork.h"
 #include "app/formabout.h"
 #include "app/formutils.h"
+#include "app/helpwindow.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
 #include "app/skinengine.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
+#include "settings/questions.h"
 #include "settings/settingsfiles.h"
 
 #include <QApplication>
@@ -118,18 +120,14 @@ void TFormMain::applyStartSkin()
 
 void TFormMain::ApplySideBarSkin()
 {
-    const TSkin &skin = SkinEngine().skin();
-    dxSideBar1->setTextColor(skin.sideBarText);
+    dxSideBar1->setTextColor(SkinEngine().skin().sideBarText);
     // Colours or a picture the user chose in sondrik.ini stay.
-    const IniFile sondrik(AppPaths::sondrikIniFile());
     const SideBarBackground own = ReadSideBarBackground();
-    if (!own.useColor || sondrik.valueExists(S("Others"), S("Begin Color"))
-        || sondrik.valueExists(S("Others"), S("End Color")))
+    if (!own.useColor || own.ownColors)
         return;
-    const QColor begin = skin.sideBarBegin.isValid() ? skin.sideBarBegin : ColorFromRef(own.beginColor);
-    const QColor end = skin.sideBarEnd.isValid() ? skin.sideBarEnd : ColorFromRef(own.endColor);
-    dxSideBar1->setGradient(begin, end);
-    dxSideBar1->setColor(begin == end ? begin : ColorFromRef(own.beginColor));
+    const SkinSideBarColors skin = SkinSideBarGradient();
+    dxSideBar1->setGradient(skin.begin, skin.end);
+    dxSideBar1->setColor(skin.begin);
 }
 
 TSelectSkinForm *TFormMain::SelectSkinForm() const { return static_cast<TSelectSkinForm *>(m_selectSkinForm.get()); }
@@ -228,11 +226,40 @@ void TFormMain::CustomItem11Click()
     form->activateWindow();
 }
 
-void TFormMain::CustomItem12Click() { QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::helpFile())); }
+void TFormMain::CustomItem12Click()
+{
+    const QString manual = AppPaths::helpFile();
+    if (!QFileInfo(manual).isFile()) {
+        ShowMessageBox(S("The manual \"%1\" cannot be found.\r\n\r\nPlease re-install Kestrix.").arg(manual), S("Help"),
+                       mb::OK | mb::ICONWARNING);
+        return;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        return;
+    // No browser on this desktop: the manual in a window of our own, one at
+    // a time.
+    THelpWindow *window = findChild<THelpWindow *>();
+    if (!window)
+        window = new THelpWindow(manual, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
-void TFormMain::CustomItem16Click() { QDesktopServices::openUrl(QUrl(S("mailto:") + SupportAddress())); }
+void TFormMain::CustomItem16Click()
+{
+    if (!QDesktopServices::openUrl(QUrl(S("mailto:") + SupportAddress())))
+        ShowMessageBox(S("No mail program is set up on this computer.\r\n\r\nPlease write to %1.").arg(SupportAddress()),
+                       S("Technical support"), mb::OK | mb::ICONINFORMATION);
+}
 
-void TFormMain::CustomItem17Click() { QDesktopServices::openUrl(QUrl(HomePageAddress())); }
+void TFormMain::CustomItem17Click()
+{
+    if (!QDesktopServices::openUrl(QUrl(HomePageAddress())))
+        ShowMessageBox(S("No web browser is set up on this computer.\r\n\r\nKestrix's home page is %1.")
+                           .arg(HomePageAddress()),
+                       S("Home page"), mb::OK | mb::ICONINFORMATION);
+}
 
 void TFormMain::CustomItem19Click()
 {

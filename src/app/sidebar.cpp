@@ -8,10 +8,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <iterator>
+
 namespace {
-constexpr int IconSize = 32;
-constexpr int ItemSpacing = 7;
-constexpr int ItemHeight = IconSize + 22;
+// Large icons 7 pixels apart as designed; where the bar is too short for
+// them (a small window, a large scale) they shrink and close up, so that
+// every item stays whole.
+constexpr int IconSizes[] = {32, 24, 16};
+constexpr int Spacings[] = {7, 3};
+// Room beside the captions.
+constexpr int SideMargin = 6;
 } // namespace
 
 TSideBar::TSideBar(QWidget *parent)
@@ -19,18 +25,55 @@ TSideBar::TSideBar(QWidget *parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumWidth(60);
+}
+
+TSideBar::Metrics TSideBar::metricsFor(int icon, int spacing) const
+{
+    Metrics m;
+    m.icon = icon;
+    m.spacing = spacing;
+    m.itemHeight = icon + 6 + fontMetrics().height();
+    m.total = headerHeight() + int(m_items.size()) * (m.itemHeight + spacing) + spacing;
+    return m;
+}
+
+TSideBar::Metrics TSideBar::metrics() const
+{
+    for (int icon : IconSizes)
+        for (int spacing : Spacings)
+            if (const Metrics m = metricsFor(icon, spacing); m.total <= height())
+                return m;
+    return metricsFor(IconSizes[std::size(IconSizes) - 1], Spacings[std::size(Spacings) - 1]);
+}
+
+QSize TSideBar::minimumSizeHint() const
+{
+    // Every caption whole, the group's (bold) one too.
+    QFont bold = font();
+    bold.setBold(true);
+    int width = QFontMetrics(bold).horizontalAdvance(m_caption);
+    for (const Item &item : m_items)
+        width = qMax(width, fontMetrics().horizontalAdvance(item.caption));
+    const Metrics smallest = metricsFor(IconSizes[std::size(IconSizes) - 1], Spacings[std::size(Spacings) - 1]);
+    return {width + 2 * SideMargin, smallest.total};
+}
+
+QSize TSideBar::sizeHint() const
+{
+    return {qMax(137, minimumSizeHint().width()), metricsFor(IconSizes[0], Spacings[0]).total};
 }
 
 void TSideBar::setGroupCaption(const QString &caption)
 {
     m_caption = caption;
+    updateGeometry();
     update();
 }
 
 int TSideBar::addItem(const QIcon &icon, const QString &caption)
 {
     m_items.append({icon, caption});
+    updateGeometry();
     update();
     return int(m_items.size()) - 1;
 }
@@ -40,11 +83,12 @@ QString TSideBar::itemCaption(int index) const
     return index >= 0 && index < m_items.size() ? m_items[index].caption : QString();
 }
 
-int TSideBar::headerHeight() const { return m_caption.isEmpty() ? ItemSpacing : fontMetrics().height() + 10; }
+int TSideBar::headerHeight() const { return m_caption.isEmpty() ? Spacings[0] : fontMetrics().height() + 10; }
 
 QRect TSideBar::itemRect(int index) const
 {
-    return QRect(0, headerHeight() + index * (ItemHeight + ItemSpacing) + ItemSpacing, width(), ItemHeight);
+    const Metrics m = metrics();
+    return QRect(0, headerHeight() + index * (m.itemHeight + m.spacing) + m.spacing, width(), m.itemHeight);
 }
 
 int TSideBar::itemAt(const QPoint &pos) const
@@ -118,6 +162,7 @@ void TSideBar::paintEvent(QPaintEvent *)
         p.drawLine(6, headerHeight() - 2, width() - 6, headerHeight() - 2);
         p.setPen(m_textColor);
     }
+    const int iconSize = metrics().icon;
     for (int i = 0; i < m_items.size(); ++i) {
         const QRect r = itemRect(i);
         if (i == m_hover) {
@@ -125,7 +170,7 @@ void TSideBar::paintEvent(QPaintEvent *)
             hover.setAlpha(40);
             p.fillRect(r.adjusted(4, 0, -4, 0), hover);
         }
-        const QRect iconRect((width() - IconSize) / 2, r.top() + 2, IconSize, IconSize);
+        const QRect iconRect((width() - iconSize) / 2, r.top() + 2, iconSize, iconSize);
         m_items[i].icon.paint(&p, iconRect);
         p.drawText(QRect(0, iconRect.bottom() + 2, width(), r.bottom() - iconRect.bottom() - 2),
                    Qt::AlignHCenter | Qt::AlignTop, m_items[i].caption);

@@ -34,7 +34,12 @@ public:
     void clearBackgroundImage();
     bool hasBackgroundImage() const { return !m_image.isNull(); }
 
-    QSize sizeHint() const override { return {137, 300}; }
+    // 137 wide as designed; never so narrow that a caption is cut, nor so
+    // short that an item is (the icons shrink first).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The size the icons are drawn at, for the height the bar has now.
+    int iconSize() const { return metrics().icon; }
 
 Q_SIGNALS:
     void itemClicked(int index);
@@ -52,6 +57,15 @@ private:
     };
     int itemAt(const QPoint &pos) const;
     int headerHeight() const;
+    struct Metrics {
+        int icon = 0;
+        int spacing = 0;
+        int itemHeight = 0;
+        int total = 0; // the height the whole group needs
+    };
+    Metrics metricsFor(int icon, int spacing) const;
+    // The largest icons and spacing the bar's height holds.
+    Metrics metrics() const;
 
     QString m_caption;
     QList<Item> m_items;

@@ -1,5 +1,6 @@
 #include "app/skinengine.h"
 
+#include "app/colorcontrast.h"
 #include "app/programstyle.h"
 #include "settings/errors.h"
 #include "settings/questions.h"
@@ -77,12 +78,6 @@ QString cssColor(const QColor &c)
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
     return S("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QColor mix(const QColor &a, const QColor &b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
-                            float(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
 KError broken(const QString &origin, const QString &why)
@@ -377,16 +372,18 @@ TSkin ParseSkin(const QByteArray &content, const QString &origin)
     // Fill in what the skin leaves out, so that a short skin is still complete.
     colors.insert(S("button"), button);
     colors.insert(S("buttontext"), color("ButtonText", windowText));
-    colors.insert(S("alternatebase"), color("AlternateBase", mix(base, window, 0.5)));
+    colors.insert(S("alternatebase"), color("AlternateBase", MixColors(base, window, 0.5)));
     colors.insert(S("brighttext"), color("BrightText", QColor(Qt::white)));
     colors.insert(S("tooltipbase"), color("ToolTipBase", base));
     colors.insert(S("tooltiptext"), color("ToolTipText", text_));
     colors.insert(S("link"), color("Link", highlight));
-    colors.insert(S("linkvisited"), color("LinkVisited", mix(highlight, text_, 0.3)));
-    colors.insert(S("disabledtext"), color("DisabledText", mix(text_, base, 0.55)));
+    colors.insert(S("linkvisited"), color("LinkVisited", MixColors(highlight, text_, 0.3)));
+    // Greyed text is still read: it keeps 3:1 against what it stands on.
+    colors.insert(S("disabledtext"), color("DisabledText", ColorWithContrast(MixColors(text_, base, 0.55), text_,
+                                                                             {window, base, button})));
     colors.insert(S("placeholdertext"), color("PlaceholderText", colors.value(S("disabledtext"))));
     colors.insert(S("light"), color("Light", button.lighter(150)));
-    colors.insert(S("midlight"), color("Midlight", mix(button, button.lighter(150), 0.5)));
+    colors.insert(S("midlight"), color("Midlight", MixColors(button, button.lighter(150), 0.5)));
     colors.insert(S("mid"), color("Mid", button.darker(130)));
     colors.insert(S("dark"), color("Dark", button.darker(160)));
     colors.insert(S("shadow"), color("Shadow", button.darker(300)));
@@ -397,19 +394,19 @@ TSkin ParseSkin(const QByteArray &content, const QString &origin)
     const QColor disabledText = colors.value(S("disabledtext"));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, mix(highlight, window, 0.5));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, MixColors(highlight, window, 0.5));
     skin.palette = palette;
 
     // The controls' colours; those left out follow the palette.
     QColor hoverMark = highlight;
     hoverMark.setAlpha(60);
-    const QColor toolHover = color("ToolHover", mix(window, highlight, 0.2));
+    const QColor toolHover = color("ToolHover", MixColors(window, highlight, 0.2));
     const std::pair<const char *, QColor> derived[] = {
         {"MenuTop", window},
         {"MenuBottom", window.darker(106)},
         {"MenuText", windowText},
         {"MenuHover", hoverMark},
-        {"Border", mix(window, windowText, 0.3)},
+        {"Border", MixColors(window, windowText, 0.3)},
         {"ToolTop", window.lighter(104)},
         {"ToolBottom", window.darker(104)},
         {"ToolHover", toolHover},
@@ -543,6 +540,14 @@ TSkinEngine::Result TSkinEngine::setSkinFile(const QString &fileName)
     }
     Q_EMIT skinChanged();
     return result;
+}
+
+SkinSideBarColors SkinSideBarGradient()
+{
+    const TSkin &skin = SkinEngine().skin();
+    if (!skin.sideBarBegin.isValid())
+        return {QColor(0, 0, 128), QColor(0, 0, 0)};
+    return {skin.sideBarBegin, skin.sideBarEnd.isValid() ? skin.sideBarEnd : skin.sideBarBegin};
 }
 
 TSkinEngine::Result ApplySkinFile(const QString &fileName, bool reportMissing)

@@ -91,6 +91,14 @@ private:
 
 inline TSkinEngine &SkinEngine() { return TSkinEngine::instance(); }
 
+// The side bar's gradient when the user has chosen no colours of their own:
+// the applied skin's, or navy to black as designed when the skin sets none.
+struct SkinSideBarColors {
+    QColor begin;
+    QColor end;
+};
+SkinSideBarColors SkinSideBarGradient();
+
 // Hands a skin file to the engine and reports a file that exists but cannot be
 // used in a message box. A missing file is reported only when `reportMissing`.
 TSkinEngine::Result ApplySkinFile(const QString &fileName, bool reportMissing);

@@ -1,10 +1,13 @@
 #include "app/skinstyle.h"
 
+#include "app/colorcontrast.h"
+
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QTabBar>
@@ -84,6 +87,16 @@ bool isListView(const QWidget *widget)
     return qobject_cast<const QTreeView *>(widget) || qobject_cast<const QListView *>(widget);
 }
 
+// The tick mark of a check box inside `box`.
+QPainterPath tickPath(const QRectF &box)
+{
+    QPainterPath tick;
+    tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+    tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+    tick.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+    return tick;
+}
+
 } // namespace
 
 void TSkinStyle::polish(QWidget *widget)
@@ -92,6 +105,61 @@ void TSkinStyle::polish(QWidget *widget)
     // Tabs light up under the mouse.
     if (qobject_cast<QTabBar *>(widget))
         widget->setAttribute(Qt::WA_Hover);
+}
+
+void TSkinStyle::drawIndicator(const QStyleOption *option, QPainter *painter, bool round) const
+{
+    const QPalette &palette = option->palette;
+    const bool enabled = option->state & State_Enabled;
+    const bool on = option->state & State_On;
+    const bool partly = option->state & State_NoChange;
+    // The box must stand out from the window and from a list's base alike,
+    // whatever the skin's shades: its frame is taken from the text colour
+    // far enough to be seen. A ticked box is filled with the highlight.
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    QColor line = ColorWithContrast(MixColors(window, palette.color(QPalette::WindowText), 0.35),
+                                    palette.color(QPalette::WindowText), {window, base});
+    QColor fill = base;
+    QColor mark = palette.color(QPalette::HighlightedText);
+    if (!enabled) {
+        line = palette.color(QPalette::Disabled, QPalette::WindowText);
+        fill = window;
+        mark = line;
+    } else if (on || partly) {
+        line = palette.color(QPalette::Highlight);
+        fill = line;
+    } else if (option->state & State_Sunken) {
+        fill = MixColors(base, palette.color(QPalette::Highlight), 0.25);
+    }
+
+    const int side = qMin(option->rect.width(), option->rect.height());
+    QRectF box(0, 0, side, side);
+    box.moveCenter(QRectF(option->rect).center());
+    box.adjust(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(line, 1));
+    painter->setBrush(fill);
+    if (round) {
+        // A ring drawn one pixel wide is smoothed to a paler grey all round.
+        painter->setPen(QPen(line, 2));
+        painter->drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    } else
+        painter->drawRoundedRect(box, 2, 2);
+    if (round && on) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mark);
+        const qreal r = box.width() * 0.2;
+        painter->drawEllipse(box.center(), r, r);
+    } else if (!round && partly) {
+        painter->fillRect(QRectF(box.left() + box.width() * 0.25, box.center().y() - 1, box.width() * 0.5, 2), mark);
+    } else if (!round && on) {
+        painter->setPen(QPen(mark, qMax(1.5, side / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(tickPath(box));
+    }
+    painter->restore();
 }
 
 QBrush TSkinStyle::buttonFill(const QStyleOption *option) const
@@ -224,6 +292,12 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         return;
     }
     case PE_FrameDefaultButton:
+        return;
+    case PE_IndicatorCheckBox:
+        drawIndicator(option, painter, false);
+        return;
+    case PE_IndicatorRadioButton:
+        drawIndicator(option, painter, true);
         return;
     case PE_IndicatorToolBarSeparator: {
         const QRect r = option->rect;
@@ -360,10 +434,14 @@ void TSkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         drawRounded(painter, lineRect(frame), 5, Qt::NoBrush, m_look.border);
         painter->restore();
     }
+    // A disabled group's title greys out like the rest of its text.
+    const QColor titleColor = (option->state & State_Enabled)
+                                  ? m_look.groupTitle
+                                  : option->palette.color(QPalette::Disabled, QPalette::WindowText);
     QStyleOptionGroupBox rest(*box);
     rest.subControls &= ~SC_GroupBoxFrame;
-    rest.textColor = m_look.groupTitle;
-    rest.palette.setColor(QPalette::WindowText, m_look.groupTitle);
+    rest.textColor = titleColor;
+    rest.palette.setColor(QPalette::WindowText, titleColor);
     TProgramStyle::drawComplexControl(control, &rest, painter, widget);
 }
 

@@ -49,6 +49,9 @@ public:
                            const QWidget *widget) const override;
 
 private:
+    // Check boxes (`round` false) and radio buttons, everywhere: in dialogs,
+    // lists, group box titles and menus.
+    void drawIndicator(const QStyleOption *option, QPainter *painter, bool round) const;
     // A raised button's face: from ButtonTop down to the palette's Button.
     QBrush buttonFill(const QStyleOption *option) const;
     void fillMenuBar(QPainter *painter, const QRect &rect, const QWidget *widget) const;

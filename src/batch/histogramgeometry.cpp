@@ -36,8 +36,10 @@ HistogramBar ComputeHistogramBar(int index, double barWidth, int width, int axis
     bar.top = axis - RoundHalfEven(double(lr + ms) / HistogramFullScale * axis);
     bar.x2 = last ? width : RoundHalfEven((index + 1) * barWidth) + 1;
     bar.split = bar.top;
-    // A bar with only one kind of mark is drawn wholly in the LR colour.
-    bar.hasMs = lr > 0 && ms > 0;
+    // Each kind of mark gets its own share of the bar, also when it is the
+    // only kind: a joint-stereo encode often codes every frame mid/side, and
+    // its chart must say so.
+    bar.hasMs = ms > 0;
     if (bar.hasMs)
         bar.split = axis - RoundHalfEven(double(lr) / HistogramFullScale * axis);
     bar.labelLeft = bar.x1 + RoundHalfEven(barWidth / 2) - labelWidth / 2;

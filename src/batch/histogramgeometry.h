@@ -33,7 +33,8 @@ int HistogramAxisY(int height, int labelHeight);
 
 // One bar. Rectangles include their left and top edges and exclude the right
 // and bottom ones: the MS part is (x1, top)-(x2, split), the LR part
-// (x1, split)-(x2, axis). A bar without MS part has split == top.
+// (x1, split)-(x2, axis). A bar without MS marks has split == top; one
+// without LR marks has split == axis.
 struct HistogramBar {
     int x1 = 0;
     int x2 = 0;

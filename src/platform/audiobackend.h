@@ -23,7 +23,10 @@ public:
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     virtual State PlayState() const = 0;
+    // Milliseconds; the duration is 0 until the framework knows it.
     virtual qint64 Position() const = 0;
+    virtual qint64 Duration() const = 0;
+    virtual void SetPosition(qint64 ms) = 0;
 
     // Called on the thread that opened the file.
     std::function<void()> OnStateChanged;

@@ -238,6 +238,7 @@ SideBarBackground ReadSideBarBackground()
     const IniFile ini(AppPaths::sondrikIniFile());
     SideBarBackground b;
     b.useColor = ini.readBool(S("Others"), S("Use Background Color"), true);
+    b.ownColors = ini.valueExists(S("Others"), S("Begin Color")) || ini.valueExists(S("Others"), S("End Color"));
     b.beginColor = ini.readInteger(S("Others"), S("Begin Color"), 0x800000);
     b.endColor = ini.readInteger(S("Others"), S("End Color"), 0);
     b.image = ini.readString(S("Others"), S("Background Image"), QString());
@@ -249,8 +250,13 @@ void WriteSideBarBackground(const SideBarBackground &b)
     IniFile ini(AppPaths::sondrikIniFile());
     ini.deferSaving();
     ini.writeBool(S("Others"), S("Use Background Color"), b.useColor);
-    ini.writeInteger(S("Others"), S("Begin Color"), b.beginColor);
-    ini.writeInteger(S("Others"), S("End Color"), b.endColor);
+    if (b.ownColors) {
+        ini.writeInteger(S("Others"), S("Begin Color"), b.beginColor);
+        ini.writeInteger(S("Others"), S("End Color"), b.endColor);
+    } else {
+        ini.deleteKey(S("Others"), S("Begin Color"));
+        ini.deleteKey(S("Others"), S("End Color"));
+    }
     ini.writeString(S("Others"), S("Background Image"), b.image);
     ini.commit();
 }

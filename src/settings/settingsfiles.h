@@ -46,6 +46,10 @@ void WriteWindowPlacement(const QString &section, const WindowPlacement &placeme
 // sondrik.ini: the side bar's background.
 struct SideBarBackground {
     bool useColor = true;
+    // Whether the colours are the user's own choice. Without one the skin's
+    // side bar colours are shown, and the colours below are only defaults:
+    // writing the background then leaves them out of the file.
+    bool ownColors = false;
     qint32 beginColor = 8388608; // navy, as 0x00BBGGRR
     qint32 endColor = 0;
     QString image;

@@ -1,9 +1,11 @@
 #include "app/art/prerendered.h"
 #include "app/artwork.h"
 #include "app/formabout.h"
+#include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
+#include "batch/ui/filelistmodel.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
 #include "support/programdir.h"
@@ -18,12 +20,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -157,13 +162,26 @@ TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
     EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
 }
 
-TEST(SideBar, ItemsRunTheirCommands)
-{
+// A shown main window whose program folder holds a manual, with what it
+// hands to the desktop caught.
+struct WindowWithManual {
+    WindowWithManual()
+    {
+        dir.write("help/index.html", "<html><body>Manual</body></html>");
+        w.show();
+    }
     ProgramDir dir;
     ScriptedQuestions questions;
     UrlCatcher desktop;
     TFormMain w;
-    w.show();
+};
+
+TEST(SideBar, ItemsRunTheirCommands)
+{
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const ProgramDir &dir = shell.dir;
+    const UrlCatcher &desktop = shell.desktop;
     QStringList captions;
     for (int i = 0; i < w.dxSideBar1->itemCount(); ++i)
         captions << w.dxSideBar1->itemCaption(i);
@@ -195,11 +213,9 @@ TEST(SideBar, ItemsRunTheirCommands)
 
 TEST(Menus, OptionHelpSupportAndHomePage)
 {
-    ProgramDir dir;
-    ScriptedQuestions questions;
-    UrlCatcher desktop;
-    TFormMain w;
-    w.show();
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const UrlCatcher &desktop = shell.desktop;
     QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
     QString shown;
     closeModalDialogWhenShown(&shown);
@@ -215,6 +231,160 @@ TEST(Menus, OptionHelpSupportAndHomePage)
     EXPECT_EQ(desktop.urls[1], QUrl("mailto:" + TFormMain::SupportAddress()));
     EXPECT_EQ(desktop.urls[2], QUrl(TFormMain::HomePageAddress()));
     EXPECT_EQ(desktop.urls[2].scheme(), QStringLiteral("https"));
+}
+
+// Every command key works with the menus closed, from anywhere in the
+// window. Each key has one owner: the menu bar shows it beside the same
+// command without running the command a second time.
+TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
+{
+    WindowWithManual shell;
+    TFormMain &w = shell.w;
+    const ProgramDir &dir = shell.dir;
+    ScriptedQuestions &questions = shell.questions;
+    const UrlCatcher &desktop = shell.desktop;
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // The keys the converter menu shows, one per command.
+    const std::pair<const char *, QKeySequence> shown[] = {
+        {"New Task", QKeySequence("Ctrl+N")},
+        {"Open Task", QKeySequence("Ctrl+Shift+O")},
+        {"Save Task", QKeySequence("Ctrl+T")},
+        {"Add File", QKeySequence("Ctrl+O")},
+        {"Remove", QKeySequence(Qt::Key_Delete)},
+        {"Clear List", QKeySequence("Ctrl+Del")},
+        {"Play Audio File", QKeySequence("Ctrl+P")},
+        {"Pause / Resume", QKeySequence("Ctrl+U")},
+        {"Stop", QKeySequence("Ctrl+S")},
+        {"Convert Wav to MP3 (Encode)", QKeySequence("Ctrl+E")},
+        {"Convert Mp3 to Wav (Decode)", QKeySequence("Ctrl+D")},
+    };
+    for (const auto &[caption, key] : shown) {
+        QAction *item = w.menuItem("Wav MP3 Converter", caption);
+        ASSERT_NE(item, nullptr) << caption;
+        EXPECT_EQ(item->shortcut(), key) << caption;
+    }
+    EXPECT_EQ(w.menuItem("Actions", "Quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(w.popupItem("Open Task")->shortcut(), QKeySequence("Ctrl+Shift+O"));
+
+    // No key has two owners in the window.
+    QList<QAction *> all = w.actions();
+    for (QAction *top : w.menuBar()->actions())
+        if (top->menu())
+            all += top->menu()->actions();
+    QMap<QString, QString> owners;
+    for (QAction *a : std::as_const(all)) {
+        if (a->shortcut().isEmpty() || a->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        const QString key = a->shortcut().toString();
+        EXPECT_FALSE(owners.contains(key) && owners[key] != a->text())
+            << key.toStdString() << ": " << owners[key].toStdString() << " and " << a->text().toStdString();
+        owners[key] = a->text();
+    }
+
+    // Pressed with the menus closed, each runs its command once.
+    const QString wav = dir.write("a.wav", QByteArray("RIFF") + QByteArray(40, 0));
+    auto press = [&w](QKeySequence key) {
+        const QKeyCombination combination = key[0];
+        QTest::keyClick(&w, combination.key(), combination.keyboardModifiers());
+        QApplication::processEvents();
+    };
+    struct Chooser {
+        const char *key;
+        FileDialogRequest::Kind kind;
+    };
+    for (const Chooser &c : {Chooser{"Ctrl+O", FileDialogRequest::OpenFiles},
+                             Chooser{"Ctrl+Shift+O", FileDialogRequest::OpenFile},
+                             Chooser{"Ctrl+T", FileDialogRequest::SaveFile}}) {
+        questions.answerFiles({});
+        const qsizetype before = questions.fileDialogs.size();
+        press(QKeySequence(c.key));
+        ASSERT_EQ(questions.fileDialogs.size(), before + 1) << c.key;
+        EXPECT_EQ(questions.fileDialogs.last().kind, c.kind) << c.key;
+    }
+    w.AddFile(wav, false);
+    ASSERT_EQ(w.FileListModel->rowCount(), 1);
+    w.ListViewFiles->selectAll();
+    w.ActionListUpdate();
+    press(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    w.AddFile(wav, false);
+    w.ActionListUpdate();
+    press(QKeySequence("Ctrl+Del"));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    w.AddFile(wav, false);
+    press(QKeySequence("Ctrl+N"));
+    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    for (const char *caption : {"Play", "Pause", "Stop"}) {
+        QSignalSpy ran(w.popupItem(caption), &QAction::triggered);
+        QSignalSpy alsoRan(w.menuItem("Wav MP3 Converter", caption == QString("Play") ? "Play Audio File"
+                                                        : caption == QString("Pause") ? "Pause / Resume"
+                                                                                      : "Stop"),
+                           &QAction::triggered);
+        press(w.popupItem(caption)->shortcut());
+        EXPECT_EQ(ran.count(), 1) << caption;
+        EXPECT_EQ(alsoRan.count(), 0) << caption;
+    }
+    press(QKeySequence(Qt::Key_F1));
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(AppPaths::helpFile()));
+    press(QKeySequence("Ctrl+Q"));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(Menus, ProgramOptionsHaveTheirOwnItemAndTitle)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    QString shown;
+    closeModalDialogWhenShown(&shown);
+    w.menuItem("Option", "Program Options...")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Program Options"));
+}
+
+// A desktop without a browser or a mail program (as here: no handler takes
+// the address): F1 shows the manual in a window of the program's own, and
+// the other commands say where to write or go instead of doing nothing.
+TEST(Help, WithoutABrowserTheManualOpensInAWindowOfItsOwn)
+{
+    ProgramDir dir;
+    dir.copyFromBuild("help");
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    ASSERT_FALSE(QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::helpFile())))
+        << "this test needs a desktop that cannot open the manual";
+
+    w.menuItem("Help", "Content")->trigger();
+    auto *help = w.findChild<THelpWindow *>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Browser->toPlainText().contains("Kestrix help"));
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+    // Its table of contents leads through the manual.
+    help->Browser->setSource(QUrl::fromLocalFile(AppPaths::helpFile()).resolved(QUrl("#skins")));
+    EXPECT_EQ(help->Browser->source().fragment(), QStringLiteral("skins"));
+    // F1 again brings the same window back.
+    w.menuItem("Help", "Content")->trigger();
+    EXPECT_EQ(w.findChildren<THelpWindow *>().size(), 1);
+    help->ButtonClose->click();
+    QApplication::processEvents();
+
+    questions.answerMessageBox(IDOK).answerMessageBox(IDOK).answerMessageBox(IDOK);
+    w.menuItem("Help", "Technical support")->trigger();
+    w.menuItem("Help", "Home page")->trigger();
+    ASSERT_EQ(questions.messageBoxes.size(), 2);
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains(TFormMain::SupportAddress()));
+    EXPECT_TRUE(questions.messageBoxes[1].text.contains(TFormMain::HomePageAddress()));
+
+    // A manual that is gone is reported, by its path.
+    QFile::remove(AppPaths::helpFile());
+    w.menuItem("Help", "Content")->trigger();
+    ASSERT_EQ(questions.messageBoxes.size(), 3);
+    EXPECT_TRUE(questions.messageBoxes[2].text.contains(AppPaths::helpFile()));
 }
 
 TEST(About, ShowsTheVersionAndTakesInputAwayWhileOpen)
@@ -279,9 +449,7 @@ TEST(Screenshots, DialogsInTheDefaultSkin)
     if (shots.isEmpty())
         GTEST_SKIP() << "set KESTRIX_SCREENSHOT_DIR to take pictures";
     ProgramDir dir;
-    QDir().mkpath(dir.file("Skins"));
-    for (const QString &file : QDir(BuiltProgramDir() + "/Skins").entryList(QDir::Files))
-        QFile::copy(BuiltProgramDir() + "/Skins/" + file, dir.file("Skins/" + file));
+    dir.copyFromBuild("Skins");
     ScriptedQuestions questions;
     TFormMain w;
     w.show();

@@ -1,3 +1,4 @@
+#include "app/colorcontrast.h"
 #include "app/mainwindow.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
@@ -5,6 +6,7 @@
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
+#include "settings/ui/lameoptionsdialog.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
 
@@ -31,6 +33,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -513,18 +517,6 @@ bool near(const QColor &a, const QColor &b)
            && std::abs(a.blue() - b.blue()) <= 12;
 }
 
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Every shipped skin applies to the main window without a message and keeps
 // its text readable. With KESTRIX_SCREENSHOT_DIR set (scripts/screenshots runs
 // this under Xvfb) it also saves a picture of the main window in each skin.
@@ -562,8 +554,8 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
                      {QPalette::ButtonText, QPalette::Button},
                      {QPalette::HighlightedText, QPalette::Highlight},
                      {QPalette::ToolTipText, QPalette::ToolTipBase}})
-                EXPECT_GE(contrast(p.color(fg), p.color(bg)), 4.5) << name.toStdString() << " role " << int(fg);
-            EXPECT_GE(contrast(skin.sideBarText, skin.sideBarBegin), 4.5) << name.toStdString();
+                EXPECT_GE(ContrastRatio(p.color(fg), p.color(bg)), 4.5) << name.toStdString() << " role " << int(fg);
+            EXPECT_GE(ContrastRatio(skin.sideBarText, skin.sideBarBegin), 4.5) << name.toStdString();
             EXPECT_EQ(w.dxSideBar1->textColor(), skin.sideBarText);
             EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
             // The menu bar is drawn in the skin's colours, top to bottom,
@@ -606,6 +598,40 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
         }
         w.close();
     }
+}
+
+// Confirming the LAME options (for their encoder settings) leaves every skin
+// its own side bar colours at the next start; a colour tried on the "Others"
+// page and cancelled goes at once.
+TEST(ShippedSkins, ConfirmingTheLameOptionsKeepsTheSkinsSideBar)
+{
+    ProgramDir dir;
+    QDir().mkpath(dir.file("Skins"));
+    QFile::copy(BuiltProgramDir() + "/Skins/Midnight.mskn", dir.file("Skins/Midnight.mskn"));
+    IniFile(AppPaths::sondrikIniFile()).writeString("General", "Skin", "Midnight");
+    const TSkin skin = LoadSkinFile(dir.file("Skins/Midnight.mskn"));
+    ScriptedQuestions questions;
+    {
+        TFormMain w;
+        w.show();
+        questions.answerColor(0x00FF00);
+        QTimer::singleShot(0, &w, [&w] {
+            auto *d = w.findChild<TFormLameOptions *>();
+            ASSERT_NE(d, nullptr);
+            d->SpeedButtonBC->click();
+            d->ButtonCancel->click();
+        });
+        w.menuItem("Option", "Option")->trigger();
+        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+
+        QTimer::singleShot(0, &w, [&w] { w.findChild<TFormLameOptions *>()->ButtonOK->click(); });
+        w.menuItem("Option", "Option")->trigger();
+        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+        w.close();
+    }
+    TFormMain again;
+    EXPECT_EQ(again.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+    EXPECT_EQ(again.dxSideBar1->gradientEnd(), skin.sideBarEnd);
 }
 
 // A skin that cannot be used at start-up still leaves a working window.

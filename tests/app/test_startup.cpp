@@ -60,7 +60,7 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     ProgramDir dir;
     ScriptedQuestions questions;
     TFormMain w;
-    const QStringList menus = {"Actions", "Wav MP3 Converter", "CD Ripper", "Option", "Skins", "Help"};
+    const QStringList menus = {"Actions", "Wav MP3 Converter", "CD Ripper", "View", "Option", "Skins", "Help"};
     QStringList titles;
     for (QAction *a : w.menuBar()->actions())
         titles << a->text();
@@ -69,7 +69,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
              {"Actions", "Convert Wav <--> MP3 "}, {"Actions", "Rip CD"}, {"Wav MP3 Converter", "New Task"},
              {"Wav MP3 Converter", "Clear List"}, {"Wav MP3 Converter", "Pause / Resume"},
              {"Wav MP3 Converter", "Convert Mp3 to Wav (Decode)"}, {"CD Ripper", "Rip Tracks"}, {"CD Ripper", "Cancel"},
-             {"Option", "Option"}, {"Skins", "Select a skin..."}, {"Help", "Content"}, {"Help", "About "}})
+             {"Actions", "Quit"}, {"View", "&Show Toolbar"}, {"Option", "Option"}, {"Option", "Program Options..."},
+             {"Skins", "Select a skin..."}, {"Help", "Content"}, {"Help", "About "}})
         EXPECT_NE(w.menuItem(menu, item), nullptr) << menu << " / " << item;
     EXPECT_EQ(w.menuItem("Help", "Content")->shortcut(), QKeySequence(Qt::Key_F1));
 
@@ -159,12 +160,14 @@ TEST(StartUp, ToolbarSettings)
         QAction *TFormMain::*ticked;
         bool visible;
         const char *layoutAfter;
+        Qt::ToolButtonStyle style;
     };
     const Case cases[] = {
-        {"Layout=0\nVisible=1\n", &TFormMain::ActionToolbarIcons, true, "0"},
-        {"Layout=4\n", &TFormMain::ActionToolbarIcons, true, "4"},
-        {"Layout=2\nVisible=0\n", &TFormMain::ActionToolbarCaptions, false, "2"},
-        {"", &TFormMain::ActionToolbarBoth, true, "3"},
+        {"Layout=0\nVisible=1\n", &TFormMain::ActionToolbarIcons, true, "0", Qt::ToolButtonIconOnly},
+        {"Layout=4\n", &TFormMain::ActionToolbarIcons, true, "4", Qt::ToolButtonIconOnly},
+        {"Layout=1\n", &TFormMain::ActionToolbarIcons, true, "1", Qt::ToolButtonIconOnly},
+        {"Layout=2\nVisible=0\n", &TFormMain::ActionToolbarCaptions, false, "2", Qt::ToolButtonTextOnly},
+        {"", &TFormMain::ActionToolbarBoth, true, "3", Qt::ToolButtonTextUnderIcon},
     };
     for (const Case &c : cases) {
         ProgramDir dir;
@@ -176,6 +179,7 @@ TEST(StartUp, ToolbarSettings)
         EXPECT_EQ(w.ToolBar->isVisible(), c.visible) << c.stored;
         EXPECT_EQ(w.ActionToolbar->isChecked(), c.visible) << c.stored;
         EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Layout"), QString::fromUtf8(c.layoutAfter)) << c.stored;
+        EXPECT_EQ(w.ToolBar->toolButtonStyle(), c.style) << c.stored;
     }
 }
 
@@ -192,9 +196,12 @@ TEST(StartUp, ToolbarActionsAreStored)
     w.ActionToolbarExecute();
     EXPECT_FALSE(w.ToolBar->isVisible());
     EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("0"));
-    w.ActionToolbarExecute();
+    // Hidden, the tool bar's own menu cannot be reached: the View menu brings it back.
+    w.menuItem("View", "&Show Toolbar")->trigger();
     EXPECT_TRUE(w.ToolBar->isVisible());
     EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("1"));
+    EXPECT_EQ(w.ToolBar->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(w.toolButton("Convert Wav to MP3 (Encode)")->text(), QStringLiteral("Encode"));
 }
 
 TEST(StartUp, SideBarBackground)

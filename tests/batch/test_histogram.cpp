@@ -156,7 +156,7 @@ TEST(HistogramGeometry, BarHeightsFollowTheFullScaleOf67Marks)
         {40, 27, 0, 54, true},     // full scale, both kinds
         {80, 0, -26, -26, false},  // past the top
         {10, 5, 104, 114, true},   // 15/67 high, lower 10/67 LR
-        {0, 12, 110, 110, false},  // MS marks only: one colour
+        {0, 12, 110, 134, true},   // MS marks only: all of it MS
         {1, 0, 132, 132, false},
     };
     for (const auto &c : cases) {
@@ -197,11 +197,12 @@ TEST(HistogramImage, BarColoursAndHeightsOnThePixels)
     EXPECT_EQ(at(image, c, 133), Black);
     EXPECT_EQ(at(image, 0, 120), Black); // left frame
 
-    // 12 "*" alone: the whole bar in the LR colour, top at 134 - 24.
+    // 12 "*" alone (a joint-stereo file coded mid/side throughout): the
+    // whole bar in the MS colour, top at 134 - 24.
     const int c2 = 150;
     EXPECT_EQ(at(image, c2, 110), Black);
     for (int y = 111; y < 133; ++y)
-        EXPECT_EQ(at(image, c2, y), lrColor()) << y;
+        EXPECT_EQ(at(image, c2, y), msColor()) << y;
 
     // 67 marks reach the top row; the last bar ends at the right edge.
     EXPECT_EQ(at(image, 250, 0), Black);
@@ -314,12 +315,51 @@ TEST(HistogramImage, RealEncoderOutput)
                 EXPECT_EQ(at(image, x, axis - 2), lrColor()) << i;
             }
             if (bar.hasMs && bar.split - bar.top >= 3) {
-                EXPECT_EQ(at(image, x, bar.split - 1), msColor()) << i;
+                EXPECT_EQ(at(image, x, (bar.top + bar.split) / 2), msColor()) << i;
             }
         }
         EXPECT_GT(bars, 0) << "an encode of noise uses some bitrates";
     }
     EXPECT_GT(twoColoured, 0) << "some row has both left/right and mid/side frames";
+}
+
+// A joint-stereo encode of a source whose channels are alike codes every
+// frame mid/side: the rows carry "*" marks only, and every bar of the chart
+// shows the MS colour, none the LR colour.
+TEST(HistogramImage, RealEncodeCodedMidSideThroughout)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("mono.wav"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                 QStringLiteral("2"), wav, QStringLiteral("synth"), QStringLiteral("4"),
+                                 QStringLiteral("pinknoise"), QStringLiteral("remix"), QStringLiteral("1"),
+                                 QStringLiteral("1"), QStringLiteral("vol"), QStringLiteral("0.5")}),
+              0);
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("-m"),
+                                        QStringLiteral("j"), wav, dir.filePath(QStringLiteral("mono.mp3"))});
+    ASSERT_TRUE(lame.waitForFinished(120000));
+    const QStringList lines = lastHistogramBlock(lame.readAllStandardError());
+    ASSERT_EQ(lines.size(), 14);
+    int msMarks = 0;
+    for (const QString &line : lines) {
+        EXPECT_EQ(ParseHistogramRow(line).lr, 0) << line.toStdString();
+        msMarks += ParseHistogramRow(line).ms;
+    }
+    ASSERT_GT(msMarks, 0);
+
+    const int axis = 200;
+    const QImage image = PaintHistogramImage(sizeForAxis(253, axis), lines, LR, MS, chartFont());
+    saveShot(image, QStringLiteral("histogram-midside.png"));
+    int msPixels = 0;
+    for (int y = 0; y < axis; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_NE(at(image, x, y), lrColor()) << x << "," << y;
+            msPixels += at(image, x, y) == msColor();
+        }
+    }
+    EXPECT_GT(msPixels, 200);
 }
 
 // Under a real display (KESTRIX_SCREENSHOT_DIR set, QT_QPA_PLATFORM=xcb) the

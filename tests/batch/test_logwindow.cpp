@@ -1,3 +1,4 @@
+#include "batch/infofile.h"
 #include "batch/ui/logwindow.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
@@ -10,7 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QGuiApplication>
@@ -19,7 +24,12 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+// Texts in the test's messages.
+void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
 namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QStringList RunLog = {QStringLiteral("lame -V 2 \"/music/a b.wav\" \"/music/a b.mp3\""),
                             QStringLiteral("Warning: highpass filter disabled"), QStringLiteral("1 file(s) failed")};
@@ -160,6 +170,188 @@ TEST_F(LogWindowTest, SaveOntoAFullDiskKeepsTheFileThatWasThere)
     EXPECT_TRUE(form.isVisible());
 }
 
+// A run's log as the run writes it (lame 3.100's lines): a file passed over
+// before the run, one that converted, one refused before the encoder ran,
+// one the encoder failed on with a message of its own, one whose output fell
+// short, a decode that converted, one the encoder could not be started for,
+// one a stop left unconverted, and the run's summary.
+QStringList mixedRunLog()
+{
+    return {
+        S("Skipped \"/music/old.wav\": its output \"/music/old.mp3\" is there already."),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/with blank.wav\" \"/music/with blank.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Using polyphase lowpass filter, transition band: 16538 Hz - 17071 Hz"),
+        S("Encoding /music/with blank.wav"),
+        S("      to /music/.kx-5jgfcr.part"),
+        S("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"),
+        S("-------------------------------------------------------------------------------"),
+        S("   kbps        MS  %     long switch short %"),
+        S("  128.0      100.0        85.7   9.5   4.8"),
+        S("Writing LAME Tag...done"),
+        S("ReplayGain: -8.3dB"),
+        S("Encoded 21 samples in 0:00 (CPU: 0:00) (107.37x)"),
+        S(""),
+        S("\"/music/six.wav\" cannot be converted: it has 6 channels; only mono and stereo can be encoded."),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/odd \\\"name\\\".wav\" \"/music/odd.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/odd.wav"),
+        S("Unsupported data format: 0x0003"),
+        S("The encoder ended with exit code 1."),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 -m j \"/music/short.wav\" \"/music/short.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/short.wav"),
+        S("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3"),
+        S("Writing LAME Tag...done"),
+        S("The output is not complete: it holds 0:01.000 of the source's 0:02.000."),
+        S(""),
+        S("Command: /usr/bin/lame --decode \"/music/song.mp3\" \"/music/song.wav\""),
+        S("input:  /music/song.mp3  (44.1 kHz, 2 channels, MPEG-1 Layer III)"),
+        S("output: /music/song.wav  (16 bit, Microsoft WAVE)"),
+        S("skipping initial 1105 samples (encoder+decoder delay)"),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 \"/music/locked.wav\" \"/music/locked.mp3\""),
+        S("Cannot run \"/usr/bin/lame\": Permission denied"),
+        S(""),
+        S("Command: /usr/bin/lame -b 128 \"/music/long.wav\" \"/music/long.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Encoding /music/long.wav"),
+        S("The run was stopped before \"/music/long.wav\" was converted; it is kept as it was."),
+        S(""),
+        S("Encoded 2 files in 0:00:01"),
+        S("There were unexpected LAME messages for 3 files, please check log for error messages."),
+    };
+}
+
+TEST(LogFailures, EachFailedFileWithItsReasonAndTheEncodersOwnComplaint)
+{
+    ProgramDir dir;
+    LoadInfoFile(dir.file(S("kestrix.dat")));
+    const QStringList log = mixedRunLog();
+    const auto at = [&log](const char *line) { return int(log.indexOf(S(line))); };
+    const QList<LogFailure> failures = FindLogFailures(log);
+    ASSERT_EQ(failures.size(), 6);
+
+    EXPECT_EQ(failures[0].file, S("/music/old.wav"));
+    EXPECT_EQ(failures[0].reason, S("its output \"/music/old.mp3\" is there already."));
+    EXPECT_EQ(failures[0].line, 0);
+
+    EXPECT_EQ(failures[1].file, S("/music/six.wav"));
+    EXPECT_EQ(failures[1].reason, S("it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_EQ(failures[1].line,
+              at("\"/music/six.wav\" cannot be converted: it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_TRUE(failures[1].detailLines.isEmpty());
+
+    EXPECT_EQ(failures[2].file, S("/music/odd \"name\".wav"));
+    EXPECT_EQ(failures[2].reason, S("The encoder ended with exit code 1."));
+    EXPECT_EQ(failures[2].line, at("The encoder ended with exit code 1."));
+    EXPECT_EQ(failures[2].detailLines, QList<int>{at("Unsupported data format: 0x0003")})
+        << "the encoder's lines it reads itself are no complaint";
+
+    EXPECT_EQ(failures[3].file, S("/music/short.wav"));
+    EXPECT_EQ(failures[3].line, at("The output is not complete: it holds 0:01.000 of the source's 0:02.000."));
+    EXPECT_TRUE(failures[3].detailLines.isEmpty());
+
+    EXPECT_EQ(failures[4].file, S("/music/locked.wav"));
+    EXPECT_EQ(failures[4].reason, S("Cannot run \"/usr/bin/lame\": Permission denied"));
+
+    EXPECT_EQ(failures[5].file, S("/music/long.wav"));
+    EXPECT_TRUE(failures[5].reason.startsWith(S("The run was stopped before")));
+
+    // A log without failures, and one without any run.
+    EXPECT_TRUE(FindLogFailures(log.mid(2, 13)).isEmpty());
+    EXPECT_TRUE(FindLogFailures({}).isEmpty());
+    EXPECT_TRUE(FindLogFailures(RunLog).isEmpty());
+}
+
+// The window: the encoder's tables in a fixed-width font; the failed files
+// listed above the log, their lines marked in it and found with a click.
+TEST(LogWindowFailures, ListedAtTheTopMarkedAndFound)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    LoadInfoFile(dir.file(S("kestrix.dat")));
+    TFormLog form;
+    form.setLines(mixedRunLog());
+    form.show();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(QFontInfo(form.MemoLog->font()).fixedPitch());
+    const QFontMetrics metrics(form.MemoLog->font());
+    EXPECT_EQ(metrics.horizontalAdvance(S("iiii")), metrics.horizontalAdvance(S("WWWW")));
+
+    ASSERT_TRUE(form.PanelFailures->isVisible());
+    EXPECT_LT(form.PanelFailures->geometry().bottom(), form.MemoLog->geometry().top());
+    const QStringList log = mixedRunLog();
+    const auto at = [&log](const char *line) { return int(log.indexOf(S(line))); };
+    EXPECT_EQ(form.LabelFailures->text(), S("6 files were not converted:"));
+    ASSERT_EQ(form.ListFailures->count(), 6);
+    EXPECT_EQ(form.ListFailures->item(1)->text(),
+              S("six.wav: it has 6 channels; only mono and stereo can be encoded."));
+    EXPECT_EQ(form.ListFailures->item(2)->text(), S("odd \"name\".wav: Unsupported data format: 0x0003"));
+    EXPECT_TRUE(form.ListFailures->item(2)->toolTip().contains(S("The encoder ended with exit code 1.")));
+
+    QList<int> marked;
+    for (const QTextEdit::ExtraSelection &mark : form.MemoLog->extraSelections())
+        marked << mark.cursor.blockNumber();
+    const int complaint = at("Unsupported data format: 0x0003");
+    const int shortOutput = at("The output is not complete: it holds 0:01.000 of the source's 0:02.000.");
+    EXPECT_EQ(marked.size(), 7);
+    EXPECT_TRUE(marked.contains(complaint));
+    EXPECT_TRUE(marked.contains(at("The encoder ended with exit code 1.")));
+    EXPECT_TRUE(marked.contains(shortOutput));
+
+    // Nothing is picked before the user picks it, even with the list focused.
+    form.ListFailures->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.MemoLog->textCursor().hasSelection());
+
+    form.ListFailures->setCurrentRow(3);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), shortOutput);
+    EXPECT_EQ(form.MemoLog->textCursor().selectedText(), log[shortOutput]);
+    EXPECT_EQ(form.MemoLog->horizontalScrollBar()->value(), 0) << "the line is shown from its start";
+    form.ListFailures->setCurrentRow(2);
+    EXPECT_EQ(form.MemoLog->textCursor().blockNumber(), complaint) << "the encoder's own complaint";
+
+    // A log without failures shows no list.
+    form.setLines(RunLog);
+    EXPECT_FALSE(form.PanelFailures->isVisible());
+    EXPECT_TRUE(form.MemoLog->extraSelections().isEmpty());
+}
+
+// Large enough for the encoder's lines at first; the size the user gives it
+// comes back next time, within the screen.
+TEST(LogWindowSize, SensibleAtFirstThenRemembered)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    {
+        TFormLog form;
+        EXPECT_EQ(form.size(), TFormLog::DefaultSize());
+        form.show();
+        QApplication::processEvents();
+        // The encoder's lines of 80 characters fit, where the screen allows.
+        const int eighty = QFontMetrics(form.MemoLog->font()).horizontalAdvance(QString(80, u'x'));
+        EXPECT_GE(form.MemoLog->viewport()->width(),
+                  std::min(eighty, form.screen()->availableGeometry().width() * 8 / 10));
+        form.resize(640, 300);
+        form.ButtonOK->click();
+    }
+    {
+        TFormLog form;
+        EXPECT_EQ(form.size(), QSize(640, 300));
+        form.show();
+        form.resize(100000, 100000);
+        form.reject();
+    }
+    TFormLog form;
+    EXPECT_LE(form.width(), form.screen()->availableGeometry().width());
+    EXPECT_LE(form.height(), form.screen()->availableGeometry().height());
+}
+
 // The action opens the window modally over its owner with a copy of the log;
 // a delete in there is what the caller sees afterwards.
 TEST(LogWindowAction, ShowsACopyOverTheOwnerAndReportsADelete)
@@ -169,8 +361,10 @@ TEST(LogWindowAction, ShowsACopyOverTheOwnerAndReportsADelete)
     GlobalVars.LogLines = RunLog;
     WriteTextLines(AppPaths::logFile(), RunLog);
 
+    // An owner within the screen (800 x 600 here): a log window centred over
+    // one that reaches past the screen's edge is moved back onto it.
     QWidget owner;
-    owner.setGeometry(100, 80, 800, 600);
+    owner.setGeometry(20, 20, 770, 560);
     owner.show();
 
     QStringList shown;

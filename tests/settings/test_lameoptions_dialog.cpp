@@ -5,6 +5,7 @@
 
 #include "app/formutils.h"
 #include "app/sidebar.h"
+#include "app/skinengine.h"
 #include "app/widgetquestions.h"
 #include "batch/infofile.h"
 #include "settings/apppaths.h"
@@ -766,6 +767,64 @@ TEST_F(LameOptionsSideBar, CancelWritesNothingAndABadPictureIsReported)
     d.ButtonCancel->click();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(QFileInfo::exists(AppPaths::sondrikIniFile()));
+}
+
+// Without colours of the user's own, the page shows the skin's side bar and
+// OK keeps it that way: confirming the dialog for any other reason must not
+// write the swatches' colours, which would pin every skin's side bar to them.
+TEST_F(LameOptionsSideBar, OkKeepsTheSkinsColoursUntilTheUserChoosesOwnOnes)
+{
+    ASSERT_EQ(SkinEngine().setSkinFile(SourceDir() + S("/data/Skins/Graphite.mskn")), TSkinEngine::Applied);
+    const SkinSideBarColors skin = SkinSideBarGradient();
+    ASSERT_NE(skin.begin, QColor(0, 0, 128));
+    auto stored = [] {
+        const IniFile ini(AppPaths::sondrikIniFile());
+        return ini.valueExists(S("Others"), S("Begin Color")) || ini.valueExists(S("Others"), S("End Color"));
+    };
+    {
+        TFormLameOptions d(&sideBar);
+        open(d);
+        EXPECT_FALSE(d.ownColors());
+        EXPECT_EQ(d.startColorRef(), ColorToRef(skin.begin));
+        EXPECT_EQ(d.endColorRef(), ColorToRef(skin.end));
+        EXPECT_FALSE(d.ButtonSkinColors->isEnabled()); // already the skin's
+        d.ButtonOK->click();
+    }
+    EXPECT_FALSE(stored());
+    EXPECT_FALSE(ReadSideBarBackground().ownColors);
+
+    // A colour of the user's own is written, with the other end as shown.
+    {
+        TFormLameOptions d(&sideBar);
+        open(d);
+        questions.answerColor(0x0000FF);
+        d.SpeedButtonBC->click();
+        EXPECT_TRUE(d.ownColors());
+        EXPECT_TRUE(d.ButtonSkinColors->isEnabled());
+        d.ButtonOK->click();
+    }
+    SideBarBackground own = ReadSideBarBackground();
+    EXPECT_TRUE(own.ownColors);
+    EXPECT_EQ(own.beginColor, 0x0000FF);
+    EXPECT_EQ(own.endColor, ColorToRef(skin.end));
+
+    // "Skin Colors" goes back: the side bar shows the skin's colours at once
+    // and OK takes the user's own out of the file.
+    {
+        TFormLameOptions d(&sideBar);
+        open(d);
+        EXPECT_TRUE(d.ownColors());
+        EXPECT_EQ(d.startColorRef(), 0x0000FF);
+        d.ButtonSkinColors->click();
+        EXPECT_EQ(sideBar.gradientBegin(), skin.begin);
+        EXPECT_EQ(sideBar.gradientEnd(), skin.end);
+        EXPECT_EQ(d.startColorRef(), ColorToRef(skin.begin));
+        EXPECT_FALSE(d.ButtonSkinColors->isEnabled());
+        d.ButtonOK->click();
+    }
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(ReadSideBarBackground().useColor);
+    SkinEngine().setSkinFile(QString());
 }
 
 // ---- Round trip: OK, kestrix.ini, the next run's option string, real lame ----

@@ -51,7 +51,7 @@ protected:
 TEST_F(OptionsDialog, ShowsTheDefaults)
 {
     TFormOptions d(&owner);
-    EXPECT_EQ(d.windowTitle(), QStringLiteral("Lame Options"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Program Options"));
     EXPECT_EQ(d.EditEncoder->text(), GlobalVars.Encoder);
     EXPECT_EQ(d.ComboBoxPriority->currentText(), QStringLiteral("Idle"));
     EXPECT_EQ(d.lrColor(), 8112111);

@@ -40,3 +40,11 @@ QByteArray ProgramDir::read(const QString &name) const
         return {};
     return f.readAll();
 }
+
+void ProgramDir::copyFromBuild(const QString &folder) const
+{
+    const QDir built(BuiltProgramDir() + u'/' + folder);
+    QDir().mkpath(file(folder));
+    for (const QString &name : built.entryList(QDir::Files))
+        EXPECT_TRUE(QFile::copy(built.filePath(name), file(folder + u'/' + name))) << name.toStdString();
+}

@@ -16,6 +16,9 @@ public:
     // Writes a file below the folder, creating sub-folders.
     QString write(const QString &name, const QByteArray &content) const;
     QByteArray read(const QString &name) const;
+    // Copies the built program folder's sub-folder `folder` (Skins, help)
+    // into this one, as an installation has it.
+    void copyFromBuild(const QString &folder) const;
 
 private:
     QTemporaryDir m_dir;

@@ -34,7 +34,10 @@ void TFilePlayer::Open()
     if (!backend)
         throw KError(QStringLiteral("No sound output device"));
     m_player = backend->OpenFile(FileName);
-    m_player->OnError = [this](const QString &text) { m_error = text; };
+    m_player->OnError = [this](const QString &text) {
+        m_error = text;
+        Q_EMIT PlaybackError(text);
+    };
     m_player->OnStateChanged = [this] { Q_EMIT ModeChanged(); };
     m_open = true;
 }
@@ -91,6 +94,23 @@ TMPModes TFilePlayer::Mode() const
 }
 
 qint64 TFilePlayer::Position() const { return m_player ? m_player->Position() : 0; }
+
+INowPlaying::State TFilePlayer::PlayState() const
+{
+    switch (Mode()) {
+    case mpPlaying: return State::Playing;
+    case mpPaused: return State::Paused;
+    default: return State::Stopped;
+    }
+}
+
+qint64 TFilePlayer::LengthMs() const { return m_player ? m_player->Duration() : 0; }
+
+void TFilePlayer::SeekTo(qint64 ms)
+{
+    if (m_player)
+        m_player->SetPosition(ms);
+}
 
 // ---- CD tracks ----
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/nowplaying.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,8 +17,9 @@ enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused, mpOpen };
 bool SoundOutputAvailable();
 
 // Plays audio files (MediaPlayer1) through the sound module. The device follows
-// the file's type; a file that cannot be played leaves the player stopped.
-class TFilePlayer : public QObject {
+// the file's type; a file that cannot be played leaves the player stopped and
+// says why (PlaybackError).
+class TFilePlayer : public QObject, public INowPlaying {
     Q_OBJECT
 public:
     explicit TFilePlayer(QObject *parent = nullptr);
@@ -35,8 +38,18 @@ public:
     // The last error the media backend reported, if any.
     QString ErrorText() const { return m_error; }
 
+    // What a "now playing" strip shows and drives.
+    State PlayState() const override;
+    qint64 PositionMs() const override { return Position(); }
+    qint64 LengthMs() const override;
+    void SeekTo(qint64 ms) override;
+    void TogglePause() override { Pause(); }
+    void StopPlaying() override { Stop(); }
+
 Q_SIGNALS:
     void ModeChanged();
+    // The media backend could not play the file; `text` says why.
+    void PlaybackError(const QString &text);
 
 private:
     std::unique_ptr<IAudioFile> m_player;

@@ -45,6 +45,8 @@ public:
         }
     }
     qint64 Position() const override { return m_player.position(); }
+    qint64 Duration() const override { return m_player.duration(); }
+    void SetPosition(qint64 ms) override { m_player.setPosition(ms); }
 
 private:
     // The output is declared first so that it outlives the player using it.

@@ -1,7 +1,9 @@
 #include "settings/ui/lameoptionsdialog.h"
 
+#include "app/colorcontrast.h"
 #include "app/formutils.h"
 #include "app/sidebar.h"
+#include "app/skinengine.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
@@ -66,16 +68,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // In the skin's highlight, running towards a shade that sets its
+        // text off further, so that the banner belongs to every skin.
+        const QColor back = palette().color(QPalette::Highlight);
+        const QColor text = palette().color(QPalette::HighlightedText);
+        const bool lightText = RelativeLuminance(text) > RelativeLuminance(back);
         QPainter p(this);
         QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, QColor(0, 0, 128));
-        g.setColorAt(1, QColor(70, 110, 190));
+        g.setColorAt(0, back);
+        g.setColorAt(1, lightText ? back.darker(150) : back.lighter(125));
         p.fillRect(rect(), g);
         QFont title = font();
         title.setBold(true);
         title.setPointSizeF(title.pointSizeF() * 1.5);
         p.setFont(title);
-        p.setPen(Qt::white);
+        p.setPen(text);
         const int margin = fontMetrics().height();
         p.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignVCenter | Qt::AlignLeft, S("LAME Options"));
     }
@@ -198,12 +205,12 @@ void TFormLameOptions::FormCreate()
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(S("PageControl"));
-    PageControl->addTab(TabSheetGeneral = createGeneralPage(), S("General"));
-    PageControl->addTab(TabSheetAdvanced = createAdvancedPage(), S("Advanced"));
-    PageControl->addTab(TabSheetVBR = createVBRPage(), S("VBR"));
-    PageControl->addTab(TabSheetExpert = createExpertPage(), S("Expert"));
-    PageControl->addTab(TabSheetAudio = createAudioPage(), S("Audio Processing"));
-    PageControl->addTab(TabSheetOthers = createOthersPage(), S("Others"));
+    PageControl->addTab(TabSheetGeneral = ScrollingPage(createGeneralPage()), S("General"));
+    PageControl->addTab(TabSheetAdvanced = ScrollingPage(createAdvancedPage()), S("Advanced"));
+    PageControl->addTab(TabSheetVBR = ScrollingPage(createVBRPage()), S("VBR"));
+    PageControl->addTab(TabSheetExpert = ScrollingPage(createExpertPage()), S("Expert"));
+    PageControl->addTab(TabSheetAudio = ScrollingPage(createAudioPage()), S("Audio Processing"));
+    PageControl->addTab(TabSheetOthers = ScrollingPage(createOthersPage()), S("Others"));
     body->addWidget(PageControl, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -616,6 +623,11 @@ QWidget *TFormLameOptions::createOthersPage()
     grid->addWidget(labelEnd, 5, 0);
     grid->addWidget(endcolor, 5, 1);
     grid->addWidget(SpeedButtonEC, 5, 2);
+    ButtonSkinColors = new QPushButton(S("S&kin Colors"), GroupBoxSideBar);
+    ButtonSkinColors->setObjectName(S("ButtonSkinColors"));
+    ButtonSkinColors->setAutoDefault(false);
+    ButtonSkinColors->setToolTip(S("Show the side bar in the colours of the skin"));
+    grid->addWidget(ButtonSkinColors, 4, 3, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(3, 1);
     // Indent the colour rows under their radio button.
     labelStart->setContentsMargins(20, 0, 0, 0);
@@ -630,6 +642,7 @@ QWidget *TFormLameOptions::createOthersPage()
     connect(SpeedButtonImage, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonImageClick);
     connect(SpeedButtonBC, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonBCClick);
     connect(SpeedButtonEC, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonECClick);
+    connect(ButtonSkinColors, &QPushButton::clicked, this, &TFormLameOptions::ButtonSkinColorsClick);
     connect(RadioButtonColor, &QRadioButton::toggled, this, &TFormLameOptions::ApplyEnablingRules);
     return page;
 }
@@ -805,6 +818,7 @@ void TFormLameOptions::ApplyEnablingRules()
     const bool color = RadioButtonColor->isChecked();
     SpeedButtonBC->setEnabled(color);
     SpeedButtonEC->setEnabled(color);
+    ButtonSkinColors->setEnabled(color && m_ownColors);
     EditImage->setEnabled(!color);
     SpeedButtonImage->setEnabled(!color);
 }
@@ -922,6 +936,7 @@ void TFormLameOptions::ButtonOKClick()
 {
     SideBarBackground background;
     background.useColor = RadioButtonColor->isChecked();
+    background.ownColors = m_ownColors;
     background.beginColor = m_startColor;
     background.endColor = m_endColor;
     background.image = EditImage->text();
@@ -938,8 +953,13 @@ void TFormLameOptions::FillOthers()
     const SideBarBackground background = ReadSideBarBackground();
     RadioButtonColor->setChecked(background.useColor);
     RadioButtonImage->setChecked(!background.useColor);
-    setSwatch(startcolor, background.beginColor);
-    setSwatch(endcolor, background.endColor);
+    m_ownColors = background.ownColors;
+    if (m_ownColors) {
+        setSwatch(startcolor, background.beginColor);
+        setSwatch(endcolor, background.endColor);
+    } else {
+        showSkinColors();
+    }
     EditImage->setText(background.image);
     m_othersFilled = true;
     ApplyEnablingRules();
@@ -950,6 +970,21 @@ void TFormLameOptions::showEvent(QShowEvent *event)
     if (!m_othersFilled)
         FillOthers();
     QDialog::showEvent(event);
+}
+
+void TFormLameOptions::showSkinColors()
+{
+    const SkinSideBarColors skin = SkinSideBarGradient();
+    setSwatch(startcolor, ColorToRef(skin.begin));
+    setSwatch(endcolor, ColorToRef(skin.end));
+}
+
+void TFormLameOptions::ButtonSkinColorsClick()
+{
+    m_ownColors = false;
+    showSkinColors();
+    applyGradientToSideBar();
+    ApplyEnablingRules();
 }
 
 void TFormLameOptions::applyGradientToSideBar()
@@ -1009,6 +1044,8 @@ void TFormLameOptions::SpeedButtonBCClick()
     if (chosen < 0)
         return;
     setSwatch(startcolor, qint32(chosen));
+    m_ownColors = true;
+    ApplyEnablingRules();
     if (m_sideBar) {
         m_sideBar->setGradient(ColorFromRef(m_startColor), m_sideBar->gradientEnd());
         showPlainColorWhenEqual();
@@ -1021,6 +1058,8 @@ void TFormLameOptions::SpeedButtonECClick()
     if (chosen < 0)
         return;
     setSwatch(endcolor, qint32(chosen));
+    m_ownColors = true;
+    ApplyEnablingRules();
     if (m_sideBar) {
         m_sideBar->setGradient(m_sideBar->gradientBegin(), ColorFromRef(m_endColor));
         showPlainColorWhenEqual();
@@ -1040,6 +1079,7 @@ bool ExecuteLameOptions(QWidget *owner, TSideBar *sideBar)
     TFormLameOptions dialog(sideBar, owner);
     dialog.adjustSize();
     CenterOver(&dialog, owner);
+    FitOnScreen(&dialog);
     dialog.FillFromSettings();
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -58,10 +58,14 @@ public:
     void SpeedButtonImageClick();
     void SpeedButtonBCClick();
     void SpeedButtonECClick();
+    // Back to the skin's side bar colours: OK then removes the user's own
+    // colours from sondrik.ini.
+    void ButtonSkinColorsClick();
 
     // The swatch colours, as 0x00BBGGRR.
     qint32 startColorRef() const { return m_startColor; }
     qint32 endColorRef() const { return m_endColor; }
+    bool ownColors() const { return m_ownColors; }
 
     // Banner row and buttons.
     QLineEdit *EditDescription = nullptr;
@@ -154,6 +158,7 @@ public:
     QToolButton *SpeedButtonBC = nullptr;
     QFrame *endcolor = nullptr;
     QToolButton *SpeedButtonEC = nullptr;
+    QPushButton *ButtonSkinColors = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -169,11 +174,14 @@ private:
     QWidget *createOthersPage();
     void setSwatch(QFrame *swatch, qint32 colorRef);
     void applyGradientToSideBar();
+    void showSkinColors();
     void showPlainColorWhenEqual();
 
     TSideBar *m_sideBar;
     qint32 m_startColor = 8388608;
     qint32 m_endColor = 0;
+    // The swatches hold colours the user chose rather than the skin's.
+    bool m_ownColors = false;
     bool m_othersFilled = false;
     bool m_checkingFilter = false;
 };

@@ -27,7 +27,7 @@ TFormOptions::TFormOptions(QWidget *owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormOptions"));
-    setWindowTitle(QStringLiteral("Lame Options"));
+    setWindowTitle(QStringLiteral("Program Options"));
     auto *root = new QVBoxLayout(this);
 
     PageControl = new QTabWidget(this);
@@ -223,6 +223,7 @@ bool ExecuteOptions(QWidget *owner)
     TFormOptions dialog(owner);
     dialog.adjustSize();
     CenterOver(&dialog, owner);
+    FitOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.ReadIntoGlobals();

@@ -1,0 +1,212 @@
+// Not a check: pictures of the program's windows as a user sees them, in
+// every shipped skin and with none, for people to look at and for the help
+// manual. scripts/screenshots runs this under a virtual X server with a
+// window manager, at scale 1 and 2; elsewhere it is skipped.
+//   KESTRIX_SCREENSHOT_DIR  where the pictures go: <skin>/<window>-x<scale>.png
+#include "app/formabout.h"
+#include "app/formutils.h"
+#include "app/helpwindow.h"
+#include "app/mainwindow.h"
+#include "app/nowplayingstrip.h"
+#include "app/selectskinform.h"
+#include "batch/infofile.h"
+#include "batch/ui/filelistmodel.h"
+#include "batch/ui/logwindow.h"
+#include "batch/ui/shutdownwindow.h"
+#include "cd/ui/mediaplayers.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+#include "settings/mp3settings.h"
+#include "settings/ui/lameoptionsdialog.h"
+#include "settings/ui/optionsdialog.h"
+#include "support/programdir.h"
+#include "support/scriptedquestions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Lets the window manager frame and map the window and Qt paint it.
+void settle(int ms = 400)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QTest::qWait(20);
+}
+
+class Shooter {
+public:
+    Shooter(const QString &folder, const QString &skin)
+        : m_folder(QDir(folder).filePath(skin.toLower()))
+        , m_scale(qEnvironmentVariable("QT_SCALE_FACTOR", S("1")))
+    {
+        QDir().mkpath(m_folder);
+    }
+
+    // The window with its frame, from the screen.
+    void take(QWidget *window, const QString &name)
+    {
+        window->raise();
+        window->activateWindow();
+        QPixmap shot;
+        // Until the window manager has framed it, a window grabs without its
+        // frame, or as nothing.
+        QElapsedTimer framing;
+        framing.start();
+        while (window->frameGeometry() == window->geometry() && framing.elapsed() < 2000)
+            QTest::qWait(20);
+        for (int attempt = 0; attempt < 5 && shot.isNull(); ++attempt) {
+            settle();
+            // What of it is on the screen: a window larger than the screen shows so.
+            const QRect frame = window->frameGeometry().intersected(window->screen()->geometry());
+            shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+        const QString file = QDir(m_folder).filePath(S("%1-x%2.png").arg(name, m_scale));
+        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+    }
+
+private:
+    QString m_folder;
+    QString m_scale;
+};
+
+QString tone(const ProgramDir &dir, const char *name, int seconds)
+{
+    const QString wav = dir.file(S(name));
+    QProcess::execute(S("sox"), {S("-n"), S("-r"), S("44100"), S("-c"), S("2"), wav, S("synth"),
+                                 QString::number(seconds), S("sine"), S("440"), S("vol"), S("0.2")});
+    return wav;
+}
+
+// A run's log with two files that failed, as the log window shows it.
+QStringList failedRunLog()
+{
+    return {
+        S("Command: /usr/bin/lame -V 2 \"/home/user/Music/Live at the Hall.wav\" \"/home/user/Music/Live at the Hall.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Using polyphase lowpass filter, transition band: 18671 Hz - 19205 Hz"),
+        S("Encoding /home/user/Music/Live at the Hall.wav"),
+        S("      to /home/user/Music/.kx-5jgfcr.part"),
+        S("Encoding as 44.1 kHz j-stereo MPEG-1 Layer III VBR(q=2)"),
+        S("-------------------------------------------------------------------------------"),
+        S("   kbps        LR    MS  %     long switch short %"),
+        S("  191.4       26.8  73.2        89.4   5.9   4.7"),
+        S("Writing LAME Tag...done"),
+        S("ReplayGain: -9.1dB"),
+        S("Encoded 2310 frames in 0:03 (CPU: 0:02) (33.21x)"),
+        S(""),
+        S("\"/home/user/Music/surround.wav\" cannot be converted: it has 6 channels; only mono and stereo can be "
+          "encoded."),
+        S(""),
+        S("Command: /usr/bin/lame -V 2 \"/home/user/Music/float.wav\" \"/home/user/Music/float.mp3\""),
+        S("LAME 3.100 64bits (http://lame.sf.net)"),
+        S("Unsupported data format: 0x0003"),
+        S("The encoder ended with exit code 1."),
+        S(""),
+        S("Encoded one file in 0:00:04"),
+        S("There were unexpected LAME messages for 2 files, please check log for error messages."),
+    };
+}
+
+TEST(Screenshots, EveryWindowInEverySkin)
+{
+    const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() != S("xcb"))
+        GTEST_SKIP() << "set KESTRIX_SCREENSHOT_DIR and run under X (scripts/screenshots)";
+    QStringList skins = {S("None")};
+    for (const QString &file : QDir(SourceDir() + S("/data/Skins")).entryList({S("*.mskn")}, QDir::Files))
+        skins << QFileInfo(file).completeBaseName();
+
+    for (const QString &skin : skins) {
+        SCOPED_TRACE(skin.toStdString());
+        ProgramDir dir;
+        dir.copyFromBuild(S("Skins"));
+        dir.copyFromBuild(S("help"));
+        IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), skin);
+        ScriptedQuestions questions;
+        questions.allowUnexpected();
+        Shooter shoot(shots, skin);
+
+        // The converter page with a list and a file paused in its strip.
+        const QString played = tone(dir, "Overture (live).wav", 200);
+        TFormMain w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.AddFiles({played, tone(dir, "Second movement.wav", 1), tone(dir, "Finale.wav", 1)});
+        w.ListViewFiles->setCurrentIndex(w.FileListModel->index(0, 0));
+        w.ToolButtonPlayClick();
+        if (QTest::qWaitFor([&] { return w.MediaPlayer1->LengthMs() > 0; }, 3000)) {
+            w.MediaPlayer1->SeekTo(83000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->PositionMs() >= 83000; }, 3000));
+            w.ToolButtonPauseClick();
+        }
+        w.SetStatusText(1, S("3 files"));
+        shoot.take(&w, S("main"));
+        w.ToolButtonStopClick();
+
+        // The log of a run with failed files.
+        LoadInfoFile(dir.file(S("kestrix.dat")));
+        {
+            TFormLog log(&w);
+            log.setLines(failedRunLog());
+            log.show();
+            shoot.take(&log, S("log"));
+        }
+
+        // Every page of the LAME options.
+        {
+            // Placed as the "Option" command places it.
+            TFormLameOptions lame(w.dxSideBar1, &w);
+            lame.FillFromSettings();
+            lame.adjustSize();
+            CenterOver(&lame, &w);
+            FitOnScreen(&lame);
+            lame.show();
+            for (int i = 0; i < lame.PageControl->count(); ++i) {
+                lame.PageControl->setCurrentIndex(i);
+                shoot.take(&lame, S("lame-options-%1").arg(i + 1));
+            }
+        }
+        {
+            TFormOptions options(&w);
+            options.adjustSize();
+            CenterOver(&options, &w);
+            FitOnScreen(&options);
+            options.show();
+            shoot.take(&options, S("program-options"));
+        }
+        w.CustomItem11Click();
+        shoot.take(w.SelectSkinForm(), S("skins"));
+        w.SelectSkinForm()->CancelButton->click();
+        w.CustomItem19Click();
+        shoot.take(w.FormAbout(), S("about"));
+        w.FormAbout()->close();
+        {
+            TFormShutdown shutdown(&w, std::chrono::hours(1));
+            shutdown.show();
+            shoot.take(&shutdown, S("shutdown"));
+        }
+        {
+            THelpWindow help(AppPaths::helpFile(), &w);
+            help.setAttribute(Qt::WA_DeleteOnClose, false);
+            help.show();
+            shoot.take(&help, S("help"));
+        }
+        w.close();
+    }
+}
+
+} // namespace
