@@ -145,7 +145,7 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
         // Cut inside track 1: its rip must not pass for a shorter track.
-        {"1", 1, {"Track1: The disc ends before the track does, so it was not saved."}, {}, 50 * 2352},
+        {"1", 1, {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved."}, {}, 50 * 2352},
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;

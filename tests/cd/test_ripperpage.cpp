@@ -289,10 +289,11 @@ TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
         EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2") + ext)), QByteArray("old")) << mp3;
         EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3") + ext))) << mp3;
         EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList()) << mp3;
-        const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
         ASSERT_EQ(f.questions.messageBoxes.size(), 2);
-        EXPECT_EQ(f.questions.messageBoxes.at(1).text, QStringLiteral("These tracks could not be ripped:\n\nTrack2: ")
-                                                          + why + QStringLiteral("\nTrack3: ") + why);
+        EXPECT_EQ(f.questions.messageBoxes.at(1).text,
+                  QStringLiteral("These tracks could not be ripped:\n\n"
+                                 "Track2: The image ends at 00:01 of the track's 00:02, so it was not saved.\n"
+                                 "Track3: The image ends at 00:00 of the track's 00:01, so it was not saved."));
     }
 }
 
@@ -373,8 +374,9 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
     TCommandLineRip rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("all")), f.lib);
     EXPECT_TRUE(rip.started);
-    const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
-    EXPECT_EQ(rip.problems, (QStringList{QStringLiteral("Track2: ") + why, QStringLiteral("Track3: ") + why}));
+    EXPECT_EQ(rip.problems,
+              (QStringList{QStringLiteral("Track2: The image ends at 00:01 of the track's 00:02, so it was not saved."),
+                           QStringLiteral("Track3: The image ends at 00:00 of the track's 00:01, so it was not saved.")}));
     EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
 
