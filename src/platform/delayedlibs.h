@@ -32,7 +32,9 @@
     X(lame_set_copyright) X(lame_set_original) X(lame_set_brate) X(lame_init_params) X(lame_encode_buffer)           \
     X(lame_encode_buffer_interleaved) X(lame_encode_flush) X(lame_get_lametag_frame) X(lame_set_VBR)                \
     X(lame_set_VBR_q) X(lame_set_VBR_min_bitrate_kbps) X(lame_set_VBR_max_bitrate_kbps) X(lame_set_bWriteVbrTag)    \
-    X(get_lame_version_numerical) X(get_lame_url)
+    X(get_lame_version_numerical) X(get_lame_url) X(lame_set_VBR_mean_bitrate_kbps) X(lame_set_VBR_hard_min)       \
+    X(lame_set_force_ms) X(lame_set_lowpassfreq) X(lame_set_lowpasswidth) X(lame_set_highpassfreq)                   \
+    X(lame_set_highpasswidth) X(lame_set_disable_reservoir) X(lame_set_strict_ISO)
 
 #define KESTRIX_MPG123_FUNCTIONS(X)                                                                                  \
     X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_param) X(mpg123_open) X(mpg123_close)                     \
