@@ -526,6 +526,10 @@ int32_t TCdParanoiaLibrary::AddImageDrive(const QString &path, QString *error)
             *error = QStringLiteral("The disc image cannot be read: %1.").arg(reason);
         return -1;
     }
+    // An image opened again is the drive it already is.
+    const int32_t known = FindDrive(path);
+    if (known >= 0 && IsImageDrive(known))
+        return known;
     d->addDrive(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true);
     return static_cast<int32_t>(d->drives.size()) - 1;
 }

@@ -38,7 +38,8 @@ public:
     int32_t CR_GetNumCDROM() const;
     QString DriveName(int32_t index) const;
     // Adds a disc image (cue, toc, nrg) as a drive and returns its index, or
-    // -1 with the reason in `error` when it cannot be read.
+    // -1 with the reason in `error` when it cannot be read. An image that
+    // already is a drive is read again and keeps its index.
     int32_t AddImageDrive(const QString &path, QString *error = nullptr);
     // The index of the drive or image whose source is `path`, or -1.
     int32_t FindDrive(const QString &path) const;

@@ -31,7 +31,20 @@ QString copyProgram(const QString &target)
                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                               | QFileDevice::ExeOther);
     QDir().mkpath(target + QStringLiteral("/Skins"));
+    EXPECT_TRUE(QFile::copy(bin.filePath(QStringLiteral("libkestrix_meta.so")), target + QStringLiteral("/libkestrix_meta.so")));
     return target + QStringLiteral("/kestrix");
+}
+
+// A program folder for rips: track names come from the images' sheets, or
+// from the stand-in server at `server`; nothing here may reach the internet.
+QString copyRipper(const QString &target, const QString &server = QString())
+{
+    const QString exe = copyProgram(target);
+    QFile ini(target + QStringLiteral("/kestrix.ini"));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(server.isEmpty() ? QByteArray("[MusicBrainz]\r\nLook Up=0\r\n")
+                               : "[MusicBrainz]\r\nServer=" + server.toUtf8() + "\r\nTimeout=5\r\n");
+    return exe;
 }
 
 QProcessEnvironment programEnvironment(const QString &home)
@@ -149,7 +162,7 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;
-        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString exe = copyRipper(tmp.filePath("app"));
         const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {40, true}, {90}});
         if (c.binBytes >= 0) {
             ASSERT_TRUE(QFile::resize(image.bin, c.binBytes));
@@ -166,7 +179,7 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         for (const QString &name : c.ripped) {
             QFile wav(app.filePath(name));
             ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(wav.readAll().mid(44) == image.trackBytes(name.mid(5, 1).toInt())) << name.toStdString();
+            EXPECT_TRUE(WavData(wav.readAll()) == image.trackBytes(name.mid(5, 1).toInt())) << name.toStdString();
         }
         EXPECT_EQ(ripLeftovers(app.path()), QStringList()) << c.tracks;
     }
@@ -176,7 +189,7 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
 {
     for (int sig : {SIGTERM, SIGKILL}) {
         QTemporaryDir tmp;
-        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString exe = copyRipper(tmp.filePath("app"));
         // Three minutes of MP3: the signal comes long before the end.
         const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75 * 180}});
         QProcess p;

@@ -152,6 +152,7 @@ struct CDFixture {
 
     explicit CDFixture(const QList<DiscTrack> &tracks)
     {
+        program.write(QStringLiteral("kestrix.ini"), "[MusicBrainz]\r\nLook Up=0\r\n");
         image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
         rip = std::make_unique<TCDRIP>(lib);
         page = std::make_unique<TCDRipperPage>(rip.get());

@@ -44,8 +44,11 @@ struct PageFixture {
     QStringList panel0;
     QStringList panel1;
 
-    explicit PageFixture(const QList<DiscTrack> &tracks)
+    explicit PageFixture(const QList<DiscTrack> &tracks, const QByteArray &settings = "[MusicBrainz]\r\nLook Up=0\r\n")
     {
+        // Names come from the sheet alone unless a test points the look-up
+        // at a stand-in server of its own.
+        program.write(QStringLiteral("kestrix.ini"), settings);
         image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
         rip = std::make_unique<TCDRIP>(lib);
         rip->SetCoder(&coder);
@@ -84,10 +87,6 @@ void WriteOld(const QString &path)
     old.write("old");
 }
 
-QByteArray Wav(const QByteArray &pcm)
-{
-    return WavHeader(2, 44100, static_cast<quint32>(pcm.size())) + pcm;
-}
 
 } // namespace
 
@@ -99,7 +98,8 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
     EXPECT_FALSE(f.page->Checkbox2->isChecked());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f.row(i)->text(0), QStringLiteral("Track%1").arg(i + 1));
-        EXPECT_EQ(f.row(i)->text(1), f.data(QStringLiteral("Track%1.mp3").arg(i + 1)));
+        EXPECT_EQ(f.row(i)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track%1.mp3").arg(i + 1)));
+        EXPECT_EQ(f.row(i)->text(TCDRipperPage::ColType), QStringLiteral("Audio"));
         EXPECT_EQ(f.status(i), QStringLiteral("Not done"));
         EXPECT_FALSE(f.ticked(i));
     }
@@ -110,11 +110,11 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
     f.tick({1});
     f.chooseWave();
     EXPECT_FALSE(f.page->Checkbox1->isChecked());
-    EXPECT_EQ(f.row(1)->text(1), f.data(QStringLiteral("Track2.wav")));
+    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track2.wav")));
     EXPECT_FALSE(f.ticked(1));
     f.rip->SetWriteWAV(false);
     f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEARRIVAL);
-    EXPECT_EQ(f.row(0)->text(1), f.data(QStringLiteral("Track1.pcm")));
+    EXPECT_EQ(f.row(0)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track1.pcm")));
 
     f.page->SeSkinPopupMenu2Popup();
     EXPECT_TRUE(f.page->SelectAll2->isEnabled());
@@ -127,15 +127,19 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
 TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
 {
     PageFixture f({{75}, {100}, {90}});
-    // Nothing ticked: nothing happens.
+    // Nothing ticked: the page says what to do, and nothing else happens.
+    f.questions.answerMessageBox(IDOK);
     f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(f.questions.messageBoxes.at(0).text.startsWith(QStringLiteral("No track is ticked.")));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
     EXPECT_TRUE(f.panel0.isEmpty());
+    f.questions.messageBoxes.clear();
 
     f.chooseWave();
     f.tick({1});
     f.page->SpeedButton7->click();
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
     EXPECT_EQ(f.status(1), QStringLiteral("Done"));
     EXPECT_FALSE(f.ticked(1));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
@@ -153,7 +157,8 @@ TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
     for (int t : {1, 3}) {
         const QByteArray mp3 = ReadAll(f.data(QStringLiteral("Track%1.mp3").arg(t)));
         EXPECT_GT(mp3.size(), 1000);
-        EXPECT_EQ(static_cast<unsigned char>(mp3.at(0)), 0xFF) << "starts with a frame";
+        // Tagged (ID3v2.4 with the track's number), then the frames.
+        EXPECT_TRUE(mp3.startsWith(QByteArray("ID3\x04", 4)));
         // mpg123 decodes it without complaint.
         QProcess decoder;
         decoder.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-t"),
@@ -201,7 +206,7 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
     f.page->SpeedButton7->click();
     EXPECT_EQ(f.status(1), QStringLiteral("Done"));
     EXPECT_EQ(f.status(2), QStringLiteral("Done"));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
     EXPECT_TRUE(f.page->RunProblems().isEmpty());
 }
 
@@ -226,8 +231,8 @@ TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
                           + QStringLiteral(" has existed.\n\rDo you want to cover it?"));
     EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track1.wav"))), QByteArray("old"));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track3.wav")))) == f.image.trackBytes(3));
 }
 
 TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
@@ -331,7 +336,7 @@ TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
     f.chooseWave();
     f.tick({1});
     f.page->SpeedButton7->click();
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(second.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == second.trackBytes(2));
 }
 
 TEST(RipperPage, CommandLineTicksTracksAndRips)
@@ -347,9 +352,9 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
     EXPECT_TRUE(cl.closeWhenDone);
     EXPECT_TRUE(f.page->StartRipFromCommandLine(cl));
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track1.wav")))) == f.image.trackBytes(1));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track3.wav")))) == f.image.trackBytes(3));
     EXPECT_TRUE(f.page->RunProblems().isEmpty());
 
     // A track the disc does not have: reported, nothing ripped.
@@ -377,7 +382,7 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     EXPECT_EQ(rip.problems,
               (QStringList{QStringLiteral("Track2: The image ends at 00:01 of the track's 00:02, so it was not saved."),
                            QStringLiteral("Track3: The image ends at 00:00 of the track's 00:01, so it was not saved.")}));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track1.wav")))) == f.image.trackBytes(1));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
 
     rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("5")), f.lib);

@@ -357,3 +357,25 @@ DiscImage DiscImage::write(const QString &dir, const QString &name, const QList<
     }
     return image;
 }
+
+QByteArray WavData(const QByteArray &wav)
+{
+    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return {};
+    QByteArray format;
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype length = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (id == "fmt ")
+            format = wav.mid(at + 8, length);
+        if (id == "data") {
+            const bool cdAudio = format.size() >= 16 && qFromLittleEndian<quint16>(format.constData()) == 1
+                                 && qFromLittleEndian<quint16>(format.constData() + 2) == 2
+                                 && qFromLittleEndian<quint32>(format.constData() + 4) == 44100
+                                 && qFromLittleEndian<quint16>(format.constData() + 14) == 16;
+            return cdAudio ? wav.mid(at + 8, length) : QByteArray();
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}

@@ -89,3 +89,17 @@ TNamingFields NamingFieldsFor(const TDiscInfo &info, int track)
     f.genre = info.genre;
     return f;
 }
+
+QStringList TrackDestinations(const QString &folder, const QString &pattern, const TDiscInfo &info, int count,
+                              const QString &extension)
+{
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    QStringList names;
+    for (int track = 1; track <= count; ++track) {
+        const QString stem = TrackFileStem(pattern, NamingFieldsFor(info, track));
+        names.append((base == u"/" ? base : base + u'/') + stem + extension);
+    }
+    return UniqueFileNames(names);
+}

@@ -57,3 +57,8 @@ TDiscInfo DiscInfoFromCdText(const TDiscModel &disc);
 TTrackTags TrackTagsFor(const TDiscInfo &info, int track, int total);
 // The naming-pattern fields of track `track`.
 TNamingFields NamingFieldsFor(const TDiscInfo &info, int track);
+
+// Where tracks 1 to `count` are ripped to: `folder`, the track's path from
+// `pattern` and `extension` (".mp3"), names that would collide numbered.
+QStringList TrackDestinations(const QString &folder, const QString &pattern, const TDiscInfo &info, int count,
+                              const QString &extension);
