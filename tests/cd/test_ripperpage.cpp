@@ -1,11 +1,5 @@
-#include "cd/cdrip.h"
-#include "cd/ui/ripperpage.h"
-#include "platform/cdparanoia.h"
-#include "platform/lameenc.h"
 #include "settings/apppaths.h"
-#include "support/discimage.h"
-#include "support/programdir.h"
-#include "support/scriptedquestions.h"
+#include "support/ripperpagefixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,54 +25,6 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The page as the main window sets it up, over a generated disc image.
-struct PageFixture {
-    ProgramDir program;
-    ScriptedQuestions questions;
-    QTemporaryDir images;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    TLameCoder coder{LameEncLibrary()};
-    std::unique_ptr<TCDRIP> rip;
-    std::unique_ptr<TCDRipperPage> page;
-    QStringList panel0;
-    QStringList panel1;
-
-    explicit PageFixture(const QList<DiscTrack> &tracks, const QByteArray &settings = "[MusicBrainz]\r\nLook Up=0\r\n")
-    {
-        // Names come from the sheet alone unless a test points the look-up
-        // at a stand-in server of its own.
-        program.write(QStringLiteral("kestrix.ini"), settings);
-        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        rip->SetCoder(&coder);
-        rip->SetCDRomNum(0);
-        rip->SetWriteWAV(true);
-        rip->SetJitterCorrect(false);
-        page = std::make_unique<TCDRipperPage>(rip.get());
-        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(),
-                         [this](int panel, const QString &text) { (panel == 0 ? panel0 : panel1).append(text); });
-        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
-    }
-
-    QTreeWidgetItem *row(int i) const { return page->listbox1->topLevelItem(i); }
-    QString status(int i) const { return row(i)->text(TCDRipperPage::ColStatus); }
-    bool ticked(int i) const { return row(i)->checkState(TCDRipperPage::ColTrack) == Qt::Checked; }
-    void tick(std::initializer_list<int> rows) const
-    {
-        for (int r : rows)
-            row(r)->setCheckState(TCDRipperPage::ColTrack, Qt::Checked);
-    }
-    QString data(const QString &name) const { return JoinPath(AppPaths::dataDir(), name); }
-    void chooseWave() const { page->Checkbox2->click(); }
-};
-
-// Temporary files of rips left in `dir`.
-QStringList Leftovers(const QString &dir)
-{
-    return QDir(dir).entryList({QStringLiteral(".kx-*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
 void WriteOld(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -92,7 +38,7 @@ void WriteOld(const QString &path)
 
 TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
 {
-    PageFixture f({{75}, {80}, {90}});
+    RipperPageFixture f({{75}, {80}, {90}});
     ASSERT_EQ(f.page->listbox1->topLevelItemCount(), 3);
     EXPECT_TRUE(f.page->Checkbox1->isChecked());
     EXPECT_FALSE(f.page->Checkbox2->isChecked());
@@ -126,7 +72,7 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
 
 TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
 {
-    PageFixture f({{75}, {100}, {90}});
+    RipperPageFixture f({{75}, {100}, {90}});
     // Nothing ticked: the page says what to do, and nothing else happens.
     f.questions.answerMessageBox(IDOK);
     f.page->SpeedButton7->click();
@@ -173,7 +119,7 @@ TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
 
 TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
 {
-    PageFixture f({{75}, {400}, {75}});
+    RipperPageFixture f({{75}, {400}, {75}});
     f.chooseWave();
     WriteOld(f.data(QStringLiteral("Track2.wav")));
     f.questions.answerMessageBox(IDYES);
@@ -197,7 +143,7 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3.wav"))));
     // "Yes" to replacing Track2.wav did not lose it: the cancelled rip left it as it was.
     EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2.wav"))), QByteArray("old"));
-    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
+    EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList());
     EXPECT_EQ(f.page->RunProblems(), (QStringList{QStringLiteral("Track2: the rip was cancelled during the track"),
                                                   QStringLiteral("Track3: the rip was cancelled before the track")}));
     EXPECT_TRUE(f.page->RipCancelled());
@@ -212,7 +158,7 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
 
 TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
 {
-    PageFixture f({{75}, {75}, {75}});
+    RipperPageFixture f({{75}, {75}, {75}});
     f.chooseWave();
     QDir().mkpath(AppPaths::dataDir());
     for (const char *name : {"Track1.wav", "Track2.wav"}) {
@@ -237,7 +183,7 @@ TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
 
 TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
 {
-    PageFixture f({{75}, {40, true}, {75}});
+    RipperPageFixture f({{75}, {40, true}, {75}});
     f.chooseWave();
     // Track 2 is data: listed, and explained when ticked.
     f.questions.answerMessageBox(IDOK);
@@ -274,7 +220,7 @@ TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
 TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
 {
     for (bool mp3 : {false, true}) {
-        PageFixture f({{75}, {200}, {75}});
+        RipperPageFixture f({{75}, {200}, {75}});
         if (!mp3)
             f.chooseWave();
         const QString ext = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
@@ -293,7 +239,7 @@ TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
         }
         EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2") + ext)), QByteArray("old")) << mp3;
         EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3") + ext))) << mp3;
-        EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList()) << mp3;
+        EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList()) << mp3;
         ASSERT_EQ(f.questions.messageBoxes.size(), 2);
         EXPECT_EQ(f.questions.messageBoxes.at(1).text,
                   QStringLiteral("These tracks could not be ripped:\n\n"
@@ -304,7 +250,7 @@ TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
 
 TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
 {
-    PageFixture f({{75}, {75}});
+    RipperPageFixture f({{75}, {75}});
     f.chooseWave();
     QFile::remove(f.image.bin);
     f.questions.answerMessageBox(IDOK);
@@ -317,12 +263,12 @@ TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
     EXPECT_EQ(f.status(0), QStringLiteral("Failed"));
     EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
-    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
+    EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList());
 }
 
 TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
 {
-    PageFixture f({{75}, {80}, {90}});
+    RipperPageFixture f({{75}, {80}, {90}});
     f.tick({0});
     f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEREMOVECOMPLETE);
     EXPECT_EQ(f.page->listbox1->topLevelItemCount(), 0);
@@ -341,7 +287,7 @@ TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
 
 TEST(RipperPage, CommandLineTicksTracksAndRips)
 {
-    PageFixture f({{75}, {75}, {75}});
+    RipperPageFixture f({{75}, {75}, {75}});
     bool finished = false;
     QObject::connect(f.page.get(), &TCDRipperPage::RipRunFinished, f.page.get(), [&] { finished = true; });
     const TCdCommandLine cl = ParseCdCommandLine(
@@ -366,7 +312,7 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
 
 TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
 {
-    PageFixture f({{75}, {200}, {75}});
+    RipperPageFixture f({{75}, {200}, {75}});
     auto commandLine = [](const QString &image, const QString &tracks) {
         QStringList arguments{QStringLiteral("--rip"), tracks, QStringLiteral("--rip-as"), QStringLiteral("wav"),
                               QStringLiteral("--close-when-done")};

@@ -337,6 +337,8 @@ void TCDRipperPage::lookupFinished(const TLookupResult &result)
     if (result.status != TLookupResult::Status::Found)
         return;
     if (result.releases.size() == 1) {
+        m_releases.clear();
+        ReleaseList->hide();
         applyNames(result.releases.first());
         return;
     }
