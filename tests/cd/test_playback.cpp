@@ -75,6 +75,11 @@ public:
         Wait(settleMs);
         m_parec.readAllStandardOutput();
         Wait(ms);
+        return take();
+    }
+    // What the output played since the last look.
+    QVector<double> take()
+    {
         const QByteArray raw = m_parec.readAllStandardOutput();
         QVector<double> left;
         for (qsizetype i = 0; i + 4 <= raw.size(); i += 4)
@@ -295,6 +300,46 @@ TEST(CDPlayback, TrackEndsWithANoticeAndALateNoticeResetsItsOwnRow)
     f.page->SpeedButton6->click();
     QTest::qWait(20);
     EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+}
+
+// How long the recording sounds, from its first loud 10 ms to its last.
+double SoundingSeconds(const QVector<double> &s)
+{
+    constexpr int window = 441;
+    int first = -1;
+    int last = -1;
+    for (int w = 0; (w + 1) * window <= s.size(); ++w) {
+        if (Rms(s.mid(w * window, window)) > 1000) {
+            if (first < 0)
+                first = w;
+            last = w;
+        }
+    }
+    return first < 0 ? 0 : (last - first + 1) * window / 44100.0;
+}
+
+// Every sample of a track reaches the output: the sound server still holds
+// the end of a track when the last byte has been handed to it, and a play
+// that ends then loses up to half a second of it.
+TEST(CDPlayback, EveryTrackPlaysToItsLastSample)
+{
+    REQUIRE_SOUND();
+    CDFixture f({{150}, {75}});
+    QSignalSpy notices(&f.player, &TCDPlayer::Notify);
+    // Track 1 ends where track 2 begins; track 2 at the end of the disc.
+    for (int track : {1, 2}) {
+        Monitor monitor;
+        monitor.take();
+        f.select(track - 1);
+        f.page->SpeedButton4->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == track; }, 15000)) << track;
+        EXPECT_TRUE(notices.last()[1].toBool());
+        // What reaches the monitor comes a little later.
+        Wait(800);
+        const QVector<double> heard = monitor.take();
+        const double seconds = track == 1 ? 2.0 : 1.0;
+        EXPECT_NEAR(SoundingSeconds(heard), seconds, 0.04) << "track " << track;
+    }
 }
 
 TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)
