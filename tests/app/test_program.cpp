@@ -1,7 +1,12 @@
 // Runs the built program itself, as a user would, from copies of its folder.
+#include "platform/discid.h"
+#include "platform/tagfiles.h"
 #include "settings/inifile.h"
 #include "support/discimage.h"
 #include "support/programdir.h"
+#include "support/ripperpagefixture.h"
+#include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +188,59 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         }
         EXPECT_EQ(ripLeftovers(app.path()), QStringList()) << c.tracks;
     }
+}
+
+// Names from the command line too: CD-Text from the sheet, else one release
+// from the look-up (a local stand-in server), in the files' names and tags.
+TEST(Program, CommandLineRipsAreNamedAndTagged)
+{
+    QTemporaryDir tmp;
+    const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {75}});
+    StandInServer server;
+    TDiscToc toc;
+    toc.starts = {0, 75};
+    toc.audio = {true, true};
+    toc.leadout = 150;
+    QString id;
+    ASSERT_TRUE(ComputeDiscId(toc, &id, nullptr, nullptr));
+    server.answer(200, R"({"releases": [{"id": "rel", "title": "Looked Up", "date": "1999",)"
+                       R"( "artist-credit": [{"name": "Someone", "joinphrase": ""}], "media": [{"position": 1,)"
+                       R"( "track-count": 2, "discs": [{"id": ")" + id.toLatin1() + R"("}], "tracks": [)"
+                       R"({"id": "t1", "title": "First"}, {"id": "t2", "title": "Second"}]}]}]})");
+    struct Case {
+        bool cdText;
+        QString album;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {true, "The Band - Sheet", {"01 - Intro.mp3", "02 - Outro.mp3"}},
+        {false, "Someone - Looked Up", {"01 - First.mp3", "02 - Second.mp3"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString exe = copyRipper(dir.filePath("app"), c.cdText ? QString() : server.address());
+        QFile::copy(image.cue, dir.filePath("disc.cue"));
+        QFile::copy(image.bin, dir.filePath("disc.bin"));
+        if (c.cdText)
+            AddCueText(dir.filePath("disc.cue"), {"PERFORMER \"The Band\"", "TITLE \"Sheet\""},
+                       {"TITLE \"Intro\"", "TITLE \"Outro\""});
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(dir.filePath("home")));
+        p.start(exe, {"--cd-image", dir.filePath("disc.cue"), "--rip", "all", "--rip-as", "mp3", "--close-when-done"});
+        // The stand-in server answers from this process's event loop.
+        ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) << c.album.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        for (int t = 0; t < 2; ++t) {
+            const QString file = dir.filePath("app/" + c.album + u'/' + c.titles.at(t));
+            TTrackTags tags;
+            QString error;
+            ASSERT_TRUE(ReadTags(file, &tags, &error)) << error.toStdString();
+            EXPECT_EQ(tags.album, c.album.section(" - ", 1));
+            EXPECT_EQ(tags.track, t + 1);
+            EXPECT_EQ(tags.trackTotal, 2);
+        }
+    }
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)

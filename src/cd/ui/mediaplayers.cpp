@@ -178,9 +178,15 @@ void ReadSectors(TCdAudioReader *reader, std::shared_ptr<TPcmQueue> queue, int32
         }
         const int count = std::min<int32_t>(kSectorsPerRead, end - lsn);
         const qsizetype bytes = qsizetype(count) * TCdAudioReader::kSectorBytes;
-        // A sector the drive cannot read plays as silence, as on a CD player.
-        if (!reader->Read(lsn, count, chunk.data()))
-            std::memset(chunk.data(), 0, static_cast<size_t>(bytes));
+        // A read that fails is done again sector by sector: only a sector
+        // the drive cannot read plays as silence, as on a CD player.
+        if (!reader->Read(lsn, count, chunk.data())) {
+            for (int k = 0; k < count; ++k) {
+                char *sector = chunk.data() + qsizetype(k) * TCdAudioReader::kSectorBytes;
+                if (!reader->Read(lsn + k, 1, sector))
+                    std::memset(sector, 0, TCdAudioReader::kSectorBytes);
+            }
+        }
         lsn += count;
         std::lock_guard lock(queue->mutex);
         queue->data.append(chunk.constData(), bytes);
