@@ -369,10 +369,15 @@ QByteArray WavData(const QByteArray &wav)
         if (id == "fmt ")
             format = wav.mid(at + 8, length);
         if (id == "data") {
-            const bool cdAudio = format.size() >= 16 && qFromLittleEndian<quint16>(format.constData()) == 1
-                                 && qFromLittleEndian<quint16>(format.constData() + 2) == 2
-                                 && qFromLittleEndian<quint32>(format.constData() + 4) == 44100
-                                 && qFromLittleEndian<quint16>(format.constData() + 14) == 16;
+            // PCM, 2 channels, 44100 Hz, 16 bits, byte by byte.
+            const auto field = [&format](int offset, int bytes) {
+                quint32 value = 0;
+                for (int i = bytes - 1; i >= 0; --i)
+                    value = value << 8 | static_cast<unsigned char>(format.at(offset + i));
+                return value;
+            };
+            const bool cdAudio = format.size() >= 16 && field(0, 2) == 1 && field(2, 2) == 2 && field(4, 4) == 44100
+                                 && field(14, 2) == 16;
             return cdAudio ? wav.mid(at + 8, length) : QByteArray();
         }
         at += 8 + length + (length & 1);

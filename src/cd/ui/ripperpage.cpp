@@ -61,10 +61,10 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     m_banner = new QLabel(QStringLiteral("CD Ripper"), this);
     m_banner->setObjectName(QStringLiteral("CDRipperBanner"));
     QFont bannerFont = m_banner->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.6);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.4);
     bannerFont.setBold(true);
     m_banner->setFont(bannerFont);
-    m_banner->setMargin(6);
+    m_banner->setMargin(2);
 
     SpeedButton7 = new QToolButton(this);
     SpeedButton7->setText(QStringLiteral("Rip"));
@@ -105,7 +105,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     // Titles and artists are edited in place (a double click or F2); the
     // other columns are the disc's and the page's own.
     listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[ColCount] = {70, 45, 150, 110, 58, 270, 100};
+    const int widths[ColCount] = {70, 45, 150, 110, 66, 270, 100};
     for (int c = 0; c < ColCount; ++c)
         listbox1->header()->resizeSection(c, widths[c]);
     listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -139,7 +139,8 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     buttons->addWidget(Checkbox1);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(4);
+    layout->setSpacing(2);
+    layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(m_banner);
     layout->addLayout(buttons);
     buildDiscControls();

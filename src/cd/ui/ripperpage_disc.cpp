@@ -72,7 +72,7 @@ void TCDRipperPage::buildDiscControls()
     auto *grid = new QGridLayout;
     grid->setContentsMargins(6, 0, 6, 0);
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    grid->setVerticalSpacing(2);
     auto *driveRow = new QHBoxLayout;
     driveRow->addWidget(DriveList, 1);
     driveRow->addWidget(LookupButton);
@@ -90,14 +90,15 @@ void TCDRipperPage::buildDiscControls()
     grid->addLayout(yearRow, 2, 1);
     grid->addWidget(label(QStringLiteral("&Genre:"), GenreEdit), 2, 2);
     grid->addWidget(GenreEdit, 2, 3);
+    // Folders and patterns are long: each gets the whole width.
     grid->addWidget(label(QStringLiteral("&Save to:"), DestinationEdit), 3, 0);
     auto *destinationRow = new QHBoxLayout;
     destinationRow->addWidget(DestinationEdit, 1);
     destinationRow->addWidget(BrowseButton);
-    grid->addLayout(destinationRow, 3, 1);
-    grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 3, 2);
-    grid->addWidget(PatternEdit, 3, 3);
-    grid->addWidget(EncodingLabel, 4, 0, 1, 4);
+    grid->addLayout(destinationRow, 3, 1, 1, 3);
+    grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 4, 0);
+    grid->addWidget(PatternEdit, 4, 1, 1, 3);
+    grid->addWidget(EncodingLabel, 5, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     static_cast<QBoxLayout *>(layout())->addLayout(grid);
@@ -415,7 +416,11 @@ void TCDRipperPage::updateDestinations()
         TrackDestinations(folder, PatternEdit->text(), m_disc, listbox1->topLevelItemCount(), Extension());
     const bool filling = m_filling;
     m_filling = true;
-    for (int r = 0; r < listbox1->topLevelItemCount(); ++r)
-        listbox1->topLevelItem(r)->setText(ColDestination, isAudioRow(r) ? destinations.value(r) : QString());
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *item = listbox1->topLevelItem(r);
+        item->setText(ColDestination, isAudioRow(r) ? destinations.value(r) : QString());
+        // The column seldom shows a whole path.
+        item->setToolTip(ColDestination, item->text(ColDestination));
+    }
     m_filling = filling;
 }
