@@ -1,5 +1,4 @@
 // Runs the built program itself, as a user would, from copies of its folder.
-#include "platform/discid.h"
 #include "platform/tagfiles.h"
 #include "settings/inifile.h"
 #include "support/discimage.h"
@@ -197,12 +196,8 @@ TEST(Program, CommandLineRipsAreNamedAndTagged)
     QTemporaryDir tmp;
     const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {75}});
     StandInServer server;
-    TDiscToc toc;
-    toc.starts = {0, 75};
-    toc.audio = {true, true};
-    toc.leadout = 150;
-    QString id;
-    ASSERT_TRUE(ComputeDiscId(toc, &id, nullptr, nullptr));
+    const QString id = AudioDiscId({0, 75}, 150);
+    ASSERT_FALSE(id.isEmpty());
     server.answer(200, R"({"releases": [{"id": "rel", "title": "Looked Up", "date": "1999",)"
                        R"( "artist-credit": [{"name": "Someone", "joinphrase": ""}], "media": [{"position": 1,)"
                        R"( "track-count": 2, "discs": [{"id": ")" + id.toLatin1() + R"("}], "tracks": [)"

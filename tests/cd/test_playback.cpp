@@ -10,6 +10,7 @@
 #include "platform/lameenc.h"
 #include "support/discimage.h"
 #include "support/programdir.h"
+#include "support/ripperpagefixture.h"
 #include "support/scriptedquestions.h"
 
 #include <QAction>
@@ -143,32 +144,10 @@ double Frequency(const QVector<double> &s)
     GTEST_SKIP() << "No sound server with the kestrix_null output can be reached (start it with scripts/test-services)"
 
 // The CD page over a generated disc image, with its player.
-struct CDFixture {
-    ProgramDir program;
-    ScriptedQuestions questions;
-    QTemporaryDir images;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    TLameCoder coder{LameEncLibrary()};
-    std::unique_ptr<TCDRIP> rip;
+struct CDFixture : RipperPageFixture {
     TCDPlayer player;
-    std::unique_ptr<TCDRipperPage> page;
-    QStringList panel0;
 
-    explicit CDFixture(const QList<DiscTrack> &tracks)
-    {
-        program.write(QStringLiteral("kestrix.ini"), "[MusicBrainz]\r\nLook Up=0\r\n");
-        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        page = std::make_unique<TCDRipperPage>(rip.get());
-        page->SetCDPlayer(&player);
-        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(), [this](int panel, const QString &text) {
-            if (panel == 0)
-                panel0.append(text);
-        });
-        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
-    }
-    QString status(int row) const { return page->listbox1->topLevelItem(row)->text(TCDRipperPage::ColStatus); }
+    explicit CDFixture(const QList<DiscTrack> &tracks) : RipperPageFixture(tracks) { page->SetCDPlayer(&player); }
     void select(int row) const { page->listbox1->setCurrentItem(page->listbox1->topLevelItem(row)); }
 };
 

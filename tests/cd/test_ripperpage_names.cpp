@@ -1,8 +1,6 @@
 // The ripper page's disc: names from CD-Text and from MusicBrainz (a local
 // stand-in server), edited in place, file names from the naming pattern,
 // tags in the rips, the drive list with disc images, and what a rip locks.
-#include "cd/metadata/musicbrainz.h"
-#include "platform/discid.h"
 #include "platform/tagfiles.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
@@ -173,12 +171,8 @@ TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)
     EXPECT_EQ(page.PanelText(0), QStringLiteral("MusicBrainz does not know this disc."));
     ASSERT_EQ(server.requests.size(), 1);
 
-    TDiscToc toc;
-    toc.starts = {0, 75};
-    toc.audio = {true, true};
-    toc.leadout = 150;
-    QString id;
-    ASSERT_TRUE(ComputeDiscId(toc, &id, nullptr, nullptr));
+    const QString id = AudioDiscId({0, 75}, 150);
+    ASSERT_FALSE(id.isEmpty());
     EXPECT_TRUE(server.requests.first().path.contains(id.toLatin1()));
     auto release = [&](const char *rid, const char *title, const char *first) {
         return QByteArray(R"({"id": ")") + rid + R"(", "title": ")" + title

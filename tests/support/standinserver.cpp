@@ -1,5 +1,7 @@
 #include "standinserver.h"
 
+#include "platform/discid.h"
+
 #include <QTcpSocket>
 
 StandInServer::StandInServer()
@@ -47,4 +49,15 @@ void StandInServer::serve()
             socket->disconnectFromHost();
         });
     }
+}
+
+QString AudioDiscId(const QList<int32_t> &starts, int32_t leadout)
+{
+    TDiscToc toc;
+    toc.starts = starts;
+    toc.audio = QList<bool>(starts.size(), true);
+    toc.leadout = leadout;
+    QString id;
+    ComputeDiscId(toc, &id, nullptr, nullptr);
+    return id;
 }

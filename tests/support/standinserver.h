@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <cstdint>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -37,3 +38,8 @@ private:
     QByteArray m_body;
     bool m_hang = false;
 };
+
+// The MusicBrainz disc ID of an audio disc whose tracks start at `starts`
+// and which ends at `leadout` (sectors), as the program computes it: what
+// the stand-in is asked for.
+QString AudioDiscId(const QList<int32_t> &starts, int32_t leadout);

@@ -78,16 +78,8 @@ TTrackTags TrackTagsFor(const TDiscInfo &info, int track, int total)
 
 TNamingFields NamingFieldsFor(const TDiscInfo &info, int track)
 {
-    const TTrackInfo t = info.tracks.value(track - 1);
-    TNamingFields f;
-    f.track = track;
-    f.title = t.title;
-    f.artist = t.artist;
-    f.album = info.album;
-    f.albumArtist = info.albumArtist;
-    f.year = info.year;
-    f.genre = info.genre;
-    return f;
+    const TTrackTags t = TrackTagsFor(info, track, 0);
+    return {track, t.title, t.artist, t.album, t.albumArtist, t.year, t.genre};
 }
 
 QStringList TrackDestinations(const QString &folder, const QString &pattern, const TDiscInfo &info, int count,
