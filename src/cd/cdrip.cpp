@@ -278,7 +278,8 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
             throw ECDRIPError(QStringLiteral("No sector of the track could be read, so it was not saved."));
         throw ECDRIPError(QStringLiteral("Part of the track could not be read, so it was not saved."));
     case TRipOutcome::CutShort: {
-        const qint64 bytesPerSector = OutputChannels(m_outputFormat) * OutputSampleRate(m_outputFormat) * 2 / kSectorsPerSecond;
+        const qint64 bytesPerSector =
+            OutputChannels(m_outputFormat) * OutputSampleRate(m_outputFormat) * 2 / kSectorsPerSecond;
         throw ECDRIPError(QStringLiteral("The image ends at %1 of the track's %2, so it was not saved.")
                               .arg(TrackTime(m_bytesWritten / bytesPerSector),
                                    TrackTime(track.EndSector - track.StartSector + 1)));

@@ -81,9 +81,10 @@ void TLameCoder::BuildConfig()
     m_config.StrictIso = m_extra.strictIso ? 1 : 0;
     // The header's convention: the quality counts only when the high byte
     // is the complement of the low one.
-    m_config.LameQuality = m_extra.lameQuality >= 0
-                               ? static_cast<uint16_t>((~m_extra.lameQuality & 0xFF) << 8 | (m_extra.lameQuality & 0xFF))
-                               : 0;
+    m_config.LameQuality =
+        m_extra.lameQuality >= 0
+            ? static_cast<uint16_t>((~m_extra.lameQuality & 0xFF) << 8 | (m_extra.lameQuality & 0xFF))
+            : 0;
     m_config.LowpassHz = m_extra.lowpassHz;
     m_config.LowpassWidthHz = m_extra.lowpassWidthHz;
     m_config.HighpassHz = m_extra.highpassHz;

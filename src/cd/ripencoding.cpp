@@ -79,7 +79,9 @@ QString DescribeRipEncoding(const TLameCoder &c)
         parts << QStringLiteral("%1 kbps").arg(c.Bitrate());
     switch (c.Mode()) {
     case TLameMode::STEREO: parts << QStringLiteral("stereo"); break;
-    case TLameMode::JSTEREO: parts << (c.ForceMS() ? QStringLiteral("forced joint stereo") : QStringLiteral("joint stereo")); break;
+    case TLameMode::JSTEREO:
+        parts << (c.ForceMS() ? QStringLiteral("forced joint stereo") : QStringLiteral("joint stereo"));
+        break;
     case TLameMode::DUALCHANNEL: parts << QStringLiteral("dual channel"); break;
     case TLameMode::MONO: parts << QStringLiteral("mono"); break;
     }

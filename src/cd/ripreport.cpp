@@ -49,7 +49,8 @@ QString DescribeUnreadable(const QList<int32_t> &sectors, int32_t trackStart)
         }
         places.append(TrackTime(run.first - trackStart));
     }
-    const QString count = sectors.size() == 1 ? QStringLiteral("1 sector") : QStringLiteral("%1 sectors").arg(sectors.size());
+    const QString count =
+        sectors.size() == 1 ? QStringLiteral("1 sector") : QStringLiteral("%1 sectors").arg(sectors.size());
     return QStringLiteral("%1 unreadable at %2").arg(count, places.join(QStringLiteral(", ")));
 }
 

@@ -30,14 +30,16 @@ TRipSettings TRipSettings::Load()
     s.destination = ini.readString(kRipper, QStringLiteral("Destination"), QString()).trimmed();
     if (s.destination.isEmpty())
         s.destination = DefaultRipDestination();
-    s.namingPattern = ini.readString(kRipper, QStringLiteral("Naming Pattern"), QString::fromLatin1(kDefaultNamingPattern));
+    s.namingPattern =
+        ini.readString(kRipper, QStringLiteral("Naming Pattern"), QString::fromLatin1(kDefaultNamingPattern));
     s.drive = ini.readString(kRipper, QStringLiteral("Drive"), QString());
     for (int n = 1; n <= kRecentImages; ++n) {
         const QString image = ini.readString(kRipper, RecentKey(n), QString());
         if (!image.isEmpty() && !s.recentImages.contains(image))
             s.recentImages.append(image);
     }
-    s.musicBrainzServer = ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
+    s.musicBrainzServer =
+        ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
     s.lookupTimeoutSeconds = qBound(1, ini.readInteger(kMusicBrainz, QStringLiteral("Timeout"), 10), 300);
     s.lookUpNames = ini.readBool(kMusicBrainz, QStringLiteral("Look Up"), true);
     return s;

@@ -36,7 +36,8 @@ TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeout
     IMetaBackend *backend = MetaBackend();
     if (!backend)
         return Failed(MetaBackendError());
-    const THttpReply reply = backend->HttpGet(MusicBrainzLookupUrl(server, id, tocString), UserAgent(), timeoutMs, cancel);
+    const THttpReply reply =
+        backend->HttpGet(MusicBrainzLookupUrl(server, id, tocString), UserAgent(), timeoutMs, cancel);
     TLookupResult result;
     result.discId = id;
     if (reply.timedOut) {

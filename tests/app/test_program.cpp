@@ -35,7 +35,8 @@ QString copyProgram(const QString &target)
                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                               | QFileDevice::ExeOther);
     QDir().mkpath(target + QStringLiteral("/Skins"));
-    EXPECT_TRUE(QFile::copy(bin.filePath(QStringLiteral("libkestrix_meta.so")), target + QStringLiteral("/libkestrix_meta.so")));
+    EXPECT_TRUE(QFile::copy(bin.filePath(QStringLiteral("libkestrix_meta.so")),
+                            target + QStringLiteral("/libkestrix_meta.so")));
     return target + QStringLiteral("/kestrix");
 }
 

@@ -284,7 +284,8 @@ TEST(CDRIP, UnreadableSectorsKeepADamagedCopyBesideTheTrack)
     EXPECT_EQ(Leftovers(r.dir.path()), QStringList());
     // The damaged MP3 has the track's length.
     QProcess decoder;
-    decoder.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-s"), r.file(QStringLiteral("Track2 (damaged).mp3"))});
+    decoder.start(QStringLiteral("mpg123"),
+                  {QStringLiteral("-q"), QStringLiteral("-s"), r.file(QStringLiteral("Track2 (damaged).mp3"))});
     ASSERT_TRUE(decoder.waitForFinished(60000));
     EXPECT_EQ(decoder.readAllStandardOutput().size(), expected.size());
 

@@ -75,10 +75,11 @@ TEST(Naming, OtherPatternsAndLongNames)
 
 TEST(Naming, CollidingNamesAreNumbered)
 {
-    EXPECT_EQ(UniqueFileNames({QStringLiteral("a/Intro.mp3"), QStringLiteral("a/intro.mp3"), QStringLiteral("a/Outro.mp3"),
-                               QStringLiteral("a/Intro.mp3"), QStringLiteral("a/Intro (2).mp3")}),
-              (QStringList{QStringLiteral("a/Intro.mp3"), QStringLiteral("a/intro (2).mp3"), QStringLiteral("a/Outro.mp3"),
-                           QStringLiteral("a/Intro (3).mp3"), QStringLiteral("a/Intro (2) (2).mp3")}));
+    EXPECT_EQ(
+        UniqueFileNames({QStringLiteral("a/Intro.mp3"), QStringLiteral("a/intro.mp3"), QStringLiteral("a/Outro.mp3"),
+                         QStringLiteral("a/Intro.mp3"), QStringLiteral("a/Intro (2).mp3")}),
+        (QStringList{QStringLiteral("a/Intro.mp3"), QStringLiteral("a/intro (2).mp3"), QStringLiteral("a/Outro.mp3"),
+                     QStringLiteral("a/Intro (3).mp3"), QStringLiteral("a/Intro (2) (2).mp3")}));
     EXPECT_EQ(NumberedFileName(QStringLiteral("x.y/name"), 2), QStringLiteral("x.y/name (2)"));
     EXPECT_EQ(NumberedFileName(QStringLiteral("dir/.wav"), 2), QStringLiteral("dir/.wav (2)"));
 }
@@ -91,7 +92,8 @@ TEST(RipReport, TimesAndUnreadablePlaces)
     EXPECT_EQ(TrackTime(75 * 60 * 80), QStringLiteral("80:00"));
     EXPECT_EQ(DescribeUnreadable({1000}, 1000), QStringLiteral("1 sector unreadable at 00:00"));
     // A run is one place; after four places the rest is "...".
-    EXPECT_EQ(DescribeUnreadable({1075, 1076, 1077, 1150}, 1000), QStringLiteral("4 sectors unreadable at 00:01, 00:02"));
+    EXPECT_EQ(DescribeUnreadable({1075, 1076, 1077, 1150}, 1000),
+              QStringLiteral("4 sectors unreadable at 00:01, 00:02"));
     EXPECT_EQ(DescribeUnreadable({1075, 1150, 1225, 1300, 1375, 1450}, 1000),
               QStringLiteral("6 sectors unreadable at 00:01, 00:02, 00:03, 00:04, ..."));
     EXPECT_EQ(UnreadableLogLines({1075, 1076, 1200}, 1000),

@@ -43,7 +43,9 @@ QByteArray Encode(TLameCoder &coder, const QByteArray &pcm)
     }
     quint32 produced = 0;
     if (at < pcm.size()) {
-        EXPECT_EQ(coder.EncodeLastChunk(pcm.constData() + at, static_cast<quint32>((pcm.size() - at) / 2), out.data(), produced), 0u);
+        EXPECT_EQ(coder.EncodeLastChunk(pcm.constData() + at, static_cast<quint32>((pcm.size() - at) / 2), out.data(),
+                                        produced),
+                  0u);
         mp3.append(out.constData(), produced);
     }
     EXPECT_EQ(coder.DeinitStream(out.data(), produced), 0u);

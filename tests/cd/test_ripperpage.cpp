@@ -325,9 +325,10 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
     TCommandLineRip rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("all")), f.lib);
     EXPECT_TRUE(rip.started);
-    EXPECT_EQ(rip.problems,
-              (QStringList{QStringLiteral("Track2: The image ends at 00:01 of the track's 00:02, so it was not saved."),
-                           QStringLiteral("Track3: The image ends at 00:00 of the track's 00:01, so it was not saved.")}));
+    EXPECT_EQ(
+        rip.problems,
+        (QStringList{QStringLiteral("Track2: The image ends at 00:01 of the track's 00:02, so it was not saved."),
+                     QStringLiteral("Track3: The image ends at 00:00 of the track's 00:01, so it was not saved.")}));
     EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track1.wav")))) == f.image.trackBytes(1));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
 

@@ -26,21 +26,24 @@ TEST(RipperPageLook, EverySkinShowsThePageWhole)
 {
     const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
     QStringList names = {QStringLiteral("None")};
-    const QStringList shipped = QDir(BuiltProgramDir() + QStringLiteral("/Skins")).entryList({QStringLiteral("*.mskn")});
+    const QStringList shipped =
+        QDir(BuiltProgramDir() + QStringLiteral("/Skins")).entryList({QStringLiteral("*.mskn")});
     for (const QString &file : shipped)
         names << QFileInfo(file).completeBaseName();
     QTemporaryDir images;
-    const DiscImage image = DiscImage::write(images.path(), QStringLiteral("disc"), {{75 * 200}, {75 * 241}, {75 * 187}, {40, true}});
+    const DiscImage image =
+        DiscImage::write(images.path(), QStringLiteral("disc"), {{75 * 200}, {75 * 241}, {75 * 187}, {40, true}});
     AddCueText(image.cue,
-               {QStringLiteral("REM GENRE Jazz"), QStringLiteral("REM DATE 1959"), QStringLiteral("PERFORMER \"The Quintet\""),
-                QStringLiteral("TITLE \"Kind of Evening\"")},
+               {QStringLiteral("REM GENRE Jazz"), QStringLiteral("REM DATE 1959"),
+                QStringLiteral("PERFORMER \"The Quintet\""), QStringLiteral("TITLE \"Kind of Evening\"")},
                {QStringLiteral("TITLE \"So Now\""), QStringLiteral("TITLE \"Freddie's Blues\""),
                 QStringLiteral("TITLE \"Blue in Grey\"")});
     for (const QString &name : names) {
         ProgramDir dir;
         QDir().mkpath(dir.file(QStringLiteral("Skins")));
         for (const QString &file : shipped)
-            QFile::copy(BuiltProgramDir() + QStringLiteral("/Skins/") + file, dir.file(QStringLiteral("Skins/") + file));
+            QFile::copy(BuiltProgramDir() + QStringLiteral("/Skins/") + file,
+                        dir.file(QStringLiteral("Skins/") + file));
         IniFile(AppPaths::sondrikIniFile()).writeString(QStringLiteral("General"), QStringLiteral("Skin"), name);
         dir.write(QStringLiteral("kestrix.ini"), kNoLookups);
         ScriptedQuestions questions;
@@ -61,13 +64,15 @@ TEST(RipperPageLook, EverySkinShowsThePageWhole)
             if (!control->isVisible() || control->parentWidget() != page)
                 continue;
             EXPECT_GE(control->width(), control->minimumSizeHint().width())
-                << name.toStdString() << ' ' << control->metaObject()->className() << ' ' << control->objectName().toStdString();
+                << name.toStdString() << ' ' << control->metaObject()->className() << ' '
+                << control->objectName().toStdString();
             EXPECT_GE(control->height(), control->minimumSizeHint().height())
                 << name.toStdString() << ' ' << control->metaObject()->className();
             EXPECT_TRUE(page->rect().contains(control->geometry())) << name.toStdString();
         }
         EXPECT_EQ(page->AlbumEdit->text(), QStringLiteral("Kind of Evening"));
-        EXPECT_GE(page->listbox1->viewport()->height(), 4 * page->listbox1->visualItemRect(page->listbox1->topLevelItem(0)).height());
+        EXPECT_GE(page->listbox1->viewport()->height(),
+                  4 * page->listbox1->visualItemRect(page->listbox1->topLevelItem(0)).height());
         if (!shots.isEmpty()) {
             EXPECT_TRUE(w.grab().save(shots + QStringLiteral("/cd-") + name.toLower() + QStringLiteral(".png")));
         }

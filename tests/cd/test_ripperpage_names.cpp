@@ -50,9 +50,10 @@ QString Ini(const QString &section, const QString &key)
 void DiscText(const DiscImage &image)
 {
     AddCueText(image.cue,
-               {QStringLiteral("REM GENRE Rock"), QStringLiteral("REM DATE 1971"), QStringLiteral("PERFORMER \"The Band\""),
-                QStringLiteral("TITLE \"First: Album?\"")},
-               {QStringLiteral("TITLE \"Intro\""), QStringLiteral("TITLE \"Back/Forth: <Live>\"\r\n    PERFORMER \"Guest\""),
+               {QStringLiteral("REM GENRE Rock"), QStringLiteral("REM DATE 1971"),
+                QStringLiteral("PERFORMER \"The Band\""), QStringLiteral("TITLE \"First: Album?\"")},
+               {QStringLiteral("TITLE \"Intro\""),
+                QStringLiteral("TITLE \"Back/Forth: <Live>\"\r\n    PERFORMER \"Guest\""),
                 QStringLiteral("TITLE \"-Third\"")});
 }
 
@@ -72,12 +73,14 @@ TEST(RipperPageNames, CdTextNamesTheTracksTheirFilesAndTheirTags)
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(f.row(r)->text(TCDRipperPage::ColTitle), QString::fromLatin1(titles[r])) << r;
         EXPECT_EQ(f.row(r)->text(TCDRipperPage::ColArtist), QString::fromLatin1(artists[r])) << r;
-        EXPECT_EQ(f.row(r)->text(TCDRipperPage::ColDuration), r == 3 ? QStringLiteral("00:00") : QStringLiteral("00:01"));
+        EXPECT_EQ(f.row(r)->text(TCDRipperPage::ColDuration),
+                  r == 3 ? QStringLiteral("00:00") : QStringLiteral("00:01"));
     }
     // The names make the files' names, with what a file system trips over replaced.
     const QString folder = QStringLiteral("The Band - First_ Album/");
     EXPECT_EQ(f.row(0)->text(TCDRipperPage::ColDestination), f.data(folder + QStringLiteral("01 - Intro.mp3")));
-    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination), f.data(folder + QStringLiteral("02 - Back_Forth_ _Live.mp3")));
+    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination),
+              f.data(folder + QStringLiteral("02 - Back_Forth_ _Live.mp3")));
     EXPECT_EQ(f.row(2)->text(TCDRipperPage::ColDestination), f.data(folder + QStringLiteral("03 - -Third.mp3")));
 
     // The data track is greyed: no tick, no selection, no destination.
@@ -181,7 +184,8 @@ TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)
                + R"("}], "tracks": [{"id": "t1", "title": ")" + first + R"(", "recording": {"id": "r1"}},)"
                + R"( {"id": "t2", "title": "Two", "recording": {"id": "r2"}}]}]})";
     };
-    server.answer(200, "{\"releases\": [" + release("rel-a", "Album", "One") + ',' + release("rel-b", "Album (Remaster)", "One (2003)") + "]}");
+    server.answer(200, "{\"releases\": [" + release("rel-a", "Album", "One") + ','
+                           + release("rel-b", "Album (Remaster)", "One (2003)") + "]}");
     page.LookupButton->click();
     ASSERT_TRUE(waitFor([&] { return !page.LookupRunning(); }));
     EXPECT_EQ(page.PanelText(0),
@@ -196,7 +200,8 @@ TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)
     Q_EMIT page.ReleaseList->activated(2);
     EXPECT_EQ(f.row(0)->text(TCDRipperPage::ColTitle), QStringLiteral("One (2003)"));
     EXPECT_EQ(page.AlbumEdit->text(), QStringLiteral("Album (Remaster)"));
-    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Duo - Album (Remaster)/02 - Two.mp3")));
+    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination),
+              f.data(QStringLiteral("Duo - Album (Remaster)/02 - Two.mp3")));
     f.chooseWave();
     f.tick({1});
     page.SpeedButton7->click();
@@ -223,7 +228,8 @@ TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)
     server.close();
     page.LookUpNames();
     ASSERT_TRUE(waitFor([&] { return !page.LookupRunning(); }, 10000));
-    EXPECT_TRUE(page.PanelText(0).startsWith(QStringLiteral("MusicBrainz cannot be reached"))) << page.PanelText(0).toStdString();
+    EXPECT_TRUE(page.PanelText(0).startsWith(QStringLiteral("MusicBrainz cannot be reached")))
+        << page.PanelText(0).toStdString();
     EXPECT_TRUE(f.questions.messageBoxes.isEmpty());
 }
 
@@ -265,8 +271,9 @@ TEST(RipperPageNames, ARipLocksTheOutputTheDriveAndTheNames)
         if (panel != 1 || !page.RipRunning())
             return;
         ++checks;
-        for (QWidget *w : std::initializer_list<QWidget *>{page.Checkbox1, page.Checkbox2, page.DriveList, page.AlbumEdit,
-                                                           page.PatternEdit, page.DestinationEdit, page.LookupButton})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{page.Checkbox1, page.Checkbox2, page.DriveList, page.AlbumEdit,
+                                              page.PatternEdit, page.DestinationEdit, page.LookupButton})
             EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
         // A disc notice mid-rip waits for the rip to end.
         if (checks == 1)

@@ -20,7 +20,8 @@ namespace {
 // upper-case hexadecimal, in base64 with "._-" for "+/=".
 QString ExpectedDiscId(int first, int last, const QList<int> &offsets)
 {
-    QByteArray text = QByteArray::number(first, 16).rightJustified(2, '0') + QByteArray::number(last, 16).rightJustified(2, '0');
+    QByteArray text =
+        QByteArray::number(first, 16).rightJustified(2, '0') + QByteArray::number(last, 16).rightJustified(2, '0');
     for (int i = 0; i < 100; ++i)
         text += QByteArray::number(offsets.value(i), 16).rightJustified(8, '0');
     QByteArray id = QCryptographicHash::hash(text.toUpper(), QCryptographicHash::Sha1).toBase64();
@@ -42,8 +43,8 @@ QByteArray Track(const char *id, int position, const char *title, const char *ar
     QByteArray credit = artist ? QByteArray(R"(, "artist-credit": [{"name": ")") + artist
                                      + R"(", "joinphrase": "", "artist": {"id": "art-)" + artist + R"("}}])"
                                : QByteArray();
-    return QByteArray(R"({"id": ")") + id + R"(", "position": )" + QByteArray::number(position) + R"(, "title": ")" + title
-           + R"(", "recording": {"id": "rec-)" + id + R"(", "title": ")" + title + "\"}" + credit + "}";
+    return QByteArray(R"({"id": ")") + id + R"(", "position": )" + QByteArray::number(position) + R"(, "title": ")"
+           + title + R"(", "recording": {"id": "rec-)" + id + R"(", "title": ")" + title + "\"}" + credit + "}";
 }
 
 // A release with one medium per list of tracks; `discMedium` lists the disc ID.
@@ -155,7 +156,8 @@ TEST(MusicBrainz, OneReleaseGivesItsNamesAndIdentifiers)
     EXPECT_EQ(query.queryItemValue(QStringLiteral("toc"), QUrl::FullyDecoded), tocText);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("fmt")), QStringLiteral("json"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("cdstubs")), QStringLiteral("no"));
-    EXPECT_TRUE(server.requests.first().userAgent.startsWith("Kestrix/")) << server.requests.first().userAgent.toStdString();
+    EXPECT_TRUE(server.requests.first().userAgent.startsWith("Kestrix/"))
+        << server.requests.first().userAgent.toStdString();
 }
 
 TEST(MusicBrainz, SeveralReleasesAreEachOffered)
@@ -182,7 +184,8 @@ TEST(MusicBrainz, NoReleaseNoServerAndASlowServerEachEndWithAMessage)
 {
     const TDiscToc toc = Toc({0, 10000}, 20000);
     StandInServer server;
-    server.answer(404, R"({"error": "Not Found", "help": "For usage, please see: https://musicbrainz.org/development/mmd"})");
+    server.answer(
+        404, R"({"error": "Not Found", "help": "For usage, please see: https://musicbrainz.org/development/mmd"})");
     TLookupResult r = Look(toc, server.address());
     EXPECT_EQ(r.status, TLookupResult::Status::NotFound);
     EXPECT_EQ(r.message, QStringLiteral("MusicBrainz does not know this disc."));
@@ -195,7 +198,8 @@ TEST(MusicBrainz, NoReleaseNoServerAndASlowServerEachEndWithAMessage)
     server.answer(200, "not json");
     r = Look(toc, server.address());
     EXPECT_EQ(r.status, TLookupResult::Status::Failed);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("MusicBrainz sent an answer that is not JSON"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("MusicBrainz sent an answer that is not JSON")))
+        << r.message.toStdString();
 
     // A slow server: the look-up ends after its timeout, and the window
     // goes on meanwhile (the start returns at once, timers keep firing).

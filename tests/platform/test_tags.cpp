@@ -136,9 +136,10 @@ TEST(Tags, ConvertedFilesCarryTheirSourcesTags)
     for (const Case &c : cases) {
         QFile::remove(out);
         // lame's own tag options are left out: the copy is what tags the output.
-        ASSERT_EQ(RunProgram(QStringLiteral("lame"), c.lameArgs + QStringList{QStringLiteral("--id3v2-only"), c.source, out})
-                      .exitCode,
-                  0)
+        ASSERT_EQ(
+            RunProgram(QStringLiteral("lame"), c.lameArgs + QStringList{QStringLiteral("--id3v2-only"), c.source, out})
+                .exitCode,
+            0)
             << c.source.toStdString();
         ASSERT_TRUE(CopyTags(c.source, out, &error)) << error.toStdString();
         TTrackTags read;
@@ -147,7 +148,8 @@ TEST(Tags, ConvertedFilesCarryTheirSourcesTags)
     }
     // A source without tags leaves the output as the encoder made it.
     ASSERT_TRUE(MakeTone(f.dir.filePath(QStringLiteral("plain.wav")), 0.2));
-    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--quiet"), f.dir.filePath(QStringLiteral("plain.wav")), out})
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"),
+                         {QStringLiteral("--quiet"), f.dir.filePath(QStringLiteral("plain.wav")), out})
                   .exitCode,
               0);
     const QByteArray encoded = ReadAll(out);

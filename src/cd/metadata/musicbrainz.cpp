@@ -26,7 +26,8 @@ QString CreditName(const QJsonArray &credit)
 // The first credited artist's identifier (the one taggers store).
 QString CreditId(const QJsonArray &credit)
 {
-    return credit.isEmpty() ? QString() : Str(credit.first().toObject().value(QLatin1String("artist")).toObject(), "id");
+    return credit.isEmpty() ? QString()
+                            : Str(credit.first().toObject().value(QLatin1String("artist")).toObject(), "id");
 }
 
 QString BestGenre(const QJsonArray &genres)
@@ -49,7 +50,8 @@ bool MediumHasDisc(const QJsonObject &medium, const QString &discId)
     if (discId.isEmpty())
         return false;
     const QJsonArray discs = medium.value(QLatin1String("discs")).toArray();
-    return std::any_of(discs.begin(), discs.end(), [&](const QJsonValue &d) { return Str(d.toObject(), "id") == discId; });
+    return std::any_of(discs.begin(), discs.end(),
+                       [&](const QJsonValue &d) { return Str(d.toObject(), "id") == discId; });
 }
 
 TDiscInfo ReleaseMedium(const QJsonObject &release, const QJsonObject &medium, int mediumCount, const QString &discId)
@@ -87,7 +89,8 @@ TDiscInfo ReleaseMedium(const QJsonObject &release, const QJsonObject &medium, i
     if (!Str(medium, "format").isEmpty())
         details.append(Str(medium, "format"));
     if (mediumCount > 1)
-        details.append(QStringLiteral("disc %1 of %2").arg(medium.value(QLatin1String("position")).toInt()).arg(mediumCount));
+        details.append(
+            QStringLiteral("disc %1 of %2").arg(medium.value(QLatin1String("position")).toInt()).arg(mediumCount));
     info.description = info.albumArtist.isEmpty() ? info.album : info.album + QStringLiteral(" - ") + info.albumArtist;
     if (!details.isEmpty())
         info.description += QStringLiteral(" (%1)").arg(details.join(QStringLiteral(", ")));

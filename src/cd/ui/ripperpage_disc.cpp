@@ -234,7 +234,8 @@ void TCDRipperPage::OpenDiscImageDialog()
     FileDialogRequest request;
     request.kind = FileDialogRequest::OpenFile;
     request.title = QStringLiteral("Open Disc Image");
-    request.directory = m_settings.recentImages.isEmpty() ? QString() : QFileInfo(m_settings.recentImages.first()).path();
+    request.directory =
+        m_settings.recentImages.isEmpty() ? QString() : QFileInfo(m_settings.recentImages.first()).path();
     request.filter = QStringLiteral("Disc images (*.cue;*.toc;*.nrg)|*.cue;*.toc;*.nrg|All Files (*.*)|*.*");
     const QStringList chosen = Questions().chooseFiles(request);
     if (chosen.isEmpty() || chosen.first().isEmpty())

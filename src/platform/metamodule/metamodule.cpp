@@ -95,7 +95,8 @@ Kind Sniff(const QString &fileName)
     if (head.startsWith("FORM") && (head.mid(8, 4) == "AIFF" || head.mid(8, 4) == "AIFC"))
         return Kind::Aiff;
     if (head.startsWith("ID3")
-        || (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0))
+        || (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF
+            && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0))
         return Kind::Mp3;
     return Kind::Unknown;
 }
@@ -197,7 +198,8 @@ TagLib::PropertyMap Id3Properties(const TagLib::ID3v2::Tag *tag)
         for (const TagLib::ID3v2::Frame *frame : tag->frameList("UFID")) {
             const auto *ufid = dynamic_cast<const TagLib::ID3v2::UniqueFileIdentifierFrame *>(frame);
             if (ufid && ufid->owner() == kMusicBrainzOwner)
-                map.replace("MUSICBRAINZ_TRACKID", TagLib::StringList(TagLib::String(ufid->identifier(), TagLib::String::Latin1)));
+                map.replace("MUSICBRAINZ_TRACKID",
+                            TagLib::StringList(TagLib::String(ufid->identifier(), TagLib::String::Latin1)));
         }
     }
     return map;
@@ -212,7 +214,8 @@ void SetId3Properties(TagLib::ID3v2::Tag *tag, const TagLib::PropertyMap &map)
     for (TagLib::ID3v2::Frame *frame : tag->frameList()) {
         const auto *user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         const auto *ufid = dynamic_cast<const TagLib::ID3v2::UniqueFileIdentifierFrame *>(frame);
-        if ((user && user->description().upper().startsWith("MUSICBRAINZ")) || (ufid && ufid->owner() == kMusicBrainzOwner))
+        if ((user && user->description().upper().startsWith("MUSICBRAINZ"))
+            || (ufid && ufid->owner() == kMusicBrainzOwner))
             old.push_back(frame);
     }
     for (TagLib::ID3v2::Frame *frame : old)
@@ -223,7 +226,8 @@ void SetId3Properties(TagLib::ID3v2::Tag *tag, const TagLib::PropertyMap &map)
             continue;
         tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(id.description, it->second, TagLib::String::UTF8));
         if (TagLib::String(id.key) == "MUSICBRAINZ_TRACKID")
-            tag->addFrame(new TagLib::ID3v2::UniqueFileIdentifierFrame(kMusicBrainzOwner, it->second.front().data(TagLib::String::Latin1)));
+            tag->addFrame(new TagLib::ID3v2::UniqueFileIdentifierFrame(
+                kMusicBrainzOwner, it->second.front().data(TagLib::String::Latin1)));
     }
 }
 
