@@ -11,9 +11,9 @@
 #include <mpg123.h>
 
 // The C libraries behind CD reading, in-process MP3 encoding, the check of
-// encoded MP3 files, the disc monitor and disc IDs are bound when first used, not when
-// the program starts: most starts need none of them, and loading them cost
-// every start its share. Each table holds the functions the program calls,
+// encoded MP3 files, the disc monitor and disc IDs are bound when first used,
+// not when the program starts: most starts need none of them, and loading
+// them cost every start its share. Each table holds the functions the program calls,
 // under their own names and typed by the library's own header. The first
 // call of a table's accessor opens the library; one that cannot be opened,
 // or lacks a function, throws a KError naming it (and the next call tries
