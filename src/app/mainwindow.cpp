@@ -282,7 +282,7 @@ void TFormMain::createMenus()
     QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
                                   "Play Audio File", "Pause / Resume", "Stop", "", "Convert Wav to MP3 (Encode)",
                                   "Convert Mp3 to Wav (Decode)"});
-    addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
+    QMenu *cd = addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
     // The tool bar can be hidden from its own menu; this one brings it back.
     QMenu *view = bar->addMenu(S("View"));
     view->addAction(ActionToolbar);
@@ -304,6 +304,34 @@ void TFormMain::createMenus()
     QAction *programOptions = option->actions().at(1);
     programOptions->setToolTip(ActionOptions->toolTip());
     connect(programOptions, &QAction::triggered, ActionOptions, &QAction::trigger);
+    createDiscImageMenu(cd);
+}
+
+void TFormMain::createDiscImageMenu(QMenu *cd)
+{
+    // Disc images from the window: one to choose, and the ones opened lately.
+    cd->addSeparator();
+    QAction *open = cd->addAction(S("Open disc image..."));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(open, &QAction::triggered, this, [this] {
+        ShowPage(1);
+        CDRipperPage()->OpenDiscImageDialog();
+    });
+    QMenu *recent = cd->addMenu(S("Recent disc images"));
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        recent->clear();
+        const QStringList images = CDRipperPage()->RecentImages();
+        for (const QString &image : images) {
+            // Shown as typed: a "&" in a file name is no shortcut.
+            QAction *item = recent->addAction(QString(image).replace(u'&', S("&&")));
+            connect(item, &QAction::triggered, this, [this, image] {
+                ShowPage(1);
+                CDRipperPage()->OpenDiscImage(CDRipLibrary(), image);
+            });
+        }
+        if (images.isEmpty())
+            recent->addAction(S("(none)"))->setEnabled(false);
+    });
 }
 
 QAction *TFormMain::menuItem(const QString &menu, const QString &caption) const
@@ -641,6 +669,9 @@ void TFormMain::ActionLameOptionsExecute()
     applySideBarBackground();
     ApplySideBarSkin();
     SetStatusText(0, QString());
+    // MP3 rips use the same options: the CD page shows what they now are.
+    if (m_cdRipperPage)
+        m_cdRipperPage->RefreshEncoding();
 }
 
 void TFormMain::ActionViewLogExecute()
@@ -667,12 +698,23 @@ void TFormMain::createCDPage()
 
     connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
     connect(m_cdRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
+        // The rip's log is the log of the last run, as an encode's is.
+        if (!m_cdRipperPage->RunLog().isEmpty()) {
+            GlobalVars.LogLines = m_cdRipperPage->RunLog();
+            try {
+                WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            } catch (const KError &error) {
+                showError(error);
+            }
+            ActionListUpdate();
+        }
         if (m_closeAfterRip)
             close();
     });
 
-    // The tracks of the disc in the active drive.
-    m_cdRipperPage->FillTrackList();
+    // The drives, the one chosen last time, and the tracks and names of its disc.
+    m_cdRipperPage->SetDriveLibrary(&CDRipLibrary());
+    m_cdRipperPage->DiscChanged();
 
     m_discMonitor = new TDiscMonitor(this);
     connect(m_discMonitor, &TDiscMonitor::DeviceChange, this, &TFormMain::WMDeviceChange);

@@ -267,6 +267,7 @@ public:
 
 private:
     void createCDPage();
+    void createDiscImageMenu(QMenu *cd);
     void startCDCommandLine();
     TCDRipperPage *m_cdRipperPage = nullptr;
     TDiscMonitor *m_discMonitor = nullptr;

@@ -15,6 +15,7 @@
 #include "batch/ui/shutdownwindow.h"
 #include "platform/mp3check.h"
 #include "platform/notifications.h"
+#include "platform/tagfiles.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
@@ -85,6 +86,11 @@ public:
             m_window.FormProgress->setCaption(caption);
     }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
+    QString copyTags(const QString &source, const QString &output) override
+    {
+        QString error;
+        return CopyTags(source, output, &error) ? QString() : error;
+    }
     void showError(const QString &message) override { ShowErrorMessage(message); }
 
 private:

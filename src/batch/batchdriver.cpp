@@ -312,6 +312,9 @@ QString TBatchDriver::judgeFile(Job &job)
     const bool decode = m_run->decode();
     if (!(decode ? DecodeOutputComplete(f) : EncodeOutputComplete(f)))
         return S("The encoder stopped before the end of the file.");
+    // The tags go in first, so that the check below sees the file as it will stay.
+    if (const QString problem = m_host.copyTags(f.input, f.temporary); !problem.isEmpty())
+        return S("The tags of the source could not be given to the output: %1").arg(problem);
     // Whatever the encoder said, the output must hold all of the source.
     const AudioInputInfo output = decode ? CheckWavOutput(f.temporary) : m_host.scanMp3(f.temporary);
     if (!output.ok())

@@ -34,6 +34,9 @@ public:
     // What an MP3 really holds, read from its frames (the source of a decode,
     // the output of an encode); `error` says why it is no usable MP3.
     virtual AudioInputInfo scanMp3(const QString &path) = 0;
+    // Gives the output the tags the source has (title, artist, ...); empty
+    // when done or when the source has none, else why it could not be done.
+    virtual QString copyTags(const QString &source, const QString &output) = 0;
     // An error the user should see (the list file could not be written).
     virtual void showError(const QString &message) = 0;
 };

@@ -1,11 +1,21 @@
 #include "cd/cdrip.h"
 
+#include "cd/metadata/filenaming.h"
+#include "cd/ripreport.h"
 #include "settings/partfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,7 +67,36 @@ void WriteJitterList(const QString &fileName, const QStringList &lines)
         throw CannotCreate(fileName);
 }
 
+// Gives the finished file at `temporary` the name `wanted`, or the next free
+// one DamagedFileName-style, without ever replacing a file that is there:
+// a hard link fails when the name is taken; a file system without hard
+// links gets a rename that refuses to replace. Returns the name, or nothing
+// with errno set.
+QString PlaceWithoutReplacing(const QString &temporary, const QString &wanted)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? wanted : NumberedFileName(wanted, n);
+        const QByteArray to = QFile::encodeName(name);
+        if (::link(from.constData(), to.constData()) == 0)
+            return name; // the temporary name goes with the writer
+        if (errno == EEXIST)
+            continue;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
 } // namespace
+
+QString DamagedFileName(const QString &fileName)
+{
+    return InsertBeforeExtension(fileName, QStringLiteral(" (damaged)"));
+}
 
 int OutputChannels(TOutputFormat format)
 {
@@ -235,9 +274,19 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
     case TRipOutcome::NotStarted:
         throw ECDRIPError(QStringLiteral("The track could not be read. Check that a disc is in the drive."));
     case TRipOutcome::Unreadable:
+        if (!m_unreadable.isEmpty())
+            throw ECDRIPError(QStringLiteral("No sector of the track could be read, so it was not saved."));
         throw ECDRIPError(QStringLiteral("Part of the track could not be read, so it was not saved."));
-    case TRipOutcome::CutShort:
-        throw ECDRIPError(QStringLiteral("The disc ends before the track does, so it was not saved."));
+    case TRipOutcome::CutShort: {
+        const qint64 bytesPerSector =
+            OutputChannels(m_outputFormat) * OutputSampleRate(m_outputFormat) * 2 / kSectorsPerSecond;
+        throw ECDRIPError(QStringLiteral("The image ends at %1 of the track's %2, so it was not saved.")
+                              .arg(TrackTime(m_bytesWritten / bytesPerSector),
+                                   TrackTime(track.EndSector - track.StartSector + 1)));
+    }
+    case TRipOutcome::Damaged:
+        throw ECDRIPError(QStringLiteral("%1; they are silence in the copy kept as %2.")
+                              .arg(DescribeUnreadable(m_unreadable, track.StartSector), m_lastRipFile));
     case TRipOutcome::Failed:
         // RipSectors raises its own error before it gets here; whatever
         // happens, such a track is never reported as done.
@@ -273,6 +322,8 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     m_cancelRequested = false;
     m_bytesWritten = 0;
     m_lastOutcome = TRipOutcome::NotStarted;
+    m_unreadable.clear();
+    m_lastRipFile.clear();
 
     qint32 bufferSize = 0;
     if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
@@ -307,6 +358,9 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         readBuffer.resize(static_cast<size_t>(bufferSize));
     }
 
+    // A naming pattern may put tracks in folders of their own.
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw CannotCreate(target);
     PartFile out(target);
     if (!out.create())
         throw CannotCreate(target);
@@ -368,9 +422,17 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
             OnProgress(this, static_cast<quint16>(percent));
         QCoreApplication::processEvents();
     } while (result != kCrLastChunk && outcome == TRipOutcome::Complete);
+    const int32_t unreadable = m_library.CR_GetNumberOfUnreadableSectors();
+    for (int32_t i = 0; i < unreadable; ++i)
+        m_unreadable.append(m_library.CR_GetUnreadableSector(i));
+    std::sort(m_unreadable.begin(), m_unreadable.end());
     if (outcome == TRipOutcome::Complete && m_bytesWritten < rangeBytes)
         outcome = TRipOutcome::CutShort;
-    if (outcome != TRipOutcome::Complete) {
+    // Silence in place of some sectors keeps what could be read; silence in
+    // place of all of them is no rip at all.
+    if (outcome == TRipOutcome::Complete && !m_unreadable.isEmpty())
+        outcome = m_unreadable.size() > last - first ? TRipOutcome::Unreadable : TRipOutcome::Damaged;
+    if (outcome != TRipOutcome::Complete && outcome != TRipOutcome::Damaged) {
         // The temporary file goes; whatever was at the name stays.
         m_lastOutcome = outcome;
         return;
@@ -405,13 +467,28 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     // The header gives the bytes really written.
     if (wav && !out.writeAt(0, WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten))))
         throw WriteError();
+    // Tagged before the file is synced and named: a failed tag write leaves
+    // the name as it was, like any other failure.
+    if (m_tagWriter && !m_tags.isEmpty() && (encode || wav)) {
+        QString why;
+        if (!m_tagWriter->WriteTags(out.temporaryName(), encode ? TTagFormat::Mp3 : TTagFormat::Wav, m_tags, &why))
+            throw ECDRIPError(QStringLiteral("The tags could not be written: %1").arg(why));
+    }
     if (!out.finish())
         throw WriteError();
+    if (outcome == TRipOutcome::Damaged) {
+        m_lastRipFile = PlaceWithoutReplacing(out.temporaryName(), DamagedFileName(target));
+        if (m_lastRipFile.isEmpty())
+            throw CannotCreate(DamagedFileName(target));
+        m_lastOutcome = TRipOutcome::Damaged;
+        return;
+    }
     // The jitter list goes in place first, so that the track's file at its
     // name always means the whole rip succeeded.
     if (!m_jitterPositions.isEmpty())
         WriteJitterList(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
     if (!out.putInPlace())
         throw CannotCreate(target);
+    m_lastRipFile = target;
     m_lastOutcome = TRipOutcome::Complete;
 }

@@ -2,6 +2,7 @@
 
 #include "cd/cdriplib.h"
 #include "cd/lamecoder.h"
+#include "cd/metadata/tracktags.h"
 #include "settings/errors.h"
 
 #include <QList>
@@ -48,9 +49,13 @@ enum class TRipOutcome {
     NotStarted, // the library could not start it (no readable disc)
     Complete,   // every sector delivered and the file put in place
     Cancelled,
-    Unreadable, // a chunk could not be read
+    Unreadable, // nothing usable was read (a chunk failed, or every sector)
     CutShort,   // the library ended before the last sector of the range
     Failed,     // an error was raised (a write error, the encoder failed)
+    // Every sector but UnreadableSectors() was read, and those are silence:
+    // the file has the track's length but is not a clean copy. It is kept
+    // under DamagedFileName() of the name asked for, never that name itself.
+    Damaged,
 };
 
 struct TTrack {
@@ -101,7 +106,8 @@ public:
     void RipTrack(quint16 trackNum, const QString &fileName);
     // Writes to a temporary file beside `fileName` and puts it in place only
     // when the rip is complete; otherwise `fileName` stays as it was.
-    // LastRipOutcome() tells how it ended; write errors are raised.
+    // LastRipOutcome() tells how it ended; write errors are raised. The
+    // folder of `fileName` is created when it does not exist.
     void RipSectors(qint32 first, qint32 last, const QString &fileName);
     void Cancel() { m_cancelRequested = true; }
     void ApplyOutputFormat();
@@ -118,6 +124,18 @@ public:
     TRipOutcome LastRipOutcome() const { return m_lastOutcome; }
     // Audio bytes the library delivered in the last rip.
     qint64 BytesWritten() const { return m_bytesWritten; }
+    // The sectors (LSNs, ascending) the last rip could not read.
+    const QList<int32_t> &UnreadableSectors() const { return m_unreadable; }
+    // The file the last rip left: its name, or for a damaged track the name
+    // it was kept under. Empty when it left none.
+    QString LastRipFile() const { return m_lastRipFile; }
+
+    // Tags written into the files of the following rips (MP3: ID3v2.4, WAV:
+    // LIST INFO; raw PCM has none), before a file is put in place. Without a
+    // writer, or with empty tags, files are not tagged.
+    void SetTagWriter(ITagWriter *writer) { m_tagWriter = writer; }
+    void SetTrackTags(const TTrackTags &tags) { m_tags = tags; }
+    const TTrackTags &TrackTags() const { return m_tags; }
 
 private:
     void LoadParameters();
@@ -142,8 +160,17 @@ private:
     bool m_ripping = false;
     TRipOutcome m_lastOutcome = TRipOutcome::NotStarted;
     qint64 m_bytesWritten = 0;
+    QList<int32_t> m_unreadable;
+    QString m_lastRipFile;
+    ITagWriter *m_tagWriter = nullptr;
+    TTrackTags m_tags;
     TCDRomParams m_params{};
 };
+
+// Where a track with unreadable sectors is kept instead of `fileName`:
+// "Track 3 (damaged).wav", or "Track 3 (damaged) (2).wav" and so on when
+// that name is taken, so that no earlier file is replaced by it.
+QString DamagedFileName(const QString &fileName);
 
 // The 44-byte header of a 16-bit PCM WAV file holding `dataBytes` bytes.
 QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes);

@@ -73,4 +73,11 @@ public:
     virtual int32_t CR_GetPercentCompleted() = 0;
     virtual int32_t CR_GetNumberOfJitterErrors() = 0;
     virtual int32_t CR_CloseRipper() = 0;
+    // Sectors of the open rip that could not be read, even one at a time:
+    // their place in the delivered chunks holds silence, so the audio keeps
+    // its length. A library that never fills in silence has none.
+    virtual int32_t CR_GetNumberOfUnreadableSectors() { return 0; }
+    // Sector number (LSN) of unreadable sector `index`, 0 to the count - 1, in
+    // the order they were met.
+    virtual int32_t CR_GetUnreadableSector(int32_t /*index*/) { return -1; }
 };

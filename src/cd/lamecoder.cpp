@@ -51,6 +51,7 @@ void TLameCoder::Assign(const TLameCoder &source)
     m_writeVBRHeader = source.m_writeVBRHeader;
     m_enableVBR = source.m_enableVBR;
     m_vbrQuality = source.m_vbrQuality;
+    m_extra = source.m_extra;
 }
 
 void TLameCoder::BuildConfig()
@@ -59,7 +60,7 @@ void TLameCoder::BuildConfig()
     m_config.StructVersion = kBeStructVersion;
     m_config.StructSize = sizeof(TBeConfig);
     m_config.SampleRate = m_sampleRate;
-    m_config.ResampleRate = 0;
+    m_config.ResampleRate = m_extra.resampleRate;
     m_config.ModeCode = m_modeCode;
     m_config.Bitrate = m_bitrate;
     m_config.MaxBitrate = m_maxBitrate;
@@ -74,6 +75,22 @@ void TLameCoder::BuildConfig()
     m_config.VbrHeaderFlag = m_writeVBRHeader;
     m_config.VbrFlag = m_enableVBR;
     m_config.VbrQuality = m_vbrQuality;
+    m_config.AbrBitrate = m_extra.abrBitrate * 1000;
+    m_config.VbrMethod = m_extra.abrBitrate > 0 ? kBeVbrMethodAbr : kBeVbrMethodDefault;
+    m_config.NoRes = m_extra.noRes ? 1 : 0;
+    m_config.StrictIso = m_extra.strictIso ? 1 : 0;
+    // The header's convention: the quality counts only when the high byte
+    // is the complement of the low one.
+    m_config.LameQuality =
+        m_extra.lameQuality >= 0
+            ? static_cast<uint16_t>((~m_extra.lameQuality & 0xFF) << 8 | (m_extra.lameQuality & 0xFF))
+            : 0;
+    m_config.LowpassHz = m_extra.lowpassHz;
+    m_config.LowpassWidthHz = m_extra.lowpassWidthHz;
+    m_config.HighpassHz = m_extra.highpassHz;
+    m_config.HighpassWidthHz = m_extra.highpassWidthHz;
+    m_config.ForceMS = m_extra.forceMS ? 1 : 0;
+    m_config.VbrHardMin = m_extra.vbrHardMin ? 1 : 0;
 }
 
 quint32 TLameCoder::InitStream()

@@ -64,6 +64,32 @@ public:
     qint32 VBRQuality() const { return m_vbrQuality; }
     void SetVBRQuality(qint32 value) { m_vbrQuality = value; }
 
+    // The rest of the encoder's settings, which the MP3 rip takes from the
+    // LAME options. Zero means the encoder's own choice throughout.
+    quint32 ResampleRate() const { return m_extra.resampleRate; }
+    void SetResampleRate(quint32 hz) { m_extra.resampleRate = hz; }
+    // Average bitrate in kbit/s: ABR instead of VBR when EnableVBR is set.
+    quint32 AbrBitrate() const { return m_extra.abrBitrate; }
+    void SetAbrBitrate(quint32 kbps) { m_extra.abrBitrate = kbps; }
+    // The encoder's quality from 0 (best) to 9; -1 for the one Quality gives.
+    qint32 LameQuality() const { return m_extra.lameQuality; }
+    void SetLameQuality(qint32 value) { m_extra.lameQuality = value; }
+    // Filters in Hz: 0 the encoder's choice, -1 none.
+    qint32 LowpassHz() const { return m_extra.lowpassHz; }
+    qint32 LowpassWidthHz() const { return m_extra.lowpassWidthHz; }
+    qint32 HighpassHz() const { return m_extra.highpassHz; }
+    qint32 HighpassWidthHz() const { return m_extra.highpassWidthHz; }
+    void SetLowpass(qint32 hz, qint32 widthHz) { m_extra.lowpassHz = hz; m_extra.lowpassWidthHz = widthHz; }
+    void SetHighpass(qint32 hz, qint32 widthHz) { m_extra.highpassHz = hz; m_extra.highpassWidthHz = widthHz; }
+    bool ForceMS() const { return m_extra.forceMS; }
+    void SetForceMS(bool value) { m_extra.forceMS = value; }
+    bool VbrHardMin() const { return m_extra.vbrHardMin; }
+    void SetVbrHardMin(bool value) { m_extra.vbrHardMin = value; }
+    bool NoRes() const { return m_extra.noRes; }
+    void SetNoRes(bool value) { m_extra.noRes = value; }
+    bool StrictIso() const { return m_extra.strictIso; }
+    void SetStrictIso(bool value) { m_extra.strictIso = value; }
+
     const QStringList &InputFiles() const { return m_inputFiles; }
     // Copies the names and derives OutputFiles with DefaultExt.
     void SetInputFiles(const QStringList &files);
@@ -99,7 +125,8 @@ public:
 
     // The configuration record as InitStream leaves it (reserved tail zero).
     const TBeConfig &Config() const { return m_config; }
-    // Writes the record's first 76 bytes from the properties.
+    // Writes the record from the properties; with the later settings at their
+    // defaults, the fields after the first 76 bytes stay zero.
     void BuildConfig();
     quint32 SamplesPerChunk() const { return m_samplesPerChunk; }
     quint32 OutputBufferSize() const { return m_outputBufferSize; }
@@ -119,6 +146,19 @@ private:
     qint32 m_writeVBRHeader = 0;
     qint32 m_enableVBR = 0;
     qint32 m_vbrQuality = 4;
+    struct Extra {
+        quint32 resampleRate = 0;
+        quint32 abrBitrate = 0;
+        qint32 lameQuality = -1;
+        qint32 lowpassHz = 0;
+        qint32 lowpassWidthHz = 0;
+        qint32 highpassHz = 0;
+        qint32 highpassWidthHz = 0;
+        bool forceMS = false;
+        bool vbrHardMin = false;
+        bool noRes = false;
+        bool strictIso = false;
+    } m_extra;
     QStringList m_inputFiles;
     QStringList m_outputFiles;
     TLameVersion *m_version;

@@ -29,7 +29,21 @@ struct TBeConfig {
     int32_t VbrHeaderFlag;    // 64
     int32_t VbrFlag;          // 68
     int32_t VbrQuality;       // 72
-    uint8_t Reserved[255];    // 76
+    // The LAME header's later fields (zero: the encoder's choice).
+    uint32_t AbrBitrate;      // 76: average bitrate in bit/s; with VbrMethod 4
+    int32_t VbrMethod;        // 80: 0 default (new VBR), 4 ABR
+    int32_t NoRes;            // 84: no bit reservoir
+    int32_t StrictIso;        // 88
+    uint16_t LameQuality;     // 92: 0 (best) to 9 in the low byte, its complement in the high byte
+    // This program's own, in the header's reserved room (zero: the
+    // encoder's choice; -1: no filter).
+    int32_t LowpassHz;        // 94
+    int32_t LowpassWidthHz;   // 98
+    int32_t HighpassHz;       // 102
+    int32_t HighpassWidthHz;  // 106
+    int32_t ForceMS;          // 110: forced mid/side joint stereo
+    int32_t VbrHardMin;       // 114: the minimum bitrate strictly kept
+    uint8_t Reserved[213];    // 118
 };
 
 // Version record filled by beVersion.
@@ -51,7 +65,12 @@ struct TBeVersion {
 
 static_assert(sizeof(TBeConfig) == 331);
 static_assert(offsetof(TBeConfig, VbrQuality) == 72);
-static_assert(offsetof(TBeConfig, Reserved) == 76);
+static_assert(offsetof(TBeConfig, AbrBitrate) == 76);
+static_assert(offsetof(TBeConfig, LameQuality) == 92);
+static_assert(offsetof(TBeConfig, Reserved) == 118);
+
+constexpr int32_t kBeVbrMethodDefault = 0;
+constexpr int32_t kBeVbrMethodAbr = 4;
 
 constexpr uint32_t kBeConfigLame = 256;
 constexpr uint32_t kBeStructVersion = 1;

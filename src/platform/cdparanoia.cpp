@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr int kSectorBytes = CDIO_CD_FRAMESIZE_RAW; // 2352
 constexpr int kSectorWords = kSectorBytes / 2;
 // Retries of one sector before paranoia gives it up as unreadable.
 constexpr int kMaxRetries = 20;
+// Reads of a sector on its own before it counts as unreadable.
+constexpr int kSectorTries = 3;
 constexpr int32_t kLibraryVersion = 200;
 
 struct CdioDeleter {
@@ -36,11 +40,19 @@ using ParanoiaPtr = std::unique_ptr<cdrom_paranoia_t, ParanoiaDeleter>;
 // handler; they reach the user as failed calls instead.
 void LogHandler(cdio_log_level_t, const char *) {}
 
+using ReadAudioFunction = long (*)(cdrom_drive_t *, void *, lsn_t, long);
+
 struct RipState {
     long jitterCount = 0;
     long lastJitterWord = 0;
     bool jitterInChunk = false;
-    bool errorInChunk = false;
+    std::set<long> skipped;
+    // The drive's own read function, which ReadAudioOrSilence stands in front of.
+    ReadAudioFunction read = nullptr;
+    long first = 0;
+    long last = -1;
+    // Sectors of the range that could not be read even one at a time.
+    std::set<int32_t> unreadable;
 };
 // Paranoia's callback carries no context; one rip runs at a time.
 RipState *g_rip = nullptr;
@@ -60,12 +72,45 @@ void ParanoiaCallback(long inpos, paranoia_cb_mode_t mode)
         g_rip->jitterInChunk = true;
         break;
     case PARANOIA_CB_SKIP:
-    case PARANOIA_CB_READERR:
-        g_rip->errorInChunk = true;
+        // Paranoia gave up verifying the sector at `inpos` and fills it
+        // with sound it does not trust: it counts as unreadable.
+        g_rip->skipped.insert(inpos / kSectorWords);
         break;
     default:
         break;
     }
+}
+
+// Paranoia's reads go through here. A drive's read command that takes in a
+// sector it cannot read fails as a whole, and paranoia would fill the whole
+// read with zeros, readable sectors included, and can retry such a spot
+// without end. So a failed read is done again one sector at a time: what can
+// be read is kept, and only what cannot becomes silence, named in the rip's
+// list. Paranoia then always gets its sectors and verifies the silence like
+// any other audio.
+long ReadAudioOrSilence(cdrom_drive_t *drive, void *buffer, lsn_t begin, long sectors)
+{
+    const ReadAudioFunction read = g_rip ? g_rip->read : nullptr;
+    if (!read)
+        return -1;
+    const long got = read(drive, buffer, begin, sectors);
+    // A read only to time the drive's cache delivers nothing to fill.
+    if (got >= sectors || !buffer || sectors <= 0)
+        return got;
+    auto *bytes = static_cast<char *>(buffer);
+    for (long i = std::max(got, 0L); i < sectors; ++i) {
+        char *sector = bytes + i * kSectorBytes;
+        bool read1 = false;
+        for (int attempt = 0; attempt < kSectorTries && !read1; ++attempt)
+            read1 = read(drive, sector, begin + static_cast<lsn_t>(i), 1) == 1;
+        if (!read1) {
+            std::memset(sector, 0, kSectorBytes);
+            const long lsn = begin + i;
+            if (lsn >= g_rip->first && lsn <= g_rip->last)
+                g_rip->unreadable.insert(static_cast<int32_t>(lsn));
+        }
+    }
+    return sectors;
 }
 
 } // namespace
@@ -76,6 +121,8 @@ struct TCdParanoiaLibrary::Impl {
         // A disc image, read by our own readers; libcdio sees only drives.
         bool image = false;
         TCDRomParams params{};
+        // Sectors a test has this image drive fail to read.
+        QList<int32_t> simulatedUnreadable;
     };
     std::vector<Drive> drives;
     int32_t active = 0;
@@ -160,6 +207,7 @@ struct TCdParanoiaLibrary::Impl {
             if (!ripImage)
                 return false;
             discEnd = ripImage->end();
+            ripImage->setUnreadableSectors(drv.simulatedUnreadable);
             imageCdda = std::make_unique<TImageCdda>(*ripImage);
             paranoia.reset(Cdio().cdio_paranoia_init(imageCdda->drive()));
             return paranoia != nullptr;
@@ -176,6 +224,14 @@ struct TCdParanoiaLibrary::Impl {
         drive->bigendianp = 0;
         paranoia.reset(Cdio().cdio_paranoia_init(drive.get()));
         return paranoia != nullptr;
+    }
+
+    // Puts ReadAudioOrSilence in front of the drive's reads.
+    void guardReads()
+    {
+        cdrom_drive_t *cdda = imageCdda ? imageCdda->drive() : drive.get();
+        state.read = cdda->read_audio;
+        cdda->read_audio = ReadAudioOrSilence;
     }
 
     void seek(int32_t sector)
@@ -333,11 +389,14 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     const bool jitter = drv.params.JitterCorrection != 0;
     Cdio().cdio_paranoia_modeset(d->paranoia.get(),
                                  jitter ? (PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP) : PARANOIA_MODE_DISABLE);
+    d->state = RipState{};
+    d->state.first = firstSector;
+    d->state.last = lastSector;
+    g_rip = &d->state;
+    d->guardReads();
     d->seek(firstSector);
     const int format = drv.params.OutputFormat;
     d->converter = std::make_unique<TPcmConverter>(FormatChannels(format), FormatFactor(format));
-    d->state = RipState{};
-    g_rip = &d->state;
     d->first = firstSector;
     d->last = lastSector;
     d->next = firstSector;
@@ -357,7 +416,7 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
         return kCrFailure;
     int16_t *out = reinterpret_cast<int16_t *>(buffer);
     if (d->next > d->last) {
-        // The last chunk was unreadable: deliver what the filter holds.
+        // Past the range: deliver what the filter may still hold.
         if (!d->finished) {
             d->finished = true;
             *numBytes = static_cast<int32_t>(d->converter->finish(out) * 2);
@@ -369,31 +428,29 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
                                                                        : kSectorsPerChunk,
                                         d->last - d->next + 1);
     d->state.jitterInChunk = false;
-    d->state.errorInChunk = false;
     // A disc (an image cut short) that ends inside the range: what is there
     // is delivered and the rip ends early, so that the caller sees it end
     // short of the sectors it asked for rather than a read error.
     const long readable = std::clamp<long>(d->discEnd - d->next, 0, sectors);
+    static const int16_t silence[kSectorWords] = {};
     size_t values = 0;
     for (long i = 0; i < readable; ++i) {
-        int16_t *sector = Cdio().cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
-        if (!sector) {
-            d->state.errorInChunk = true;
+        const long lsn = d->next + i;
+        const int16_t *sector = Cdio().cdio_paranoia_read_limited(d->paranoia.get(), ParanoiaCallback, kMaxRetries);
+        if (!sector)
             // Keep the position in step with the sectors asked for.
-            d->seek(static_cast<int32_t>(d->next + i + 1));
-            continue;
+            d->seek(static_cast<int32_t>(lsn + 1));
+        if (!sector || d->state.skipped.count(lsn)) {
+            // Silence in its place keeps the track's length.
+            sector = silence;
+            d->state.unreadable.insert(static_cast<int32_t>(lsn));
         }
-        if (!d->state.errorInChunk)
-            values += d->converter->push(sector, kSectorWords / 2, out + values);
+        values += d->converter->push(sector, kSectorWords / 2, out + values);
     }
     d->next += sectors;
     const bool lastChunk = d->next > d->last || readable < sectors;
     if (readable < sectors)
         d->next = d->last + 1;
-    if (d->state.errorInChunk) {
-        // Nothing of this chunk is delivered; the caller learns of the gap.
-        return kCrReadError;
-    }
     if (lastChunk) {
         d->finished = true;
         values += d->converter->finish(out + values);
@@ -434,6 +491,18 @@ int32_t TCdParanoiaLibrary::CR_CloseRipper()
     return kCrOk;
 }
 
+int32_t TCdParanoiaLibrary::CR_GetNumberOfUnreadableSectors()
+{
+    return static_cast<int32_t>(d->state.unreadable.size());
+}
+
+int32_t TCdParanoiaLibrary::CR_GetUnreadableSector(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(d->state.unreadable.size()))
+        return -1;
+    return *std::next(d->state.unreadable.begin(), index);
+}
+
 int32_t TCdParanoiaLibrary::CR_GetNumCDROM() const
 {
     return static_cast<int32_t>(d->drives.size());
@@ -457,8 +526,34 @@ int32_t TCdParanoiaLibrary::AddImageDrive(const QString &path, QString *error)
             *error = QStringLiteral("The disc image cannot be read: %1.").arg(reason);
         return -1;
     }
+    // An image opened again is the drive it already is.
+    const int32_t known = FindDrive(path);
+    if (known >= 0 && IsImageDrive(known))
+        return known;
     d->addDrive(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true);
     return static_cast<int32_t>(d->drives.size()) - 1;
+}
+
+int32_t TCdParanoiaLibrary::FindDrive(const QString &path) const
+{
+    const QByteArray image = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    for (size_t i = 0; i < d->drives.size(); ++i) {
+        const Impl::Drive &drv = d->drives[i];
+        if (drv.source == QFile::encodeName(path) || (drv.image && drv.source == image))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool TCdParanoiaLibrary::IsImageDrive(int32_t index) const
+{
+    return index >= 0 && index < static_cast<int32_t>(d->drives.size()) && d->drives[static_cast<size_t>(index)].image;
+}
+
+void TCdParanoiaLibrary::SimulateUnreadableSectors(int32_t index, const QList<int32_t> &sectors)
+{
+    if (IsImageDrive(index))
+        d->drives[static_cast<size_t>(index)].simulatedUnreadable = sectors;
 }
 
 TCdParanoiaLibrary &CDRipLibrary()

@@ -2,6 +2,7 @@
 
 #include "cd/cdriplib.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -30,13 +31,24 @@ public:
     int32_t CR_GetPercentCompleted() override;
     int32_t CR_GetNumberOfJitterErrors() override;
     int32_t CR_CloseRipper() override;
+    int32_t CR_GetNumberOfUnreadableSectors() override;
+    int32_t CR_GetUnreadableSector(int32_t index) override;
 
     // Drives known to the library.
     int32_t CR_GetNumCDROM() const;
     QString DriveName(int32_t index) const;
     // Adds a disc image (cue, toc, nrg) as a drive and returns its index, or
-    // -1 with the reason in `error` when it cannot be read.
+    // -1 with the reason in `error` when it cannot be read. An image that
+    // already is a drive is read again and keeps its index.
     int32_t AddImageDrive(const QString &path, QString *error = nullptr);
+    // The index of the drive or image whose source is `path`, or -1.
+    int32_t FindDrive(const QString &path) const;
+    // Whether drive `index` is a disc image.
+    bool IsImageDrive(int32_t index) const;
+
+    // For tests: image drive `index` acts as a damaged disc on which
+    // `sectors` cannot be read (see TImageDrive::setUnreadableSectors).
+    void SimulateUnreadableSectors(int32_t index, const QList<int32_t> &sectors);
 
     // Sectors delivered per chunk.
     static constexpr int kSectorsPerChunk = 26;

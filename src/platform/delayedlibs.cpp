@@ -14,6 +14,7 @@ constexpr const char *CdioSoname = "libcdio_paranoia.so.2"; // brings libcdio_cd
 constexpr const char *LameSoname = "libmp3lame.so.0";
 constexpr const char *Mpg123Soname = "libmpg123.so.0";
 constexpr const char *UdevSoname = "libudev.so.1";
+constexpr const char *DiscidSoname = "libdiscid.so.0";
 
 class Library {
 public:
@@ -89,5 +90,12 @@ const Mpg123Library &Mpg123()
 const UdevLibrary &Udev()
 {
     static const UdevLibrary bound = BindLibrary<UdevLibrary>(UdevSoname, KESTRIX_FILL(KESTRIX_UDEV_FUNCTIONS));
+    return bound;
+}
+
+const DiscidLibrary &Discid()
+{
+    static const DiscidLibrary bound =
+        BindLibrary<DiscidLibrary>(DiscidSoname, KESTRIX_FILL(KESTRIX_DISCID_FUNCTIONS));
     return bound;
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <discid/discid.h>
 #include <lame/lame.h>
 #include <libudev.h>
 #include <mpg123.h>
 
 // The C libraries behind CD reading, in-process MP3 encoding, the check of
-// encoded MP3 files and the disc monitor are bound when first used, not when
-// the program starts: most starts need none of them, and loading them cost
-// every start its share. Each table holds the functions the program calls,
+// encoded MP3 files, the disc monitor and disc IDs are bound when first used,
+// not when the program starts: most starts need none of them, and loading
+// them cost every start its share. Each table holds the functions the program calls,
 // under their own names and typed by the library's own header. The first
 // call of a table's accessor opens the library; one that cannot be opened,
 // or lacks a function, throws a KError naming it (and the next call tries
@@ -22,7 +24,7 @@
     X(cdio_get_num_tracks) X(cdio_get_track_lsn) X(cdio_get_track_format) X(cdio_read_audio_sectors)                 \
     X(cdio_log_set_handler) X(cdio_cddap_identify_cdio) X(cdio_cddap_open) X(cdio_cddap_close_no_free_cdio)           \
     X(cdio_paranoia_init) X(cdio_paranoia_free) X(cdio_paranoia_modeset) X(cdio_paranoia_seek)                       \
-    X(cdio_paranoia_set_range) X(cdio_paranoia_read_limited)
+    X(cdio_paranoia_set_range) X(cdio_paranoia_read_limited) X(cdio_get_cdtext) X(cdtext_get_const)
 
 #define KESTRIX_LAME_FUNCTIONS(X)                                                                                    \
     X(lame_init) X(lame_close) X(lame_set_num_channels) X(lame_set_in_samplerate) X(lame_set_out_samplerate)        \
@@ -30,7 +32,9 @@
     X(lame_set_copyright) X(lame_set_original) X(lame_set_brate) X(lame_init_params) X(lame_encode_buffer)           \
     X(lame_encode_buffer_interleaved) X(lame_encode_flush) X(lame_get_lametag_frame) X(lame_set_VBR)                \
     X(lame_set_VBR_q) X(lame_set_VBR_min_bitrate_kbps) X(lame_set_VBR_max_bitrate_kbps) X(lame_set_bWriteVbrTag)    \
-    X(get_lame_version_numerical) X(get_lame_url)
+    X(get_lame_version_numerical) X(get_lame_url) X(lame_set_VBR_mean_bitrate_kbps) X(lame_set_VBR_hard_min)       \
+    X(lame_set_force_ms) X(lame_set_lowpassfreq) X(lame_set_lowpasswidth) X(lame_set_highpassfreq)                   \
+    X(lame_set_highpasswidth) X(lame_set_disable_reservoir) X(lame_set_strict_ISO)
 
 #define KESTRIX_MPG123_FUNCTIONS(X)                                                                                  \
     X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_param) X(mpg123_open) X(mpg123_close)                     \
@@ -45,6 +49,9 @@
     X(udev_list_entry_get_next) X(udev_list_entry_get_name) X(udev_list_entry_get_value)                             \
     X(udev_device_new_from_syspath) X(udev_device_get_devnode) X(udev_device_get_property_value)                     \
     X(udev_device_get_properties_list_entry) X(udev_device_get_action) X(udev_device_unref)
+
+#define KESTRIX_DISCID_FUNCTIONS(X)                                                                                  \
+    X(discid_new) X(discid_free) X(discid_put) X(discid_get_id) X(discid_get_toc_string) X(discid_get_error_msg)
 
 #define KESTRIX_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 
@@ -64,6 +71,10 @@ struct Mpg123Library {
 struct UdevLibrary {
     KESTRIX_UDEV_FUNCTIONS(KESTRIX_LIBRARY_FUNCTION)
 };
+// libdiscid.
+struct DiscidLibrary {
+    KESTRIX_DISCID_FUNCTIONS(KESTRIX_LIBRARY_FUNCTION)
+};
 
 #undef KESTRIX_LIBRARY_FUNCTION
 
@@ -71,3 +82,4 @@ const CdioLibrary &Cdio();
 const LameLibrary &Lame();
 const Mpg123Library &Mpg123();
 const UdevLibrary &Udev();
+const DiscidLibrary &Discid();

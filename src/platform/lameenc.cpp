@@ -87,7 +87,11 @@ uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *buff
         Lame().lame_set_out_samplerate(gf.get(), static_cast<int>(config->ResampleRate));
     static const MPEG_mode modes[] = {STEREO, JOINT_STEREO, DUAL_CHANNEL, MONO};
     Lame().lame_set_mode(gf.get(), modes[config->ModeCode]);
-    Lame().lame_set_quality(gf.get(), LameQuality(config->QualityCode));
+    // The header's own quality wins when it is set (its high byte the low
+    // byte's complement), as in the encoder's library interface.
+    const int ownQuality = config->LameQuality & 0xFF;
+    const bool ownQualitySet = (config->LameQuality >> 8) == (~ownQuality & 0xFF) && config->LameQuality != 0;
+    Lame().lame_set_quality(gf.get(), ownQualitySet ? ownQuality : LameQuality(config->QualityCode));
     Lame().lame_set_emphasis(gf.get(), static_cast<int>(config->Emphasis));
     Lame().lame_set_extension(gf.get(), config->PrivateFlag != 0);
     Lame().lame_set_error_protection(gf.get(), config->CrcFlag != 0);
@@ -97,15 +101,36 @@ uint32_t beInitStream(const TBeConfig *config, uint32_t *samples, uint32_t *buff
     // delivers at the end; a caller that cannot seek back leaves it as an
     // empty frame, which players skip.
     Lame().lame_set_bWriteVbrTag(gf.get(), 1);
-    if (config->VbrFlag) {
+    if (config->VbrFlag && config->VbrMethod == kBeVbrMethodAbr && config->AbrBitrate > 0) {
+        Lame().lame_set_VBR(gf.get(), vbr_abr);
+        Lame().lame_set_VBR_mean_bitrate_kbps(gf.get(), static_cast<int>(config->AbrBitrate / 1000));
+        Lame().lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->Bitrate));
+        Lame().lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->MaxBitrate));
+        Lame().lame_set_VBR_hard_min(gf.get(), config->VbrHardMin != 0);
+    } else if (config->VbrFlag) {
         Lame().lame_set_VBR(gf.get(), vbr_default);
         Lame().lame_set_VBR_q(gf.get(), config->VbrQuality);
         Lame().lame_set_VBR_min_bitrate_kbps(gf.get(), static_cast<int>(config->Bitrate));
         Lame().lame_set_VBR_max_bitrate_kbps(gf.get(), static_cast<int>(config->MaxBitrate));
+        Lame().lame_set_VBR_hard_min(gf.get(), config->VbrHardMin != 0);
     } else {
         Lame().lame_set_VBR(gf.get(), vbr_off);
         Lame().lame_set_brate(gf.get(), static_cast<int>(config->Bitrate));
     }
+    if (config->ForceMS && config->ModeCode == 1)
+        Lame().lame_set_force_ms(gf.get(), 1);
+    if (config->LowpassHz != 0)
+        Lame().lame_set_lowpassfreq(gf.get(), config->LowpassHz);
+    if (config->LowpassHz > 0 && config->LowpassWidthHz > 0)
+        Lame().lame_set_lowpasswidth(gf.get(), config->LowpassWidthHz);
+    if (config->HighpassHz != 0)
+        Lame().lame_set_highpassfreq(gf.get(), config->HighpassHz);
+    if (config->HighpassHz > 0 && config->HighpassWidthHz > 0)
+        Lame().lame_set_highpasswidth(gf.get(), config->HighpassWidthHz);
+    if (config->NoRes)
+        Lame().lame_set_disable_reservoir(gf.get(), 1);
+    if (config->StrictIso)
+        Lame().lame_set_strict_ISO(gf.get(), 1);
     if (Lame().lame_init_params(gf.get()) < 0)
         return kBeBadParameters;
 

@@ -1,10 +1,14 @@
 // Runs the built program itself, as a user would, from copies of its folder.
+#include "platform/tagfiles.h"
 #include "settings/inifile.h"
 #include "support/discimage.h"
 #include "support/fakenotifications.h"
 #include "support/lamefixtures.h"
 #include "support/privatebus.h"
 #include "support/programdir.h"
+#include "support/ripperpagefixture.h"
+#include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +41,21 @@ QString copyProgram(const QString &target)
                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                               | QFileDevice::ExeOther);
     QDir().mkpath(target + QStringLiteral("/Skins"));
+    EXPECT_TRUE(QFile::copy(bin.filePath(QStringLiteral("libkestrix_meta.so")),
+                            target + QStringLiteral("/libkestrix_meta.so")));
     return target + QStringLiteral("/kestrix");
+}
+
+// A program folder for rips: track names come from the images' sheets, or
+// from the stand-in server at `server`; nothing here may reach the internet.
+QString copyRipper(const QString &target, const QString &server = QString())
+{
+    const QString exe = copyProgram(target);
+    QFile ini(target + QStringLiteral("/kestrix.ini"));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(server.isEmpty() ? QByteArray("[MusicBrainz]\r\nLook Up=0\r\n")
+                               : "[MusicBrainz]\r\nServer=" + server.toUtf8() + "\r\nTimeout=5\r\n");
+    return exe;
 }
 
 QProcessEnvironment programEnvironment(const QString &home)
@@ -151,11 +169,11 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
         // Cut inside track 1: its rip must not pass for a shorter track.
-        {"1", 1, {"Track1: The disc ends before the track does, so it was not saved."}, {}, 50 * 2352},
+        {"1", 1, {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved."}, {}, 50 * 2352},
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;
-        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString exe = copyRipper(tmp.filePath("app"));
         const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {40, true}, {90}});
         if (c.binBytes >= 0) {
             ASSERT_TRUE(QFile::resize(image.bin, c.binBytes));
@@ -172,17 +190,66 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         for (const QString &name : c.ripped) {
             QFile wav(app.filePath(name));
             ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(wav.readAll().mid(44) == image.trackBytes(name.mid(5, 1).toInt())) << name.toStdString();
+            EXPECT_TRUE(WavData(wav.readAll()) == image.trackBytes(name.mid(5, 1).toInt())) << name.toStdString();
         }
         EXPECT_EQ(ripLeftovers(app.path()), QStringList()) << c.tracks;
     }
+}
+
+// Names from the command line too: CD-Text from the sheet, else one release
+// from the look-up (a local stand-in server), in the files' names and tags.
+TEST(Program, CommandLineRipsAreNamedAndTagged)
+{
+    QTemporaryDir tmp;
+    const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {75}});
+    StandInServer server;
+    const QString id = AudioDiscId({0, 75}, 150);
+    ASSERT_FALSE(id.isEmpty());
+    server.answer(200, R"({"releases": [{"id": "rel", "title": "Looked Up", "date": "1999",)"
+                       R"( "artist-credit": [{"name": "Someone", "joinphrase": ""}], "media": [{"position": 1,)"
+                       R"( "track-count": 2, "discs": [{"id": ")" + id.toLatin1() + R"("}], "tracks": [)"
+                       R"({"id": "t1", "title": "First"}, {"id": "t2", "title": "Second"}]}]}]})");
+    struct Case {
+        bool cdText;
+        QString album;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {true, "The Band - Sheet", {"01 - Intro.mp3", "02 - Outro.mp3"}},
+        {false, "Someone - Looked Up", {"01 - First.mp3", "02 - Second.mp3"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString exe = copyRipper(dir.filePath("app"), c.cdText ? QString() : server.address());
+        QFile::copy(image.cue, dir.filePath("disc.cue"));
+        QFile::copy(image.bin, dir.filePath("disc.bin"));
+        if (c.cdText)
+            AddCueText(dir.filePath("disc.cue"), {"PERFORMER \"The Band\"", "TITLE \"Sheet\""},
+                       {"TITLE \"Intro\"", "TITLE \"Outro\""});
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(dir.filePath("home")));
+        p.start(exe, {"--cd-image", dir.filePath("disc.cue"), "--rip", "all", "--rip-as", "mp3", "--close-when-done"});
+        // The stand-in server answers from this process's event loop.
+        ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) << c.album.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        for (int t = 0; t < 2; ++t) {
+            const QString file = dir.filePath("app/" + c.album + u'/' + c.titles.at(t));
+            TTrackTags tags;
+            QString error;
+            ASSERT_TRUE(ReadTags(file, &tags, &error)) << error.toStdString();
+            EXPECT_EQ(tags.album, c.album.section(" - ", 1));
+            EXPECT_EQ(tags.track, t + 1);
+            EXPECT_EQ(tags.trackTotal, 2);
+        }
+    }
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
 {
     for (int sig : {SIGTERM, SIGKILL}) {
         QTemporaryDir tmp;
-        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString exe = copyRipper(tmp.filePath("app"));
         // Three minutes of MP3: the signal comes long before the end.
         const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75 * 180}});
         QProcess p;

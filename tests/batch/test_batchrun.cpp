@@ -6,6 +6,7 @@
 #include "batch/infofile.h"
 #include "batch/redirector.h"
 #include "platform/mp3check.h"
+#include "platform/tagfiles.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
 #include "support/lamefixtures.h"
@@ -56,6 +57,11 @@ public:
     void runOver() override { over = true; }
     void setRunCaption(const QString &c) override { caption = c; }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
+    QString copyTags(const QString &source, const QString &output) override
+    {
+        QString error;
+        return CopyTags(source, output, &error) ? QString() : error;
+    }
     void showError(const QString &message) override { errors << message; }
 
     QStringList paths() const
@@ -313,6 +319,45 @@ TEST_F(BatchEngine, TwoJobsMakeWhatOneMakes)
     EXPECT_EQ(outputs[1], outputs[2]);
     EXPECT_EQ(logs[1], logs[2]);
     EXPECT_EQ(logs[2].size(), names.size());
+}
+
+// A tagged WAV's tags go into its MP3, and an MP3's back into the WAV it is
+// decoded to; a file without tags gives none. Every output is still checked
+// whole, tags and all.
+TEST_F(BatchEngine, TagsGoWithTheSoundBothWays)
+{
+    TTrackTags tags;
+    tags.title = S("Sørensen's \"Air\"");
+    tags.artist = S("Ann & Bo");
+    tags.album = S("Nights");
+    tags.year = S("1997");
+    tags.genre = S("Jazz");
+    tags.track = 3;
+    tags.trackTotal = 12;
+    const QString tagged = tone(S("tagged.wav"), 1.0), plain = tone(S("plain.wav"), 1.0);
+    QString error;
+    ASSERT_TRUE(TagFileWriter().WriteTags(tagged, TTagFormat::Wav, tags, &error)) << error.toStdString();
+    list({tagged, plain});
+    run(2);
+    ASSERT_TRUE(host.list.isEmpty()) << GlobalVars.LogLines.join(u'\n').toStdString();
+
+    TTrackTags read;
+    ASSERT_TRUE(ReadTags(media.filePath(S("tagged.mp3")), &read, &error)) << error.toStdString();
+    EXPECT_EQ(read, tags);
+    ASSERT_TRUE(ReadTags(media.filePath(S("plain.mp3")), &read, &error)) << error.toStdString();
+    EXPECT_TRUE(read.isEmpty());
+
+    // And back: the WAVs are made anew from the MP3s.
+    QFile::remove(tagged);
+    QFile::remove(plain);
+    list({media.filePath(S("tagged.mp3")), media.filePath(S("plain.mp3"))});
+    run(1, true);
+    ASSERT_TRUE(host.list.isEmpty()) << GlobalVars.LogLines.join(u'\n').toStdString();
+    ASSERT_TRUE(ReadTags(tagged, &read, &error)) << error.toStdString();
+    EXPECT_EQ(read, tags);
+    EXPECT_TRUE(CheckWavOutput(tagged).ok()) << CheckWavOutput(tagged).error.toStdString();
+    ASSERT_TRUE(ReadTags(plain, &read, &error)) << error.toStdString();
+    EXPECT_TRUE(read.isEmpty());
 }
 
 // Stop now kills every encoder and leaves every file as it was; when done

@@ -232,8 +232,9 @@ TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
         r.rip->SetEncode(mp3);
         const QString name = r.file(mp3 ? QStringLiteral("Track2.mp3") : QStringLiteral("Track2.wav"));
         WriteFile(name, "old");
+        // Track 2 is 200 sectors (00:02); the image holds 75 of them.
         EXPECT_EQ(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))),
-                  QStringLiteral("The disc ends before the track does, so it was not saved."));
+                  QStringLiteral("The image ends at 00:01 of the track's 00:02, so it was not saved."));
         EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::CutShort);
         EXPECT_FALSE(ended);
         EXPECT_EQ(ReadAll(name), QByteArray("old")) << mp3;
@@ -243,6 +244,65 @@ TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
     r.rip->SetEncode(false);
     r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
     EXPECT_TRUE(ended);
+}
+
+// Sectors that cannot be read are silence in place: the track keeps its
+// length and what could be read, but it is no clean copy, so it is kept
+// beside the track's name (an earlier clean rip there stays) and the rip is
+// an error that names the places.
+TEST(CDRIP, UnreadableSectorsKeepADamagedCopyBesideTheTrack)
+{
+    RealRip r(QList<DiscTrack>{{75}, {300}, {75}});
+    const int start = r.image.trackStarts.at(1);
+    const QList<int32_t> bad = {start + 80, start + 81, start + 225};
+    r.lib.SimulateUnreadableSectors(r.lib.FindDrive(r.image.cue), bad);
+    r.rip->SetWriteWAV(true);
+    QByteArray expected = r.image.trackBytes(2);
+    for (int32_t s : bad)
+        expected.replace((s - start) * 2352, 2352, QByteArray(2352, '\0'));
+    bool ended = false;
+    r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
+    WriteFile(r.file(QStringLiteral("Track2.wav")), "clean");
+    const QString damaged = r.file(QStringLiteral("Track2 (damaged).wav"));
+    EXPECT_EQ(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))),
+              QStringLiteral("3 sectors unreadable at 00:01, 00:03; they are silence in the copy kept as ") + damaged
+                  + u'.');
+    EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Damaged);
+    EXPECT_EQ(r.rip->UnreadableSectors(), bad);
+    EXPECT_EQ(r.rip->LastRipFile(), damaged);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(ReadAll(r.file(QStringLiteral("Track2.wav"))), QByteArray("clean"));
+    EXPECT_TRUE(ReadAll(damaged) == WavHeader(2, 44100, static_cast<quint32>(expected.size())) + expected);
+    // A second damaged rip takes a new name rather than replace the first.
+    r.rip->SetEncode(true);
+    EXPECT_NE(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))), QStringLiteral("no error"));
+    EXPECT_EQ(r.rip->LastRipFile(), r.file(QStringLiteral("Track2 (damaged).mp3")));
+    r.rip->SetEncode(false);
+    EXPECT_NE(RipError(*r.rip, 2, r.file(QStringLiteral("Track2.wav"))), QStringLiteral("no error"));
+    EXPECT_EQ(r.rip->LastRipFile(), r.file(QStringLiteral("Track2 (damaged) (2).wav")));
+    EXPECT_TRUE(ReadAll(damaged) == WavHeader(2, 44100, static_cast<quint32>(expected.size())) + expected);
+    EXPECT_EQ(Leftovers(r.dir.path()), QStringList());
+    // The damaged MP3 has the track's length.
+    QProcess decoder;
+    decoder.start(QStringLiteral("mpg123"),
+                  {QStringLiteral("-q"), QStringLiteral("-s"), r.file(QStringLiteral("Track2 (damaged).mp3"))});
+    ASSERT_TRUE(decoder.waitForFinished(60000));
+    EXPECT_EQ(decoder.readAllStandardOutput().size(), expected.size());
+
+    // A track with no readable sector at all leaves nothing.
+    QList<int32_t> all;
+    for (int s = r.image.trackStarts.at(2); s < r.image.trackStarts.at(3); ++s)
+        all.append(s);
+    r.lib.SimulateUnreadableSectors(r.lib.FindDrive(r.image.cue), all);
+    EXPECT_EQ(RipError(*r.rip, 3, r.file(QStringLiteral("Track3.wav"))),
+              QStringLiteral("No sector of the track could be read, so it was not saved."));
+    EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Unreadable);
+    EXPECT_EQ(r.rip->LastRipFile(), QString());
+    EXPECT_EQ(QDir(r.dir.path()).entryList({QStringLiteral("Track3*")}), QStringList());
+    // The rest of the disc still rips clean.
+    r.rip->RipTrack(1, r.file(QStringLiteral("Track1.wav")));
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(r.rip->UnreadableSectors().isEmpty());
 }
 
 TEST(CDRIP, AFullDiskLeavesNoFileAndTheOldOneIntact)
@@ -279,8 +339,14 @@ TEST(CDRIP, ErrorsOfARipAreReportedAndLeaveTheComponentUsable)
     bool ended = false;
     r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
     r.rip->SetWriteWAV(true);
-    const QString missing = r.file(QStringLiteral("no/such/folder/Track1.wav"));
-    EXPECT_EQ(RipError(*r.rip, 1, missing), QStringLiteral("Cannot create file ") + missing);
+    // A folder that is a file cannot be made; a missing one is.
+    WriteFile(r.file(QStringLiteral("plain")), "file");
+    const QString underFile = r.file(QStringLiteral("plain/Track1.wav"));
+    EXPECT_EQ(RipError(*r.rip, 1, underFile), QStringLiteral("Cannot create file ") + underFile);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(RipError(*r.rip, 1, r.file(QStringLiteral("new/folder/Track1.wav"))), QStringLiteral("no error"));
+    EXPECT_EQ(ReadAll(r.file(QStringLiteral("new/folder/Track1.wav"))).size(), 44 + 75 * 2352);
+    ended = false;
     // Only a regular file is ever replaced, never a folder or a pipe.
     const QString folder = r.file(QStringLiteral("Folder.wav"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -571,7 +637,7 @@ TEST(CDRIPRules, ATrackNotReadToItsEndIsAnErrorAndSavesNothing)
         {{{0, 10}, {1, 0}, {0, 10}, {4, 10}}, false, TRipOutcome::Unreadable,
          "Part of the track could not be read, so it was not saved.", 2},
         {{{0, 1000}, {4, 1000}}, false, TRipOutcome::CutShort,
-         "The disc ends before the track does, so it was not saved.", 2},
+         "The image ends at 00:00 of the track's 00:01, so it was not saved.", 2},
         {{}, true, TRipOutcome::NotStarted, "The track could not be read. Check that a disc is in the drive.", 0},
     };
     for (const Case &c : cases) {

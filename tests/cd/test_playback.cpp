@@ -10,6 +10,7 @@
 #include "platform/lameenc.h"
 #include "support/discimage.h"
 #include "support/programdir.h"
+#include "support/ripperpagefixture.h"
 #include "support/scriptedquestions.h"
 
 #include <QAction>
@@ -75,6 +76,11 @@ public:
         Wait(settleMs);
         m_parec.readAllStandardOutput();
         Wait(ms);
+        return take();
+    }
+    // What the output played since the last look.
+    QVector<double> take()
+    {
         const QByteArray raw = m_parec.readAllStandardOutput();
         QVector<double> left;
         for (qsizetype i = 0; i + 4 <= raw.size(); i += 4)
@@ -138,31 +144,10 @@ double Frequency(const QVector<double> &s)
     GTEST_SKIP() << "No sound server with the kestrix_null output can be reached (start it with scripts/test-services)"
 
 // The CD page over a generated disc image, with its player.
-struct CDFixture {
-    ProgramDir program;
-    ScriptedQuestions questions;
-    QTemporaryDir images;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    TLameCoder coder{LameEncLibrary()};
-    std::unique_ptr<TCDRIP> rip;
+struct CDFixture : RipperPageFixture {
     TCDPlayer player;
-    std::unique_ptr<TCDRipperPage> page;
-    QStringList panel0;
 
-    explicit CDFixture(const QList<DiscTrack> &tracks)
-    {
-        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        page = std::make_unique<TCDRipperPage>(rip.get());
-        page->SetCDPlayer(&player);
-        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(), [this](int panel, const QString &text) {
-            if (panel == 0)
-                panel0.append(text);
-        });
-        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
-    }
-    QString status(int row) const { return page->listbox1->topLevelItem(row)->text(TCDRipperPage::ColStatus); }
+    explicit CDFixture(const QList<DiscTrack> &tracks) : RipperPageFixture(tracks) { page->SetCDPlayer(&player); }
     void select(int row) const { page->listbox1->setCurrentItem(page->listbox1->topLevelItem(row)); }
 };
 
@@ -294,6 +279,46 @@ TEST(CDPlayback, TrackEndsWithANoticeAndALateNoticeResetsItsOwnRow)
     f.page->SpeedButton6->click();
     QTest::qWait(20);
     EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+}
+
+// How long the recording sounds, from its first loud 10 ms to its last.
+double SoundingSeconds(const QVector<double> &s)
+{
+    constexpr int window = 441;
+    int first = -1;
+    int last = -1;
+    for (int w = 0; (w + 1) * window <= s.size(); ++w) {
+        if (Rms(s.mid(w * window, window)) > 1000) {
+            if (first < 0)
+                first = w;
+            last = w;
+        }
+    }
+    return first < 0 ? 0 : (last - first + 1) * window / 44100.0;
+}
+
+// Every sample of a track reaches the output: the sound server still holds
+// the end of a track when the last byte has been handed to it, and a play
+// that ends then loses up to half a second of it.
+TEST(CDPlayback, EveryTrackPlaysToItsLastSample)
+{
+    REQUIRE_SOUND();
+    CDFixture f({{150}, {75}});
+    QSignalSpy notices(&f.player, &TCDPlayer::Notify);
+    // Track 1 ends where track 2 begins; track 2 at the end of the disc.
+    for (int track : {1, 2}) {
+        Monitor monitor;
+        monitor.take();
+        f.select(track - 1);
+        f.page->SpeedButton4->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == track; }, 15000)) << track;
+        EXPECT_TRUE(notices.last()[1].toBool());
+        // What reaches the monitor comes a little later.
+        Wait(800);
+        const QVector<double> heard = monitor.take();
+        const double seconds = track == 1 ? 2.0 : 1.0;
+        EXPECT_NEAR(SoundingSeconds(heard), seconds, 0.04) << "track " << track;
+    }
 }
 
 TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)

@@ -41,6 +41,8 @@ TEST(PlaybackWithoutSound, PlayShowsOnlyAStatusMessageAndCloseStillWorks)
                                                         QStringLiteral("sine"), QStringLiteral("440")}),
               0);
 
+    // No look-up of the image's names: nothing here may reach the internet.
+    program.write(QStringLiteral("kestrix.ini"), "[MusicBrainz]\r\nLook Up=0\r\n");
     TFormMain w;
     ASSERT_FALSE(SoundOutputAvailable());
     QElapsedTimer clock;

@@ -1,11 +1,5 @@
-#include "cd/cdrip.h"
-#include "cd/ui/ripperpage.h"
-#include "platform/cdparanoia.h"
-#include "platform/lameenc.h"
 #include "settings/apppaths.h"
-#include "support/discimage.h"
-#include "support/programdir.h"
-#include "support/scriptedquestions.h"
+#include "support/ripperpagefixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,51 +25,6 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The page as the main window sets it up, over a generated disc image.
-struct PageFixture {
-    ProgramDir program;
-    ScriptedQuestions questions;
-    QTemporaryDir images;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    TLameCoder coder{LameEncLibrary()};
-    std::unique_ptr<TCDRIP> rip;
-    std::unique_ptr<TCDRipperPage> page;
-    QStringList panel0;
-    QStringList panel1;
-
-    explicit PageFixture(const QList<DiscTrack> &tracks)
-    {
-        image = DiscImage::write(images.path(), QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        rip->SetCoder(&coder);
-        rip->SetCDRomNum(0);
-        rip->SetWriteWAV(true);
-        rip->SetJitterCorrect(false);
-        page = std::make_unique<TCDRipperPage>(rip.get());
-        QObject::connect(page.get(), &TCDRipperPage::StatusPanelChanged, page.get(),
-                         [this](int panel, const QString &text) { (panel == 0 ? panel0 : panel1).append(text); });
-        EXPECT_TRUE(page->OpenDiscImage(lib, image.cue));
-    }
-
-    QTreeWidgetItem *row(int i) const { return page->listbox1->topLevelItem(i); }
-    QString status(int i) const { return row(i)->text(TCDRipperPage::ColStatus); }
-    bool ticked(int i) const { return row(i)->checkState(TCDRipperPage::ColTrack) == Qt::Checked; }
-    void tick(std::initializer_list<int> rows) const
-    {
-        for (int r : rows)
-            row(r)->setCheckState(TCDRipperPage::ColTrack, Qt::Checked);
-    }
-    QString data(const QString &name) const { return JoinPath(AppPaths::dataDir(), name); }
-    void chooseWave() const { page->Checkbox2->click(); }
-};
-
-// Temporary files of rips left in `dir`.
-QStringList Leftovers(const QString &dir)
-{
-    return QDir(dir).entryList({QStringLiteral(".kx-*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
 void WriteOld(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -84,22 +33,19 @@ void WriteOld(const QString &path)
     old.write("old");
 }
 
-QByteArray Wav(const QByteArray &pcm)
-{
-    return WavHeader(2, 44100, static_cast<quint32>(pcm.size())) + pcm;
-}
 
 } // namespace
 
 TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
 {
-    PageFixture f({{75}, {80}, {90}});
+    RipperPageFixture f({{75}, {80}, {90}});
     ASSERT_EQ(f.page->listbox1->topLevelItemCount(), 3);
     EXPECT_TRUE(f.page->Checkbox1->isChecked());
     EXPECT_FALSE(f.page->Checkbox2->isChecked());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f.row(i)->text(0), QStringLiteral("Track%1").arg(i + 1));
-        EXPECT_EQ(f.row(i)->text(1), f.data(QStringLiteral("Track%1.mp3").arg(i + 1)));
+        EXPECT_EQ(f.row(i)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track%1.mp3").arg(i + 1)));
+        EXPECT_EQ(f.row(i)->text(TCDRipperPage::ColType), QStringLiteral("Audio"));
         EXPECT_EQ(f.status(i), QStringLiteral("Not done"));
         EXPECT_FALSE(f.ticked(i));
     }
@@ -110,11 +56,11 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
     f.tick({1});
     f.chooseWave();
     EXPECT_FALSE(f.page->Checkbox1->isChecked());
-    EXPECT_EQ(f.row(1)->text(1), f.data(QStringLiteral("Track2.wav")));
+    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track2.wav")));
     EXPECT_FALSE(f.ticked(1));
     f.rip->SetWriteWAV(false);
     f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEARRIVAL);
-    EXPECT_EQ(f.row(0)->text(1), f.data(QStringLiteral("Track1.pcm")));
+    EXPECT_EQ(f.row(0)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("Track1.pcm")));
 
     f.page->SeSkinPopupMenu2Popup();
     EXPECT_TRUE(f.page->SelectAll2->isEnabled());
@@ -126,16 +72,20 @@ TEST(RipperPage, ListsTracksAndRebuildsOnOutputChoice)
 
 TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
 {
-    PageFixture f({{75}, {100}, {90}});
-    // Nothing ticked: nothing happens.
+    RipperPageFixture f({{75}, {100}, {90}});
+    // Nothing ticked: the page says what to do, and nothing else happens.
+    f.questions.answerMessageBox(IDOK);
     f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_TRUE(f.questions.messageBoxes.at(0).text.startsWith(QStringLiteral("No track is ticked.")));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
     EXPECT_TRUE(f.panel0.isEmpty());
+    f.questions.messageBoxes.clear();
 
     f.chooseWave();
     f.tick({1});
     f.page->SpeedButton7->click();
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
     EXPECT_EQ(f.status(1), QStringLiteral("Done"));
     EXPECT_FALSE(f.ticked(1));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
@@ -153,7 +103,8 @@ TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
     for (int t : {1, 3}) {
         const QByteArray mp3 = ReadAll(f.data(QStringLiteral("Track%1.mp3").arg(t)));
         EXPECT_GT(mp3.size(), 1000);
-        EXPECT_EQ(static_cast<unsigned char>(mp3.at(0)), 0xFF) << "starts with a frame";
+        // Tagged (ID3v2.4 with the track's number), then the frames.
+        EXPECT_TRUE(mp3.startsWith(QByteArray("ID3\x04", 4)));
         // mpg123 decodes it without complaint.
         QProcess decoder;
         decoder.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-t"),
@@ -168,7 +119,7 @@ TEST(RipperPage, RipsTickedTracksAndMarksThemDone)
 
 TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
 {
-    PageFixture f({{75}, {400}, {75}});
+    RipperPageFixture f({{75}, {400}, {75}});
     f.chooseWave();
     WriteOld(f.data(QStringLiteral("Track2.wav")));
     f.questions.answerMessageBox(IDYES);
@@ -192,7 +143,7 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3.wav"))));
     // "Yes" to replacing Track2.wav did not lose it: the cancelled rip left it as it was.
     EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2.wav"))), QByteArray("old"));
-    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
+    EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList());
     EXPECT_EQ(f.page->RunProblems(), (QStringList{QStringLiteral("Track2: the rip was cancelled during the track"),
                                                   QStringLiteral("Track3: the rip was cancelled before the track")}));
     EXPECT_TRUE(f.page->RipCancelled());
@@ -201,13 +152,13 @@ TEST(RipperPage, CancelDuringTheSecondOfThreeTracks)
     f.page->SpeedButton7->click();
     EXPECT_EQ(f.status(1), QStringLiteral("Done"));
     EXPECT_EQ(f.status(2), QStringLiteral("Done"));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
     EXPECT_TRUE(f.page->RunProblems().isEmpty());
 }
 
 TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
 {
-    PageFixture f({{75}, {75}, {75}});
+    RipperPageFixture f({{75}, {75}, {75}});
     f.chooseWave();
     QDir().mkpath(AppPaths::dataDir());
     for (const char *name : {"Track1.wav", "Track2.wav"}) {
@@ -226,13 +177,13 @@ TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
                           + QStringLiteral(" has existed.\n\rDo you want to cover it?"));
     EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track1.wav"))), QByteArray("old"));
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(f.image.trackBytes(2)));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track3.wav")))) == f.image.trackBytes(3));
 }
 
 TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
 {
-    PageFixture f({{75}, {40, true}, {75}});
+    RipperPageFixture f({{75}, {40, true}, {75}});
     f.chooseWave();
     // Track 2 is data: listed, and explained when ticked.
     f.questions.answerMessageBox(IDOK);
@@ -269,7 +220,7 @@ TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)
 TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
 {
     for (bool mp3 : {false, true}) {
-        PageFixture f({{75}, {200}, {75}});
+        RipperPageFixture f({{75}, {200}, {75}});
         if (!mp3)
             f.chooseWave();
         const QString ext = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav");
@@ -288,17 +239,18 @@ TEST(RipperPage, ACutImageFailsTheTrackAndKeepsTheOldFile)
         }
         EXPECT_EQ(ReadAll(f.data(QStringLiteral("Track2") + ext)), QByteArray("old")) << mp3;
         EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track3") + ext))) << mp3;
-        EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList()) << mp3;
-        const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
+        EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList()) << mp3;
         ASSERT_EQ(f.questions.messageBoxes.size(), 2);
-        EXPECT_EQ(f.questions.messageBoxes.at(1).text, QStringLiteral("These tracks could not be ripped:\n\nTrack2: ")
-                                                          + why + QStringLiteral("\nTrack3: ") + why);
+        EXPECT_EQ(f.questions.messageBoxes.at(1).text,
+                  QStringLiteral("These tracks could not be ripped:\n\n"
+                                 "Track2: The image ends at 00:01 of the track's 00:02, so it was not saved.\n"
+                                 "Track3: The image ends at 00:00 of the track's 00:01, so it was not saved."));
     }
 }
 
 TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
 {
-    PageFixture f({{75}, {75}});
+    RipperPageFixture f({{75}, {75}});
     f.chooseWave();
     QFile::remove(f.image.bin);
     f.questions.answerMessageBox(IDOK);
@@ -311,12 +263,12 @@ TEST(RipperPage, ADiscGoneBeforeTheRipFailsEveryTrack)
     EXPECT_EQ(f.status(0), QStringLiteral("Failed"));
     EXPECT_EQ(f.status(1), QStringLiteral("Failed"));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
-    EXPECT_EQ(Leftovers(AppPaths::dataDir()), QStringList());
+    EXPECT_EQ(RipLeftovers(AppPaths::dataDir()), QStringList());
 }
 
 TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
 {
-    PageFixture f({{75}, {80}, {90}});
+    RipperPageFixture f({{75}, {80}, {90}});
     f.tick({0});
     f.page->WMDeviceChange(TCDRipperPage::DBT_DEVICEREMOVECOMPLETE);
     EXPECT_EQ(f.page->listbox1->topLevelItemCount(), 0);
@@ -330,12 +282,12 @@ TEST(RipperPage, DiscNoticesRebuildOrEmptyTheList)
     f.chooseWave();
     f.tick({1});
     f.page->SpeedButton7->click();
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track2.wav"))) == Wav(second.trackBytes(2)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == second.trackBytes(2));
 }
 
 TEST(RipperPage, CommandLineTicksTracksAndRips)
 {
-    PageFixture f({{75}, {75}, {75}});
+    RipperPageFixture f({{75}, {75}, {75}});
     bool finished = false;
     QObject::connect(f.page.get(), &TCDRipperPage::RipRunFinished, f.page.get(), [&] { finished = true; });
     const TCdCommandLine cl = ParseCdCommandLine(
@@ -346,9 +298,9 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
     EXPECT_TRUE(cl.closeWhenDone);
     EXPECT_TRUE(f.page->StartRipFromCommandLine(cl));
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track1.wav")))) == f.image.trackBytes(1));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track3.wav"))) == Wav(f.image.trackBytes(3)));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track3.wav")))) == f.image.trackBytes(3));
     EXPECT_TRUE(f.page->RunProblems().isEmpty());
 
     // A track the disc does not have: reported, nothing ripped.
@@ -360,7 +312,7 @@ TEST(RipperPage, CommandLineTicksTracksAndRips)
 
 TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
 {
-    PageFixture f({{75}, {200}, {75}});
+    RipperPageFixture f({{75}, {200}, {75}});
     auto commandLine = [](const QString &image, const QString &tracks) {
         QStringList arguments{QStringLiteral("--rip"), tracks, QStringLiteral("--rip-as"), QStringLiteral("wav"),
                               QStringLiteral("--close-when-done")};
@@ -373,9 +325,11 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     ASSERT_TRUE(QFile::resize(f.image.bin, 175LL * 2352));
     TCommandLineRip rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("all")), f.lib);
     EXPECT_TRUE(rip.started);
-    const QString why = QStringLiteral("The disc ends before the track does, so it was not saved.");
-    EXPECT_EQ(rip.problems, (QStringList{QStringLiteral("Track2: ") + why, QStringLiteral("Track3: ") + why}));
-    EXPECT_TRUE(ReadAll(f.data(QStringLiteral("Track1.wav"))) == Wav(f.image.trackBytes(1)));
+    EXPECT_EQ(
+        rip.problems,
+        (QStringList{QStringLiteral("Track2: The image ends at 00:01 of the track's 00:02, so it was not saved."),
+                     QStringLiteral("Track3: The image ends at 00:00 of the track's 00:01, so it was not saved.")}));
+    EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track1.wav")))) == f.image.trackBytes(1));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
 
     rip = f.page->RunCommandLine(commandLine(QString(), QStringLiteral("5")), f.lib);

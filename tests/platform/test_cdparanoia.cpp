@@ -253,6 +253,59 @@ TEST(CdParanoia, TruncatedBinEndsTheRipWhereTheFileEnds)
     EXPECT_EQ(errors, 0);
 }
 
+// A damaged disc: every sector that can be read is kept, each one that
+// cannot is silence in its place, and the library names them. Paranoia's
+// reads stop at a bad sector and fill the rest of the read with zeros; those
+// readable sectors must not be lost.
+TEST(CdParanoia, UnreadableSectorsBecomeSilenceInPlaceAndAreNamed)
+{
+    QTemporaryDir dir;
+    const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{100}, {100}, {100}});
+    Opened o(image.cue);
+    ASSERT_GE(o.index, 0) << o.error.toStdString();
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+    // The first sector of a track, a run of three, the last sector of a
+    // track, one alone.
+    const QList<int32_t> bad = {100, 150, 151, 152, 199, 250};
+    o.lib.SimulateUnreadableSectors(o.index, bad);
+    for (int jitter : {0, -1}) {
+        TCDRomParams params{};
+        ASSERT_EQ(o.lib.CR_GetCDROMParameters(&params), kCrOk);
+        params.JitterCorrection = jitter;
+        ASSERT_EQ(o.lib.CR_SetCDROMParameters(&params), kCrOk);
+        for (int t = 1; t <= 3; ++t) {
+            const int first = image.trackStarts.at(t - 1);
+            const int last = image.trackStarts.at(t) - 1;
+            QByteArray expected = image.trackBytes(t);
+            QList<int32_t> expectedBad;
+            for (int32_t s : bad) {
+                if (s >= first && s <= last) {
+                    expected.replace((s - first) * 2352, 2352, QByteArray(2352, '\0'));
+                    expectedBad.append(s);
+                }
+            }
+            int32_t size = 0;
+            ASSERT_EQ(o.lib.CR_OpenRipper(&size, first, last), kCrOk);
+            std::vector<uint8_t> buffer(static_cast<size_t>(size));
+            QByteArray ripped;
+            int32_t result;
+            do {
+                int32_t bytes = 0;
+                result = o.lib.CR_RipChunk(buffer.data(), &bytes);
+                ASSERT_NE(result, kCrReadError);
+                ripped.append(reinterpret_cast<const char *>(buffer.data()), bytes);
+            } while (result != kCrLastChunk);
+            QList<int32_t> reported;
+            for (int i = 0; i < o.lib.CR_GetNumberOfUnreadableSectors(); ++i)
+                reported.append(o.lib.CR_GetUnreadableSector(i));
+            o.lib.CR_CloseRipper();
+            EXPECT_EQ(ripped.size(), expected.size()) << "track " << t << " jitter " << jitter;
+            EXPECT_TRUE(ripped == expected) << "track " << t << " jitter " << jitter;
+            EXPECT_EQ(reported, expectedBad) << "track " << t << " jitter " << jitter;
+        }
+    }
+}
+
 // Output formats: the converter keeps exactly input ÷ factor frames, keeps
 // the pass band and removes what would fold back below the new Nyquist rate.
 TEST(PcmConverter, DownMixAndLowPassBeforeDecimating)

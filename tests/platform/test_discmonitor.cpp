@@ -62,6 +62,7 @@ TEST(DiscMonitor, MediaChangesBecomeArrivalAndRemovalNotices)
 TEST(DiscMonitor, NoticesReachTheRipperPage)
 {
     ProgramDir program;
+    program.write(QStringLiteral("kestrix.ini"), "[MusicBrainz]\r\nLook Up=0\r\n");
     QTemporaryDir dir;
     const DiscImage first = DiscImage::write(dir.path(), QStringLiteral("disc"), {{75}, {75}, {75}});
     TCdParanoiaLibrary lib;

@@ -357,3 +357,30 @@ DiscImage DiscImage::write(const QString &dir, const QString &name, const QList<
     }
     return image;
 }
+
+QByteArray WavData(const QByteArray &wav)
+{
+    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return {};
+    QByteArray format;
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype length = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (id == "fmt ")
+            format = wav.mid(at + 8, length);
+        if (id == "data") {
+            // PCM, 2 channels, 44100 Hz, 16 bits, byte by byte.
+            const auto field = [&format](int offset, int bytes) {
+                quint32 value = 0;
+                for (int i = bytes - 1; i >= 0; --i)
+                    value = value << 8 | static_cast<unsigned char>(format.at(offset + i));
+                return value;
+            };
+            const bool cdAudio = format.size() >= 16 && field(0, 2) == 1 && field(2, 2) == 2 && field(4, 4) == 44100
+                                 && field(14, 2) == 16;
+            return cdAudio ? wav.mid(at + 8, length) : QByteArray();
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}

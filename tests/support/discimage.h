@@ -49,3 +49,8 @@ public:
 
 // mm:ss:ff for a sector count.
 QString Msf(int sectors);
+
+// The sound of a WAV file: its data chunk's bytes, wherever the chunk lies
+// and whatever chunks (tags) come after it. Empty when `wav` is no WAV file
+// of 16-bit stereo PCM at 44.1 kHz.
+QByteArray WavData(const QByteArray &wav);

@@ -53,6 +53,10 @@ int TImageDrive::read(int32_t lsn, int count, char *buffer) const
     if (lsn < 0 || count <= 0 || lsn >= m_end)
         return 0;
     count = static_cast<int>(std::min<qint64>(count, qint64(m_end) - lsn));
+    // A read command that reaches an unreadable sector fails as a whole.
+    const auto bad = std::lower_bound(m_unreadable.begin(), m_unreadable.end(), lsn);
+    if (bad != m_unreadable.end() && *bad < lsn + count)
+        return 0;
     const QList<TSectorRun> &runs = m_disc.runs;
     // The run holding `lsn`: the last one that starts at or before it.
     auto it = std::upper_bound(runs.begin(), runs.end(), lsn,
@@ -71,6 +75,12 @@ int TImageDrive::read(int32_t lsn, int count, char *buffer) const
         ++it;
     }
     return done;
+}
+
+void TImageDrive::setUnreadableSectors(const QList<int32_t> &sectors)
+{
+    m_unreadable = sectors;
+    std::sort(m_unreadable.begin(), m_unreadable.end());
 }
 
 int TImageDrive::readRun(const TSectorRun &run, int32_t first, int count, char *out) const

@@ -4,6 +4,7 @@
 #include "cd/disc/discmodel.h"
 #include "cd/disc/readonlyfile.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     // has shrunk stops it, 0 when `lsn` lies outside the disc.
     int read(int32_t lsn, int count, char *buffer) const;
 
+    // Makes the drive act as one holding a damaged disc: a read that takes
+    // in one of `sectors` fails as a whole, as a drive's read command does,
+    // while the sectors around it can still be read on their own. Tests use
+    // it to rip a disc with read errors.
+    void setUnreadableSectors(const QList<int32_t> &sectors);
+
 private:
     TImageDrive() = default;
     // How many sectors of `run`, from `first` on, came whole into `out`.
@@ -40,4 +47,5 @@ private:
     TDiscModel m_disc;
     std::vector<TReadOnlyFile> m_files;
     int32_t m_end = 0;
+    QList<int32_t> m_unreadable; // ascending
 };

@@ -119,6 +119,11 @@ namespace {
 constexpr int kSectorsPerRead = 13;              // about 0.17 s of sound
 constexpr qsizetype kBufferCap = 44100 * 4 * 2;  // read ahead at most two seconds
 constexpr qsizetype kPrefill = 44100 * 4 / 2;    // start the sound with half a second in hand
+constexpr qsizetype kSinkBuffer = 44100 * 4;     // the sink's buffer: a second
+// Silence after the last sample: once the sink has taken this much more, the
+// sound server has taken the last sample out of the stream's buffer (which
+// holds at most kSinkBuffer), so ending the stream no longer cuts it off.
+constexpr qsizetype kTailSilence = kSinkBuffer + 44100 * 4 / 5;
 
 // What the reader thread has taken off the disc and the sink has not yet played.
 struct TPcmQueue {
@@ -130,8 +135,9 @@ struct TPcmQueue {
 };
 
 // The sink's source: hands out the queued PCM; when the drive falls behind it
-// plays silence rather than letting the sink give up, and at the end of the
-// play it reports the end of the data.
+// plays silence rather than letting the sink give up, and after the last
+// sample it hands out kTailSilence of silence before it reports the end, so
+// that the last sample is played before the stream ends.
 class TPcmQueueDevice : public QIODevice {
 public:
     explicit TPcmQueueDevice(std::shared_ptr<TPcmQueue> queue) : m_queue(std::move(queue)) {}
@@ -139,7 +145,7 @@ public:
     bool atEnd() const override
     {
         std::lock_guard lock(m_queue->mutex);
-        return m_queue->done && m_queue->data.isEmpty();
+        return m_queue->done && m_queue->data.isEmpty() && m_tail >= kTailSilence;
     }
     qint64 bytesAvailable() const override
     {
@@ -154,10 +160,13 @@ protected:
         maxSize -= maxSize % 4;
         std::unique_lock lock(m_queue->mutex);
         if (m_queue->data.isEmpty()) {
-            if (m_queue->done)
-                return 0;
-            const qint64 n = std::min<qint64>(maxSize, 4096);
+            qint64 n = std::min<qint64>(maxSize, 4096);
+            if (m_queue->done) {
+                n = std::min<qint64>(n, kTailSilence - m_tail);
+                m_tail += n;
+            }
             std::memset(out, 0, static_cast<size_t>(n));
+            m_handedOut += n;
             return n;
         }
         const qint64 n = std::min<qint64>(maxSize, m_queue->data.size());
@@ -174,6 +183,7 @@ private:
     std::shared_ptr<TPcmQueue> m_queue;
     // The sink may pull from a thread of its own.
     std::atomic<qint64> m_handedOut{0};
+    qint64 m_tail = 0; // silence handed out after the last sample
 };
 
 void ReadSectors(TCdAudioReader *reader, std::shared_ptr<TPcmQueue> queue, int32_t first, int32_t end)
@@ -188,9 +198,15 @@ void ReadSectors(TCdAudioReader *reader, std::shared_ptr<TPcmQueue> queue, int32
         }
         const int count = std::min<int32_t>(kSectorsPerRead, end - lsn);
         const qsizetype bytes = qsizetype(count) * TCdAudioReader::kSectorBytes;
-        // A sector the drive cannot read plays as silence, as on a CD player.
-        if (!reader->Read(lsn, count, chunk.data()))
-            std::memset(chunk.data(), 0, static_cast<size_t>(bytes));
+        // A read that fails is done again sector by sector: only a sector
+        // the drive cannot read plays as silence, as on a CD player.
+        if (!reader->Read(lsn, count, chunk.data())) {
+            for (int k = 0; k < count; ++k) {
+                char *sector = chunk.data() + qsizetype(k) * TCdAudioReader::kSectorBytes;
+                if (!reader->Read(lsn + k, 1, sector))
+                    std::memset(sector, 0, TCdAudioReader::kSectorBytes);
+            }
+        }
         lsn += count;
         std::lock_guard lock(queue->mutex);
         queue->data.append(chunk.constData(), bytes);
@@ -280,7 +296,7 @@ int TCDPlayer::Play(int startTrack, int endTrack)
     // A second in hand: the sink is fed from the user-interface thread,
     // which a busy machine can hold up for a while. Pausing and stopping
     // act on the stream itself and do not wait for the buffer.
-    session->sink = AudioBackend()->OpenPcmSink(44100, 2, 44100 * 4);
+    session->sink = AudioBackend()->OpenPcmSink(44100, 2, kSinkBuffer);
     session->device = std::make_unique<TPcmQueueDevice>(session->queue);
     session->device->open(QIODevice::ReadOnly);
     m_session = std::move(session);
@@ -315,11 +331,11 @@ void TCDPlayer::poll()
     }
     if (s->paused || !s->device->atEnd())
         return;
-    // Everything has gone to the sink: the play is over once the sink has
-    // played it out.
-    const qint64 playedUs = s->sink->ProcessedUSecs();
+    // Everything, the tail of silence too, has gone to the sink: the play is
+    // over once the sink has taken it all.
+    const qint64 takenUs = s->sink->ProcessedUSecs();
     const qint64 handedUs = s->device->handedOut() / 4 * 1000000 / 44100;
-    if (s->sink->Drained() || playedUs >= handedUs)
+    if (s->sink->Drained() || takenUs >= handedUs)
         finish(true);
 }
 

@@ -1,17 +1,26 @@
 #include "cd/ui/ripperpage.h"
 
 #include "cd/cdrip.h"
+#include "cd/ripencoding.h"
+#include "cd/ripreport.h"
 #include "cd/ui/mediaplayers.h"
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
+#include "platform/metabackend.h"
+#include "platform/musicbrainzlookup.h"
+#include "platform/tagfiles.h"
 #include "settings/apppaths.h"
+#include "settings/mp3settings.h"
 #include "settings/questions.h"
 
+#include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -46,15 +55,16 @@ TCDComponents CreateCDComponents(QObject *owner)
     return c;
 }
 
-TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), m_cdrip(cdrip)
+TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
+    : QWidget(parent), m_cdrip(cdrip), m_settings(TRipSettings::Load()), m_lookup(new TMusicBrainzLookup(this))
 {
     m_banner = new QLabel(QStringLiteral("CD Ripper"), this);
     m_banner->setObjectName(QStringLiteral("CDRipperBanner"));
     QFont bannerFont = m_banner->font();
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.6);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.4);
     bannerFont.setBold(true);
     m_banner->setFont(bannerFont);
-    m_banner->setMargin(8);
+    m_banner->setMargin(2);
 
     SpeedButton7 = new QToolButton(this);
     SpeedButton7->setText(QStringLiteral("Rip"));
@@ -85,16 +95,22 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
 
     GroupBox13 = new QGroupBox(QStringLiteral("CD Track List"), this);
     listbox1 = new QTreeWidget(GroupBox13);
-    listbox1->setColumnCount(3);
-    listbox1->setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Destination File"), QStringLiteral("Status")});
+    listbox1->setColumnCount(ColCount);
+    listbox1->setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Type"), QStringLiteral("Title"),
+                               QStringLiteral("Artist"), QStringLiteral("Duration"), QStringLiteral("Destination File"),
+                               QStringLiteral("Status")});
     listbox1->setRootIsDecorated(false);
     listbox1->setUniformRowHeights(true);
     listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listbox1->header()->resizeSection(ColTrack, 90);
-    listbox1->header()->resizeSection(ColDestination, 270);
-    listbox1->header()->resizeSection(ColStatus, 100);
+    // Titles and artists are edited in place (a double click or F2); the
+    // other columns are the disc's and the page's own.
+    listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[ColCount] = {70, 45, 150, 110, 66, 270, 100};
+    for (int c = 0; c < ColCount; ++c)
+        listbox1->header()->resizeSection(c, widths[c]);
     listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *trackLayout = new QVBoxLayout(GroupBox13);
+    trackLayout->setContentsMargins(6, 4, 6, 6);
     trackLayout->addWidget(listbox1);
 
     SeSkinPopupMenu2 = new QMenu(this);
@@ -108,6 +124,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
     ProgressBar2->setValue(0);
     ProgressBar2->setTextVisible(false);
     auto *progressLayout = new QVBoxLayout(GroupBox15);
+    progressLayout->setContentsMargins(6, 4, 6, 6);
     progressLayout->addWidget(ProgressBar2);
 
     auto *buttons = new QHBoxLayout;
@@ -122,8 +139,11 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
     buttons->addWidget(Checkbox1);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(2);
+    layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(m_banner);
     layout->addLayout(buttons);
+    buildDiscControls();
     layout->addWidget(GroupBox13, 1);
     layout->addWidget(GroupBox15);
 
@@ -141,9 +161,24 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent) : QWidget(parent), 
     connect(SeSkinPopupMenu2, &QMenu::aboutToShow, this, &TCDRipperPage::SeSkinPopupMenu2Popup);
     connect(listbox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { SeSkinPopupMenu2->popup(listbox1->viewport()->mapToGlobal(pos)); });
+    connect(listbox1, &QTreeWidget::itemChanged, this, &TCDRipperPage::trackNameEdited);
+    connect(listbox1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int column) {
+        if (!m_running && (column == ColTitle || column == ColArtist))
+            listbox1->editItem(item, column);
+    });
+    auto *rename = new QAction(listbox1);
+    rename->setShortcut(Qt::Key_F2);
+    rename->setShortcutContext(Qt::WidgetShortcut);
+    listbox1->addAction(rename);
+    connect(rename, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem *item = listbox1->currentItem(); item && !m_running)
+            listbox1->editItem(item, listbox1->currentColumn() == ColArtist ? ColArtist : ColTitle);
+    });
+    connect(m_lookup, &TMusicBrainzLookup::Finished, this, &TCDRipperPage::lookupFinished);
 
     m_cdrip->OnProgress = [this](QObject *, quint16 percent) { CDRIP1Progress(percent); };
     m_cdrip->OnEndTrack = [this](QObject *, quint16) { CDRIP1EndTrack(); };
+    RefreshEncoding();
 }
 
 TCDRipperPage::~TCDRipperPage()
@@ -172,20 +207,43 @@ QString TCDRipperPage::Extension() const
     return m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm");
 }
 
+bool TCDRipperPage::isAudioRow(int row) const
+{
+    return row >= m_cdrip->TrackCount() || m_cdrip->Track(row).TrackType == QLatin1String("Audio");
+}
+
+int TCDRipperPage::audioTrackCount() const
+{
+    int count = 0;
+    for (int i = 0; i < m_cdrip->TrackCount(); ++i)
+        count += isAudioRow(i) ? 1 : 0;
+    return count;
+}
+
 void TCDRipperPage::FillTrackList()
 {
-    const QString ext = Extension();
+    const bool filling = m_filling;
+    m_filling = true;
     for (int i = 0; i < m_cdrip->TrackCount(); ++i) {
-        const QString caption = QStringLiteral("Track%1").arg(i + 1);
+        const TTrack &track = m_cdrip->Track(i);
+        const bool audio = isAudioRow(i);
         auto *item = new QTreeWidgetItem(listbox1);
-        item->setText(ColTrack, caption);
-        item->setText(ColDestination, JoinPath(AppPaths::dataDir(), caption + ext));
+        item->setText(ColTrack, QStringLiteral("Track%1").arg(i + 1));
+        item->setText(ColType, track.TrackType);
+        item->setText(ColDuration, TrackTime(track.EndSector - track.StartSector + 1));
+        item->setTextAlignment(ColDuration, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(ColStatus, kNotDone);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ColTrack, Qt::Unchecked);
-        if (m_cdrip->Track(i).TrackType != QLatin1String("Audio"))
+        if (audio) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+        } else {
+            // A data track holds no sound: greyed, never ticked or played.
+            item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable));
             item->setToolTip(ColTrack, QStringLiteral("Data track"));
+        }
     }
+    m_filling = filling;
+    showNames();
 }
 
 void TCDRipperPage::CheckBox1Click()
@@ -204,32 +262,76 @@ void TCDRipperPage::CheckBox2Click()
     FillTrackList();
 }
 
+void TCDRipperPage::setRunning(bool running)
+{
+    m_running = running;
+    // What a rip reads its settings from stays as it is until the rip ends:
+    // switching the output or the drive mid-rip would change the list under it.
+    for (QWidget *w : std::initializer_list<QWidget *>{Checkbox1, Checkbox2, DriveList, LookupButton, AlbumEdit,
+                                                       AlbumArtistEdit, YearEdit, GenreEdit, ReleaseList,
+                                                       DestinationEdit, BrowseButton, PatternEdit, SpeedButton7})
+        w->setEnabled(!running);
+}
+
 void TCDRipperPage::Button1Click()
 {
     // The rip runs inside this handler and lets events through between
     // chunks; a second click on Rip must not start a rip inside the rip.
     if (m_running)
         return;
-    m_running = true;
+    const int count = listbox1->topLevelItemCount();
+    if (count == 0) {
+        if (!m_unattended)
+            ShowMessageBox(QStringLiteral("There is no disc to rip. Insert an audio CD, or open a disc image from the "
+                                          "drive list or the CD Ripper menu."),
+                           QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
+        return;
+    }
+    bool anyTicked = false;
+    for (int i = 0; i < count; ++i)
+        anyTicked = anyTicked || listbox1->topLevelItem(i)->checkState(ColTrack) == Qt::Checked;
+    if (!anyTicked) {
+        if (!m_unattended)
+            ShowMessageBox(QStringLiteral("No track is ticked. Tick the tracks to rip (or right-click the list and "
+                                          "choose Select All), then press Rip."),
+                           QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
+        return;
+    }
+    setRunning(true);
     m_ripCancelled = false;
     m_runProblems.clear();
+    m_runLog.clear();
     Checkbox1->setChecked(!Checkbox2->isChecked());
     m_cdrip->SetWriteWAV(Checkbox2->isChecked());
     Checkbox2->setChecked(!Checkbox1->isChecked());
     m_cdrip->SetEncode(Checkbox1->isChecked());
+    // The format the disc is read in; MP3 rips take the LAME options.
+    const TOutputFormat format = m_cdrip->OutputFormat();
+    const auto restoreFormat = qScopeGuard([this, format] { m_cdrip->SetOutputFormat(format); });
+    if (m_cdrip->Encode() && m_cdrip->Coder()) {
+        m_cdrip->SetOutputFormat(RipOutputFormat(MP3Settings));
+        ApplyMp3Settings(*m_cdrip->Coder(), MP3Settings);
+        m_runLog.append(QStringLiteral("MP3: ") + DescribeRipEncoding(*m_cdrip->Coder()));
+    } else {
+        m_cdrip->SetOutputFormat(STEREO44100);
+    }
+    if (!m_disc.album.isEmpty() || !m_disc.albumArtist.isEmpty())
+        m_runLog.prepend(QStringLiteral("Disc: %1 - %2").arg(m_disc.albumArtist, m_disc.album));
+    // Without the tag module (a program folder copied without it) the
+    // tracks are ripped untagged, and the log says so.
+    m_cdrip->SetTagWriter(MetaBackend() ? &TagFileWriter() : nullptr);
+    if (!MetaBackend())
+        m_runLog.append(QStringLiteral("The tracks are not tagged: %1").arg(MetaBackendError()));
 
     // Why each row that was passed over or did not complete is not ripped.
     QMap<int, QString> notRipped;
     QStringList failures;
-    const int count = listbox1->topLevelItemCount();
+    const QPointer<TCDRipperPage> alive(this);
     for (int i = 0; i < count; ++i) {
-        // A disc notice or an output switch during the rip rebuilds the list.
-        if (i >= listbox1->topLevelItemCount())
-            break;
         QTreeWidgetItem *item = listbox1->topLevelItem(i);
-        if (item->checkState(ColTrack) != Qt::Checked)
+        if (!item || item->checkState(ColTrack) != Qt::Checked)
             continue;
-        if (i < m_cdrip->TrackCount() && m_cdrip->Track(i).TrackType != QLatin1String("Audio")) {
+        if (!isAudioRow(i)) {
             notRipped.insert(i, QStringLiteral("it is a data track, not audio"));
             if (!m_unattended)
                 ShowMessageBox(QStringLiteral("Track %1 is a data track, not audio, and cannot be ripped.").arg(i + 1),
@@ -244,6 +346,7 @@ void TCDRipperPage::Button1Click()
                                  + QStringLiteral(" has existed.\n\rDo you want to cover it?");
             if (ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) != IDYES) {
                 notRipped.insert(i, QStringLiteral("%1 exists and was kept").arg(destination));
+                m_runLog.append(QStringLiteral("%1: %2 exists and was kept").arg(item->text(ColTrack), destination));
                 if (m_ripCancelled)
                     break;
                 continue;
@@ -251,35 +354,15 @@ void TCDRipperPage::Button1Click()
             // Nothing is deleted here: the rip replaces the file only once
             // the new one is complete, so a failed rip keeps it.
         }
-        SetPanel(0, QStringLiteral("Ripping Track%1").arg(i + 1));
-        item->setText(ColStatus, kRipping);
-        item->setToolTip(ColStatus, QString());
-        const QString fileName = JoinPath(AppPaths::dataDir(), item->text(ColTrack)
-                                          + (m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm")));
-        const QPointer<TCDRipperPage> alive(this);
-        try {
-            m_cdrip->RipTrack(static_cast<quint16>(i + 1), fileName);
-        } catch (const KError &e) {
-            if (!alive)
-                return;
-            for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
-                QTreeWidgetItem *row = listbox1->topLevelItem(r);
-                if (row->text(ColStatus) != kRipping)
-                    continue;
-                row->setText(ColStatus, kFailed);
-                row->setToolTip(ColStatus, e.message());
-                notRipped.insert(r, e.message());
-                failures.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), e.message()));
-            }
-            SetPanel(0, QString());
-            ProgressBar2->setValue(0);
-            SetPanel(1, QString());
-        }
+        ripRow(i, &failures);
         // The page went away while the rip let events through.
         if (!alive)
             return;
-        if (i < listbox1->topLevelItemCount() && listbox1->topLevelItem(i)->text(ColStatus) == kStop)
+        const QString status = listbox1->topLevelItem(i)->text(ColStatus);
+        if (status == kStop)
             notRipped.insert(i, QStringLiteral("the rip was cancelled during the track"));
+        else if (status.startsWith(kFailed))
+            notRipped.insert(i, listbox1->topLevelItem(i)->toolTip(ColStatus));
         if (m_ripCancelled)
             break;
     }
@@ -291,11 +374,50 @@ void TCDRipperPage::Button1Click()
         const QString why = notRipped.value(r, QStringLiteral("the rip was cancelled before the track"));
         m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
     }
-    m_running = false;
+    setRunning(false);
     if (!failures.isEmpty() && !m_unattended)
         ShowMessageBox(QStringLiteral("These tracks could not be ripped:\n\n") + failures.join(QLatin1Char('\n')),
                        QStringLiteral("Error"), mb::OK | mb::ICONERROR);
     Q_EMIT RipRunFinished();
+}
+
+void TCDRipperPage::ripRow(int i, QStringList *failures)
+{
+    QTreeWidgetItem *item = listbox1->topLevelItem(i);
+    const QString caption = item->text(ColTrack);
+    const QString destination = item->text(ColDestination);
+    SetPanel(0, QStringLiteral("Ripping Track%1").arg(i + 1));
+    item->setText(ColStatus, kRipping);
+    item->setToolTip(ColStatus, QString());
+    m_cdrip->SetTrackTags(TrackTagsFor(m_disc, i + 1, audioTrackCount()));
+    const QPointer<TCDRipperPage> alive(this);
+    try {
+        m_cdrip->RipTrack(static_cast<quint16>(i + 1), destination);
+        if (alive && m_cdrip->LastRipOutcome() == TRipOutcome::Complete)
+            m_runLog.append(QStringLiteral("%1: %2").arg(caption, m_cdrip->LastRipFile()));
+        else if (alive)
+            m_runLog.append(QStringLiteral("%1: cancelled").arg(caption));
+    } catch (const KError &e) {
+        if (!alive)
+            return;
+        // A track with unreadable sectors says where; any other failure just "Failed".
+        const bool damaged = m_cdrip->LastRipOutcome() == TRipOutcome::Damaged;
+        const QString status =
+            damaged ? QStringLiteral("%1 (%2)").arg(kFailed, DescribeUnreadable(m_cdrip->UnreadableSectors(),
+                                                                                m_cdrip->Track(i).StartSector))
+                    : kFailed;
+        item->setText(ColStatus, status);
+        item->setToolTip(ColStatus, e.message());
+        failures->append(QStringLiteral("%1: %2").arg(caption, e.message()));
+        m_runLog.append(QStringLiteral("%1: failed: %2").arg(caption, e.message()));
+        if (damaged) {
+            for (const QString &line : UnreadableLogLines(m_cdrip->UnreadableSectors(), m_cdrip->Track(i).StartSector))
+                m_runLog.append(QStringLiteral("    unreadable: ") + line);
+        }
+        SetPanel(0, QString());
+        ProgressBar2->setValue(0);
+        SetPanel(1, QString());
+    }
 }
 
 void TCDRipperPage::Button2Click()
@@ -337,11 +459,18 @@ void TCDRipperPage::CDRIP1EndTrack()
 
 void TCDRipperPage::WMDeviceChange(int event)
 {
+    // A rip reads the track list it started with; the notice is acted on
+    // once the rip has ended (a removed disc fails the rip's reads anyway).
+    if (m_running) {
+        connect(this, &TCDRipperPage::RipRunFinished, this, [this, event] { WMDeviceChange(event); },
+                Qt::SingleShotConnection);
+        return;
+    }
     if (event == DBT_DEVICEARRIVAL) {
         m_cdrip->ReadTracks();
-        listbox1->clear();
-        FillTrackList();
+        DiscChanged();
     } else if (event == DBT_DEVICEREMOVECOMPLETE) {
+        m_lookup->Cancel();
         listbox1->clear();
     }
 }
@@ -355,8 +484,10 @@ void TCDRipperPage::SeSkinPopupMenu2Popup()
 
 void TCDRipperPage::SelectAll2Click()
 {
-    for (int r = 0; r < listbox1->topLevelItemCount(); ++r)
-        listbox1->topLevelItem(r)->setCheckState(ColTrack, Qt::Checked);
+    for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
+        if (isAudioRow(r))
+            listbox1->topLevelItem(r)->setCheckState(ColTrack, Qt::Checked);
+    }
 }
 
 void TCDRipperPage::DeselectAll2Click()
@@ -370,29 +501,28 @@ void TCDRipperPage::ShowError(const QString &text)
     ShowMessageBox(text, QStringLiteral("Error"), mb::OK | mb::ICONERROR);
 }
 
-bool TCDRipperPage::OpenDiscImage(TCdParanoiaLibrary &library, const QString &path)
+void TCDRipperPage::showEvent(QShowEvent *event)
 {
-    const QString error = openDiscImage(library, path);
-    if (!error.isEmpty())
-        ShowError(error);
-    return error.isEmpty();
+    // The LAME options may have changed while the page was hidden.
+    RefreshEncoding();
+    QWidget::showEvent(event);
 }
 
-QString TCDRipperPage::openDiscImage(TCdParanoiaLibrary &library, const QString &path)
+void TCDRipperPage::RefreshEncoding()
 {
-    QString error;
-    const int index = library.AddImageDrive(path, &error);
-    if (index < 0)
-        return error;
-    try {
-        m_cdrip->SelectDrive(index);
-    } catch (const KError &e) {
-        return e.message();
-    }
-    m_playLibrary = &library;
-    listbox1->clear();
-    FillTrackList();
-    return {};
+    TLameCoder *coder = m_cdrip->Coder();
+    EncodingLabel->setVisible(coder != nullptr);
+    if (!coder)
+        return;
+    // The coder is set up again at the start of every rip; here it only
+    // shows what that will give.
+    coder->SetMode(RipOutputFormat(MP3Settings) == MONO44100 ? TLameMode::MONO : TLameMode::STEREO);
+    ApplyMp3Settings(*coder, MP3Settings);
+    QString text = QStringLiteral("MP3 rips: ") + DescribeRipEncoding(*coder);
+    const QStringList unused = UnusedRipOptions(MP3Settings);
+    if (!unused.isEmpty())
+        text += QStringLiteral(" (not used for rips: %1)").arg(unused.join(QStringLiteral(", ")));
+    EncodingLabel->setText(text);
 }
 
 bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
@@ -436,13 +566,16 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
         return QStringLiteral("The disc has %1 tracks; there is no track %2.")
             .arg(rows)
             .arg(missing.join(QStringLiteral(", ")));
+    bool any = false;
     for (int r = 0; r < rows; ++r) {
         // "all" means the audio tracks; a data track named on its own is
         // ticked and then explained.
-        const bool audio = r >= m_cdrip->TrackCount() || m_cdrip->Track(r).TrackType == QLatin1String("Audio");
-        const bool tick = commandLine.selection.all ? audio : commandLine.selection.tracks.contains(r + 1);
+        const bool tick = commandLine.selection.all ? isAudioRow(r) : commandLine.selection.tracks.contains(r + 1);
         listbox1->topLevelItem(r)->setCheckState(ColTrack, tick ? Qt::Checked : Qt::Unchecked);
+        any = any || tick;
     }
+    if (!any)
+        return QStringLiteral("The disc has no audio track to rip.");
     return {};
 }
 
@@ -465,6 +598,13 @@ TCommandLineRip TCDRipperPage::RunCommandLine(const TCdCommandLine &commandLine,
     }
     if (!commandLine.rip)
         return result;
+    // Names first: files are named and tagged by them.
+    // (The page applies the answer before the loop ends: it connected first.)
+    if (LookupRunning()) {
+        QEventLoop wait;
+        connect(m_lookup, &TMusicBrainzLookup::Finished, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     result.started = StartRipFromCommandLine(commandLine);
     result.problems = m_runProblems;
     return result;
@@ -499,19 +639,29 @@ void TCDRipperPage::SpeedButton4Click()
                        mb::OK | mb::ICONINFORMATION);
         return;
     }
-    int track = 1;
+    // The selected track, else the first one that holds sound.
+    int track = 0;
     QTreeWidgetItem *current = listbox1->currentItem();
     if (current && current->isSelected())
         track = listbox1->indexOfTopLevelItem(current) + 1;
     else if (!listbox1->selectedItems().isEmpty())
         track = listbox1->indexOfTopLevelItem(listbox1->selectedItems().first()) + 1;
+    for (int r = 0; track == 0 && r < listbox1->topLevelItemCount(); ++r) {
+        if (isAudioRow(r))
+            track = r + 1;
+    }
+    if (track == 0 || !isAudioRow(track - 1)) {
+        ShowMessageBox(QStringLiteral("The disc holds no audio track to play."), QStringLiteral("Information"),
+                       mb::OK | mb::ICONINFORMATION);
+        return;
+    }
     if (!m_player)
         return;
     if (m_player->Mode() == mpPlaying || m_player->Mode() == mpPaused) {
         m_player->Stop();
         m_player->Close();
     }
-    TCdParanoiaLibrary &library = m_playLibrary ? *m_playLibrary : CDRipLibrary();
+    TCdParanoiaLibrary &library = m_library ? *m_library : CDRipLibrary();
     const QString drive = library.DriveName(library.CR_GetActiveCDROM());
     try {
         if (drive.isEmpty())

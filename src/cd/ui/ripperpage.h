@@ -1,13 +1,17 @@
 #pragma once
 
+#include "cd/metadata/discinfo.h"
 #include "cd/riparguments.h"
+#include "cd/ripsettings.h"
 
 #include <QHash>
 #include <QWidget>
 
 class QAction;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -19,6 +23,8 @@ class TCDRIP;
 class TCDPlayer;
 class TCdParanoiaLibrary;
 class TLameCoder;
+class TMusicBrainzLookup;
+struct TLookupResult;
 
 // The main window's CD components as its form data sets them up: LameCoder1
 // with its defaults, and CDRIP1 over the program's CD library with Coder
@@ -36,15 +42,17 @@ struct TCommandLineRip {
     QStringList problems;   // one line per error or per track not ripped, with the reason
 };
 
-// The CD ripper page: the tracks of the disc in the active drive with tick
-// boxes, the WAV/MP3 choice, rip and cancel, per-track status and progress.
-// The main window puts it on its page control, shows the two status texts it
-// announces and forwards disc notices to WMDeviceChange.
+// The CD ripper page: the drive or disc image, the names of the disc and its
+// tracks (CD-Text, else MusicBrainz; editable), where the tracks go and what
+// they are called, the tracks with tick boxes, the WAV/MP3 choice, rip and
+// cancel, per-track status and progress, and the CD play controls. The main
+// window puts it on its page control, shows the status texts it announces
+// and forwards disc notices to WMDeviceChange.
 class TCDRipperPage : public QWidget {
     Q_OBJECT
 public:
     // `cdrip` belongs to the main window and outlives the page. The page
-    // installs its OnProgress and OnEndTrack handlers.
+    // installs its OnProgress and OnEndTrack handlers and tags the rips.
     explicit TCDRipperPage(TCDRIP *cdrip, QWidget *parent = nullptr);
     ~TCDRipperPage() override;
 
@@ -53,7 +61,7 @@ public:
     static constexpr int DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
     // Row columns.
-    enum { ColTrack, ColDestination, ColStatus };
+    enum { ColTrack, ColType, ColTitle, ColArtist, ColDuration, ColDestination, ColStatus, ColCount };
 
     // Text of status panel 0 or 1 as last announced.
     QString PanelText(int panel) const;
@@ -62,11 +70,34 @@ public:
     // After a rip run: a line for each ticked track that was not ripped,
     // saying why ("Track2: Write error"). Empty when all were ripped.
     const QStringList &RunProblems() const { return m_runProblems; }
+    // The log of the last rip run: each track, where it went, and every
+    // sector that could not be read.
+    const QStringList &RunLog() const { return m_runLog; }
 
+    // The library whose drives the drive list shows (the program's); the
+    // first OpenDiscImage sets it too.
+    void SetDriveLibrary(TCdParanoiaLibrary *library);
     // Adds a disc image as a drive of `library` (the one `cdrip` uses),
-    // makes it active and lists its tracks. A bad image is reported in a
-    // message box and leaves the page as it was.
+    // makes it active, lists its tracks and remembers it among the recent
+    // images. A bad image is reported in a message box and leaves the page
+    // as it was.
     bool OpenDiscImage(TCdParanoiaLibrary &library, const QString &path);
+    // Asks for a disc image and opens it ("Open disc image..." of the CD
+    // Ripper menu and the drive list).
+    void OpenDiscImageDialog();
+    const QStringList &RecentImages() const { return m_settings.recentImages; }
+
+    // The names the page shows and rips with.
+    const TDiscInfo &DiscInfo() const { return m_disc; }
+    // The releases MusicBrainz offered when it knew several; ChooseRelease
+    // takes one of them, as picking it in the list above the tracks does.
+    const QList<TDiscInfo> &Releases() const { return m_releases; }
+    void ChooseRelease(int index);
+    // Starts a look-up of the disc at MusicBrainz ("Look up names").
+    void LookUpNames();
+    bool LookupRunning() const;
+    // Re-reads the settings the page shows (the LAME options for MP3 rips).
+    void RefreshEncoding();
 
     // Applies --rip/--rip-as: chooses the output, ticks the named tracks and
     // rips as the Rip button does. Tracks not on the disc are reported and
@@ -74,7 +105,9 @@ public:
     bool StartRipFromCommandLine(const TCdCommandLine &commandLine);
     // The CD options of the command line: opens --cd-image in `library`, then
     // rips what --rip asks for. With --close-when-done, errors and tracks
-    // that failed are not shown in message boxes, only returned.
+    // that failed are not shown in message boxes, only returned. Names come
+    // from CD-Text, else from a MusicBrainz look-up that the rip waits for
+    // (one release only: nobody is there to choose).
     TCommandLineRip RunCommandLine(const TCdCommandLine &commandLine, TCdParanoiaLibrary &library);
 
     // Controls, under the names the rest of the program uses.
@@ -91,6 +124,18 @@ public:
     QMenu *SeSkinPopupMenu2;
     QAction *SelectAll2;
     QAction *DeselectAll2;
+    // The disc and where its tracks go.
+    QComboBox *DriveList;
+    QToolButton *LookupButton;
+    QLineEdit *AlbumEdit;
+    QLineEdit *AlbumArtistEdit;
+    QLineEdit *YearEdit;
+    QLineEdit *GenreEdit;
+    QComboBox *ReleaseList;
+    QLineEdit *DestinationEdit;
+    QToolButton *BrowseButton;
+    QLineEdit *PatternEdit;
+    QLabel *EncodingLabel;
 
     // ---- CD play controls ----
     QToolButton *SpeedButton4; // Play CD
@@ -103,7 +148,11 @@ public:
     // ---- end of CD play controls ----
 
 public Q_SLOTS:
+    // Lists the tracks of the disc in the active drive with the names known.
     void FillTrackList();
+    // A disc came or the drive changed: its names (CD-Text, else a
+    // MusicBrainz look-up), then its tracks.
+    void DiscChanged();
     void Button1Click();  // rip ("Rip Tracks" in the CD Ripper menu)
     void Button2Click();  // cancel ("Cancel" in the CD Ripper menu)
     void CheckBox1Click();
@@ -123,8 +172,14 @@ Q_SIGNALS:
     void StatusPanelChanged(int panel, const QString &text);
     // A rip run started by Button1Click has ended (done, cancelled or failed).
     void RipRunFinished();
+    // The recent disc images changed (for the CD Ripper menu).
+    void RecentImagesChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void buildDiscControls();
     void CDRIP1Progress(quint16 percentComplete);
     void CDRIP1EndTrack();
     void SetPanel(int panel, const QString &text);
@@ -133,6 +188,24 @@ private:
     // Both return why they failed, or nothing.
     QString openDiscImage(TCdParanoiaLibrary &library, const QString &path);
     QString tickFromCommandLine(const TCdCommandLine &commandLine);
+    bool isAudioRow(int row) const;
+    int audioTrackCount() const;
+    // Rip one ticked row; false when the run is to stop.
+    void ripRow(int row, QStringList *failures);
+    void setRunning(bool running);
+    void saveSettings();
+
+    // Drive list and names (ripperpage_disc.cpp).
+    void fillDriveList();
+    void driveChosen(int index);
+    TDiscToc discToc() const;
+    void applyNames(const TDiscInfo &info);
+    void showNames();
+    void namesEdited();
+    void trackNameEdited(QTreeWidgetItem *item, int column);
+    void lookupFinished(const TLookupResult &result);
+    void updateDestinations();
+    void chooseDestination();
 
     TCDRIP *m_cdrip;
     QLabel *m_banner;
@@ -142,12 +215,18 @@ private:
     // Set while a command-line rip runs that ends the program when done.
     bool m_unattended = false;
     QStringList m_runProblems;
+    QStringList m_runLog;
+    TRipSettings m_settings;
+    TCdParanoiaLibrary *m_library = nullptr;
+    TDiscInfo m_disc;
+    QList<TDiscInfo> m_releases;
+    TDiscToc m_lookupToc; // the disc the running look-up is for
+    TMusicBrainzLookup *m_lookup;
+    // Set while the page itself writes into the list or the fields.
+    bool m_filling = false;
 
     void setPlayButtonsDown(QToolButton *down);
     TCDPlayer *m_player = nullptr;
-    // The library whose active drive the player opens: the one the last disc
-    // image went to, else the program's.
-    TCdParanoiaLibrary *m_playLibrary = nullptr;
     // The play now running and the row each play marked "Playing".
     int m_currentPlay = 0;
     QHash<int, int> m_playRows;

@@ -1,0 +1,73 @@
+#include "cd/ripsettings.h"
+
+#include "cd/metadata/filenaming.h"
+#include "cd/metadata/musicbrainz.h"
+#include "settings/apppaths.h"
+#include "settings/inifile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+const QString kRipper = QStringLiteral("CD Ripper");
+const QString kMusicBrainz = QStringLiteral("MusicBrainz");
+
+QString RecentKey(int n) { return QStringLiteral("Recent Image %1").arg(n); }
+} // namespace
+
+QString DefaultRipDestination()
+{
+    if (!AppPaths::usesUserDir())
+        return AppPaths::appDir();
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return music.isEmpty() ? JoinPath(QDir::homePath(), QStringLiteral("Music")) : music;
+}
+
+TRipSettings TRipSettings::Load()
+{
+    const IniFile ini(AppPaths::programIniFile());
+    TRipSettings s;
+    s.destination = ini.readString(kRipper, QStringLiteral("Destination"), QString()).trimmed();
+    if (s.destination.isEmpty())
+        s.destination = DefaultRipDestination();
+    s.namingPattern =
+        ini.readString(kRipper, QStringLiteral("Naming Pattern"), QString::fromLatin1(kDefaultNamingPattern));
+    s.drive = ini.readString(kRipper, QStringLiteral("Drive"), QString());
+    for (int n = 1; n <= kRecentImages; ++n) {
+        const QString image = ini.readString(kRipper, RecentKey(n), QString());
+        if (!image.isEmpty() && !s.recentImages.contains(image))
+            s.recentImages.append(image);
+    }
+    s.musicBrainzServer =
+        ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
+    s.lookupTimeoutSeconds = qBound(1, ini.readInteger(kMusicBrainz, QStringLiteral("Timeout"), 10), 300);
+    s.lookUpNames = ini.readBool(kMusicBrainz, QStringLiteral("Look Up"), true);
+    return s;
+}
+
+void TRipSettings::Save() const
+{
+    IniFile ini(AppPaths::programIniFile());
+    ini.deferSaving();
+    ini.writeString(kRipper, QStringLiteral("Destination"), destination);
+    ini.writeString(kRipper, QStringLiteral("Naming Pattern"), namingPattern);
+    ini.writeString(kRipper, QStringLiteral("Drive"), drive);
+    for (int n = 1; n <= kRecentImages; ++n) {
+        if (n <= recentImages.size())
+            ini.writeString(kRipper, RecentKey(n), recentImages.at(n - 1));
+        else
+            ini.deleteKey(kRipper, RecentKey(n));
+    }
+    ini.writeString(kMusicBrainz, QStringLiteral("Server"), musicBrainzServer);
+    ini.writeInteger(kMusicBrainz, QStringLiteral("Timeout"), lookupTimeoutSeconds);
+    ini.writeBool(kMusicBrainz, QStringLiteral("Look Up"), lookUpNames);
+    ini.commit();
+}
+
+void TRipSettings::AddRecentImage(const QString &image)
+{
+    recentImages.removeAll(image);
+    recentImages.prepend(image);
+    while (recentImages.size() > kRecentImages)
+        recentImages.removeLast();
+}

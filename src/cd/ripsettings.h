@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The ripper's settings in kestrix.ini:
+//   [CD Ripper] Destination, Naming Pattern, Drive, Recent Image 1 .. 8
+//   [MusicBrainz] Server, Timeout (seconds), Look Up (1: when a disc has no
+//   CD-Text titles)
+struct TRipSettings {
+    QString destination;
+    QString namingPattern;
+    QString drive; // the drive or disc image last chosen
+    QStringList recentImages; // most recent first
+    QString musicBrainzServer;
+    int lookupTimeoutSeconds = 10;
+    bool lookUpNames = true;
+
+    static constexpr int kRecentImages = 8;
+
+    // Reads kestrix.ini; what it lacks gets its default.
+    static TRipSettings Load();
+    // Writes every value; throws EFileWriteError when the file cannot be written.
+    void Save() const;
+    // Puts `image` first in the recent images, once, keeping at most kRecentImages.
+    void AddRecentImage(const QString &image);
+};
+
+// Where rips go unless the user chose: the program folder when it can be
+// written (as it always was), else the user's Music folder.
+QString DefaultRipDestination();

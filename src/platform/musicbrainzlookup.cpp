@@ -1,0 +1,138 @@
+#include "platform/musicbrainzlookup.h"
+
+#include "cd/metadata/musicbrainz.h"
+#include "platform/discid.h"
+#include "platform/metabackend.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <mutex>
+
+namespace {
+
+// The service asks every program to say who it is.
+QByteArray UserAgent()
+{
+    return "Kestrix/" + QCoreApplication::applicationVersion().toUtf8() + " ( desktop audio ripper )";
+}
+
+TLookupResult Failed(const QString &message)
+{
+    TLookupResult r;
+    r.status = TLookupResult::Status::Failed;
+    r.message = message;
+    return r;
+}
+
+} // namespace
+
+TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeoutMs, const std::atomic<bool> *cancel)
+{
+    QString id;
+    QString tocString;
+    QString error;
+    if (!ComputeDiscId(toc, &id, &tocString, &error))
+        return Failed(QStringLiteral("No disc ID for MusicBrainz: %1").arg(error));
+    IMetaBackend *backend = MetaBackend();
+    if (!backend)
+        return Failed(MetaBackendError());
+    const THttpReply reply =
+        backend->HttpGet(MusicBrainzLookupUrl(server, id, tocString), UserAgent(), timeoutMs, cancel);
+    TLookupResult result;
+    result.discId = id;
+    if (reply.timedOut) {
+        const int seconds = (timeoutMs + 999) / 1000;
+        return Failed(seconds == 1 ? QStringLiteral("MusicBrainz did not answer within 1 second.")
+                                   : QStringLiteral("MusicBrainz did not answer within %1 seconds.").arg(seconds));
+    }
+    if (reply.status == 404) {
+        result.status = TLookupResult::Status::NotFound;
+        result.message = QStringLiteral("MusicBrainz does not know this disc.");
+        return result;
+    }
+    if (reply.status == 0)
+        return Failed(QStringLiteral("MusicBrainz cannot be reached: %1").arg(reply.error));
+    if (reply.status != 200)
+        return Failed(QStringLiteral("MusicBrainz answered with an error (%1).").arg(reply.status));
+    const int tracks = static_cast<int>(toc.starts.size());
+    if (!ParseMusicBrainzReleases(reply.body, id, tracks, &result.releases, &error))
+        return Failed(error);
+    if (result.releases.isEmpty()) {
+        result.status = TLookupResult::Status::NotFound;
+        result.message = QStringLiteral("MusicBrainz does not know this disc.");
+    } else if (result.releases.size() == 1) {
+        result.status = TLookupResult::Status::Found;
+        result.message = QStringLiteral("Track names from MusicBrainz.");
+    } else {
+        result.status = TLookupResult::Status::Found;
+        result.message = QStringLiteral("MusicBrainz knows %1 releases of this disc: choose one above the track list.")
+                             .arg(result.releases.size());
+    }
+    return result;
+}
+
+// What the look-up thread and its owner share: the owner goes away first
+// when the window closes mid-look-up, and the thread must then not reach it.
+struct TMusicBrainzLookup::Shared {
+    std::mutex mutex;
+    TMusicBrainzLookup *owner = nullptr;
+    std::atomic<bool> cancel{false};
+    QThread *thread = nullptr;
+};
+
+TMusicBrainzLookup::TMusicBrainzLookup(QObject *parent) : QObject(parent) {}
+
+TMusicBrainzLookup::~TMusicBrainzLookup()
+{
+    Cancel();
+}
+
+void TMusicBrainzLookup::Cancel()
+{
+    if (!m_shared)
+        return;
+    QThread *thread = nullptr;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+        m_shared->cancel = true;
+        thread = m_shared->thread;
+    }
+    // The request stops within a twentieth of a second of the cancel.
+    if (thread)
+        thread->wait(2000);
+    m_shared.reset();
+    m_running = false;
+}
+
+void TMusicBrainzLookup::Start(const TDiscToc &toc, const QString &server, int timeoutMs)
+{
+    Cancel();
+    auto shared = std::make_shared<Shared>();
+    shared->owner = this;
+    m_shared = shared;
+    m_running = true;
+    QThread *thread = QThread::create([shared, toc, server, timeoutMs] {
+        const TLookupResult result = LookUpDisc(toc, server, timeoutMs, &shared->cancel);
+        std::lock_guard lock(shared->mutex);
+        shared->thread = nullptr;
+        if (TMusicBrainzLookup *owner = shared->owner) {
+            // Queued: the owner lives on its own thread, and a queued call to
+            // an object that is gone by then is dropped.
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, shared, result] {
+                    // A look-up started since replaced this one.
+                    if (owner->m_shared != shared)
+                        return;
+                    owner->m_running = false;
+                    owner->m_shared.reset();
+                    Q_EMIT owner->Finished(result);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    shared->thread = thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+// A local stand-in for a web service: an HTTP server on 127.0.0.1 that the
+// test starts and feeds, so that nothing a test does reaches the internet.
+// It answers every GET with the answer set last and records the requests.
+class StandInServer : public QObject {
+public:
+    StandInServer();
+
+    // The address to give the program as the service's base address.
+    QString address() const;
+    // Answer with `status` and a JSON `body`.
+    void answer(int status, const QByteArray &body);
+    // Take requests but never answer (a server that hangs).
+    void hang() { m_hang = true; }
+    // Stop listening: connections are refused from now on.
+    void close() { m_server.close(); }
+
+    struct Request {
+        QByteArray path; // with the query
+        QByteArray userAgent;
+    };
+    QList<Request> requests;
+
+private:
+    void serve();
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+    int m_status = 200;
+    QByteArray m_body;
+    bool m_hang = false;
+};
+
+// The MusicBrainz disc ID of an audio disc whose tracks start at `starts`
+// and which ends at `leadout` (sectors), as the program computes it: what
+// the stand-in is asked for.
+QString AudioDiscId(const QList<int32_t> &starts, int32_t leadout);
