@@ -23,7 +23,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # A fresh copy of the program folder and a fresh home for every benchmark.
 mkdir -p "$tmp/app" "$tmp/home"
-cp "$build/bin/kestrix" "$build/bin/kestrix.dat" "$tmp/app/"
+cp "$build/bin/kestrix" "$build/bin/kestrix.dat" "$build"/bin/*.so "$tmp/app/"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
 
 now() { date +%s%N; }

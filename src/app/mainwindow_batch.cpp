@@ -86,10 +86,9 @@ public:
             m_window.FormProgress->setCaption(caption);
     }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
-    QString copyTags(const QString &source, const QString &output) override
+    QString copyTags(const QString &source, const QString &output, QString *notice) override
     {
-        QString error;
-        return CopyTags(source, output, &error) ? QString() : error;
+        return CopyTagsUnlessUnsupported(source, output, notice);
     }
     void showError(const QString &message) override { ShowErrorMessage(message); }
 
@@ -250,8 +249,9 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
         announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
     try {
-        if (m_quitAfterRun) {
-            // The program ends: nothing more is asked, and the log is kept.
+        if (m_quitAfterRun || m_options.headless) {
+            // The program ends, or nobody is there to answer: nothing more
+            // is asked, and the log is kept.
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
         } else if (run.hadError) {
             if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),

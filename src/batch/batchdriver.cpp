@@ -313,8 +313,11 @@ QString TBatchDriver::judgeFile(Job &job)
     if (!(decode ? DecodeOutputComplete(f) : EncodeOutputComplete(f)))
         return S("The encoder stopped before the end of the file.");
     // The tags go in first, so that the check below sees the file as it will stay.
-    if (const QString problem = m_host.copyTags(f.input, f.temporary); !problem.isEmpty())
+    QString notice;
+    if (const QString problem = m_host.copyTags(f.input, f.temporary, &notice); !problem.isEmpty())
         return S("The tags of the source could not be given to the output: %1").arg(problem);
+    if (!notice.isEmpty())
+        job.file->log(S("The tags of the source were not copied: %1").arg(notice));
     // Whatever the encoder said, the output must hold all of the source.
     const AudioInputInfo output = decode ? CheckWavOutput(f.temporary) : m_host.scanMp3(f.temporary);
     if (!output.ok())

@@ -36,7 +36,9 @@ public:
     virtual AudioInputInfo scanMp3(const QString &path) = 0;
     // Gives the output the tags the source has (title, artist, ...); empty
     // when done or when the source has none, else why it could not be done.
-    virtual QString copyTags(const QString &source, const QString &output) = 0;
+    // Where tags cannot be handled at all (the tag module is missing), the
+    // output stays as the encoder wrote it and `notice` says why.
+    virtual QString copyTags(const QString &source, const QString &output, QString *notice) = 0;
     // An error the user should see (the list file could not be written).
     virtual void showError(const QString &message) = 0;
 };

@@ -39,3 +39,13 @@ bool CopyTags(const QString &from, const QString &to, QString *error)
     IMetaBackend *backend = MetaBackend();
     return backend ? backend->CopyTags(from, to, error) : NoModule(error);
 }
+
+QString CopyTagsUnlessUnsupported(const QString &from, const QString &to, QString *notice)
+{
+    if (!MetaBackend()) {
+        *notice = MetaBackendError();
+        return {};
+    }
+    QString error;
+    return CopyTags(from, to, &error) ? QString() : error;
+}

@@ -21,3 +21,8 @@ bool ReadTags(const QString &fileName, TTrackTags *tags, QString *error);
 // cannot be read or `to` cannot be written; `to` may then be damaged and is
 // to be discarded like any output that failed.
 bool CopyTags(const QString &from, const QString &to, QString *error);
+
+// CopyTags for the batch converter: empty when done, else why `to` could not
+// be given the tags. Without the tag module nothing is copied, `to` is left as
+// it is, and `notice` says why.
+QString CopyTagsUnlessUnsupported(const QString &from, const QString &to, QString *notice);

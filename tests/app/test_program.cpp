@@ -345,6 +345,8 @@ TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
         if (c.exitCode == 2)
             continue;
+        // The log is kept also when files failed: nobody was there to be asked.
+        EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains(c.broken ? "broken.wav" : "b.wav"));
         const QByteArray aMp3 = readFile(music + "/a.mp3");
         if (c.aMp3After.isEmpty()) {
             EXPECT_TRUE(aMp3.startsWith("ID3") || aMp3.startsWith("\xff")) << aMp3.left(8).toHex().toStdString();
@@ -442,4 +444,23 @@ TEST(Program, TheEndOfARunIsANotification)
     ASSERT_EQ(p.state(), QProcess::NotRunning);
     EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
     EXPECT_EQ(notifications.shown, QStringList{"Kestrix|kestrix|Encoding finished|1 file converted, 1 failed"});
+}
+
+// A program folder without its tag module still converts: the files keep
+// their sound, and the log says their tags were not copied.
+TEST(Program, WithoutTheTagModuleFilesStillConvert)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    ASSERT_TRUE(QFile::remove(tmp.filePath("app/libkestrix_meta.so")));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    ASSERT_TRUE(MakeTone(music + "/a.wav", 0.5));
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+    p.start(exe, {"--encode", "--close-when-done", music});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(music + "/a.mp3").size(), 1000);
+    EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("The tags of the source were not copied: "));
 }

@@ -57,10 +57,9 @@ public:
     void runOver() override { over = true; }
     void setRunCaption(const QString &c) override { caption = c; }
     AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
-    QString copyTags(const QString &source, const QString &output) override
+    QString copyTags(const QString &source, const QString &output, QString *notice) override
     {
-        QString error;
-        return CopyTags(source, output, &error) ? QString() : error;
+        return CopyTagsUnlessUnsupported(source, output, notice);
     }
     void showError(const QString &message) override { errors << message; }
 
