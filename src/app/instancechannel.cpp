@@ -434,6 +434,8 @@ TInstanceChannel::TInstanceChannel(const QString &socketPath, QObject *parent)
 
 TInstanceChannel::~TInstanceChannel() { close(); }
 
+QString TInstanceChannel::lockFile() const { return m_socketPath + QStringLiteral(".lock"); }
+
 TInstanceChannel::Outcome TInstanceChannel::claimOrHandOver(const InstanceRequest &request, QString *message,
                                                               int timeoutMs)
 {
@@ -441,17 +443,28 @@ TInstanceChannel::Outcome TInstanceChannel::claimOrHandOver(const InstanceReques
         *message = QStringLiteral("no private runtime folder");
         return Outcome::Unavailable;
     }
-    UniqueFd lock(::open(QFile::encodeName(m_socketPath + QStringLiteral(".lock")).constData(),
-                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0) {
-        *message = systemError();
-        return Outcome::Unavailable;
-    }
+    const QByteArray lockPath = QFile::encodeName(lockFile());
     QElapsedTimer clock;
     clock.start();
+    UniqueFd lock;
     UniqueFd peer;
     for (;;) {
+        if (lock.get() < 0) {
+            lock.reset(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (lock.get() < 0) {
+                *message = systemError();
+                return Outcome::Unavailable;
+            }
+        }
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            // The program that held it removed the file as it ended: the
+            // place is the file that has the name now.
+            struct stat held, named;
+            if (::fstat(lock.get(), &held) != 0 || ::stat(lockPath.constData(), &named) != 0
+                || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+                lock.reset();
+                continue;
+            }
             m_lock = lock.release();
             return listen(message) ? Outcome::Listening : Outcome::Unavailable;
         }
@@ -531,8 +544,11 @@ void TInstanceChannel::close()
         m_listener = -1;
         ::unlink(QFile::encodeName(m_socketPath).constData());
     }
-    // The next start may take the place once the socket is gone.
+    // The next start may take the place once the socket is gone. The lock
+    // file goes too, while it is still held (a start that opened it before
+    // finds it gone once it gets the lock, and takes the new one).
     if (m_lock >= 0) {
+        ::unlink(QFile::encodeName(lockFile()).constData());
         ::close(m_lock);
         m_lock = -1;
     }

@@ -115,6 +115,7 @@ Q_SIGNALS:
 
 private:
     class Connection;
+    QString lockFile() const;
     bool listen(QString *message);
     void acceptConnections();
     void readFrom(Connection *connection);

@@ -201,6 +201,7 @@ TEST_F(InstancePlace, TheSecondStartHandsItsRequestToTheFirst)
     // Once the first gives the place up, the next start takes it.
     first.close();
     EXPECT_FALSE(QFile::exists(socketPath()));
+    EXPECT_FALSE(QFile::exists(socketPath() + QStringLiteral(".lock")));
     TInstanceChannel next(socketPath());
     EXPECT_EQ(next.claimOrHandOver({}, &message), TInstanceChannel::Outcome::Listening) << message.toStdString();
 }
