@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
     // One program per user and program folder: a later start hands its files
-    // and its run to the one that runs and ends.
+    // and its run to the program that runs already, and ends.
     std::unique_ptr<TInstanceChannel> channel;
     if (HandsOverToRunningProgram(options)) {
         channel = std::make_unique<TInstanceChannel>(

@@ -169,6 +169,32 @@ protected:
         other.join();
     }
 
+    // Sends `message` as it is from another start: whether it got an
+    // answer, and what the answer said.
+    bool sendFromOtherStart(const QByteArray &message, bool *taken, QString *reason)
+    {
+        bool answered = false;
+        asOtherStart([&] { answered = TInstanceChannel::Exchange(socketPath(), message, 5000, taken, reason); });
+        return answered;
+    }
+
+    bool takenFromOtherStart(const QByteArray &message)
+    {
+        bool taken = false;
+        QString reason;
+        return sendFromOtherStart(message, &taken, &reason) && taken;
+    }
+
+    // Takes the place with `channel` and counts the requests it reads.
+    void listenCounting(TInstanceChannel &channel, int *received)
+    {
+        QString message;
+        ASSERT_EQ(channel.claimOrHandOver({}, &message), TInstanceChannel::Outcome::Listening)
+            << message.toStdString();
+        channel.startAccepting();
+        QObject::connect(&channel, &TInstanceChannel::requestReceived, [received] { ++*received; });
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -221,45 +247,29 @@ TEST_F(InstancePlace, ASocketACrashLeftDoesNotStopAStart)
     }
     ASSERT_TRUE(QFile::exists(socketPath()));
     TInstanceChannel start(socketPath());
-    QString message;
-    ASSERT_EQ(start.claimOrHandOver({}, &message), TInstanceChannel::Outcome::Listening) << message.toStdString();
-    start.startAccepting();
     int received = 0;
-    QObject::connect(&start, &TInstanceChannel::requestReceived, [&] { ++received; });
-    bool taken = false;
-    asOtherStart([&] {
-        QString reason;
-        TInstanceChannel::Exchange(socketPath(), EncodeInstanceRequest({}), 5000, &taken, &reason);
-    });
-    EXPECT_TRUE(taken);
+    listenCounting(start, &received);
+    EXPECT_TRUE(takenFromOtherStart(EncodeInstanceRequest({})));
     EXPECT_EQ(received, 1);
 }
 
 TEST_F(InstancePlace, AMalformedMessageIsRefusedAndTheProgramListensOn)
 {
     TInstanceChannel first(socketPath());
-    QString message;
-    ASSERT_EQ(first.claimOrHandOver({}, &message), TInstanceChannel::Outcome::Listening);
-    first.startAccepting();
     int received = 0;
-    QObject::connect(&first, &TInstanceChannel::requestReceived, [&] { ++received; });
+    listenCounting(first, &received);
 
     for (const QByteArray &bad : {QByteArray("GET / HTTP/1.0\r\n\r\n"), withBody(QByteArray("exec=/bin/sh\0", 13)),
                                   header(7, 0)}) {
-        bool answered = false;
         bool taken = true;
         QString reason;
-        asOtherStart([&] { answered = TInstanceChannel::Exchange(socketPath(), bad, 5000, &taken, &reason); });
-        EXPECT_TRUE(answered) << bad.toStdString();
+        EXPECT_TRUE(sendFromOtherStart(bad, &taken, &reason)) << bad.toStdString();
         EXPECT_FALSE(taken) << bad.toStdString();
         EXPECT_FALSE(reason.isEmpty()) << bad.toStdString();
     }
     EXPECT_EQ(received, 0);
 
-    bool taken = false;
-    QString reason;
-    asOtherStart([&] { TInstanceChannel::Exchange(socketPath(), EncodeInstanceRequest({}), 5000, &taken, &reason); });
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(takenFromOtherStart(EncodeInstanceRequest({})));
     EXPECT_EQ(received, 1);
 }
 
