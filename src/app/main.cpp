@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/headlessquestions.h"
+#include "app/instancechannel.h"
 #include "app/mainwindow.h"
 #include "app/programstyle.h"
 #include "app/quitafterframe.h"
@@ -8,10 +9,12 @@
 #include "platform/logind.h"
 #include "settings/apppaths.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -25,6 +28,32 @@ int main(int argc, char *argv[])
 
     AppPaths::init(QCoreApplication::applicationFilePath(),
                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+    // One program per user and program folder: a later start hands its files
+    // and its run to the program that runs already, and ends.
+    std::unique_ptr<TInstanceChannel> channel;
+    if (HandsOverToRunningProgram(options)) {
+        channel = std::make_unique<TInstanceChannel>(
+            TInstanceChannel::SocketPath(TInstanceChannel::RuntimeFolder(), AppPaths::appDir()));
+        QString message;
+        switch (channel->claimOrHandOver(RequestFromStartOptions(options, QDir::currentPath()), &message)) {
+        case TInstanceChannel::Outcome::HandedOver:
+            return 0;
+        case TInstanceChannel::Outcome::Listening:
+            break;
+        case TInstanceChannel::Outcome::Refused:
+        case TInstanceChannel::Outcome::NoAnswer:
+            // The request is not lost: this start does the work itself.
+            std::fprintf(stderr, "kestrix: the program already running did not take the request (%s); "
+                                 "opening another window.\n",
+                         qPrintable(message));
+            channel.reset();
+            break;
+        case TInstanceChannel::Outcome::Unavailable:
+            channel.reset();
+            break;
+        }
+    }
 
     // The program's style is set before any window exists, so that no widget
     // is told of a style change while start-up builds it.
@@ -41,6 +70,17 @@ int main(int argc, char *argv[])
     if (formMain.terminateRequested())
         return 1;
     app.onTerminationSignals([&formMain](int count) { formMain.TerminationSignal(count); });
+    if (channel) {
+        QObject::connect(channel.get(), &TInstanceChannel::requestReceived, &formMain,
+                         &TFormMain::OpenHandedRequest);
+        // Requests are read once start-up, and the run its own command line
+        // asks for, have begun; they wait on the socket until then.
+        QObject::connect(&formMain, &TFormMain::shownAndLoaded, channel.get(), [&channel] {
+            QTimer::singleShot(0, channel.get(), &TInstanceChannel::startAccepting);
+        });
+        // A start after this one opens its own window: this one is ending.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, channel.get(), &TInstanceChannel::close);
+    }
 
     // Power actions and the sleep inhibitor go through logind; "close the
     // program" closes the main window so its close sequence runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/instancechannel.h"
 #include "app/startoptions.h"
 #include "batch/batchchecks.h"
 
@@ -14,6 +15,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTimer;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -309,6 +311,20 @@ public:
     // The engine of encode and decode runs (what runs now, for tests and the close).
     const TBatchDriver &BatchDriver() const { return *m_batch; }
     // ---- end of encode and decode runs ----
+
+    // ---- Requests of later starts (bodies in mainwindow_instance.cpp) ----
+public:
+    // A later start's files join the list at once; the run it asks for
+    // starts now, or once the run, rip or question going on is over.
+    void OpenHandedRequest(const InstanceRequest &request);
+
+private:
+    void startHandedRuns();
+    void runHandedRequest(const InstanceRequest &request);
+    QList<InstanceRequest> m_handedRuns;
+    QTimer *m_handedRunWait = nullptr;
+    bool m_startingHandedRun = false;
+    // ---- end of requests of later starts ----
 
     // ---- Playback of files and CD tracks (bodies in mainwindow_playback.cpp) ----
 public:

@@ -21,6 +21,9 @@ QList<QCommandLineOption> options()
          QStringLiteral("FILE")},
         {QStringLiteral("rip"), QStringLiteral("Rip tracks: all, or a list such as 1,3-5."), QStringLiteral("LIST")},
         {QStringLiteral("rip-as"), QStringLiteral("Rip to wav or mp3."), QStringLiteral("FORMAT")},
+        {QStringLiteral("new-instance"),
+         QStringLiteral("Open a window of its own even when the program already runs (otherwise the files and the run "
+                        "go to the window that is open).")},
     };
 }
 
@@ -55,6 +58,7 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     result.cdImage = parser.value(QStringLiteral("cd-image"));
     result.rip = parser.value(QStringLiteral("rip"));
     result.ripAs = parser.value(QStringLiteral("rip-as")).toLower();
+    result.newInstance = parser.isSet(QStringLiteral("new-instance"));
     if (result.encode && result.decode)
         result.error = QStringLiteral("--encode and --decode cannot be given together.");
     else if (!result.ripAs.isEmpty() && result.ripAs != QLatin1String("wav") && result.ripAs != QLatin1String("mp3"))

@@ -5,7 +5,7 @@
 
 // What the command line asks for:
 //   kestrix [--encode | --decode] [--close-when-done | --batch] [--overwrite ask|yes|skip]
-//           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [FILE | FOLDER]...
+//           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--new-instance] [FILE | FOLDER]...
 struct StartOptions {
     QStringList arguments; // as given, the program first
     QStringList paths;
@@ -19,6 +19,8 @@ struct StartOptions {
     QString cdImage;
     QString rip;
     QString ripAs;
+    // Not handed to the program already running: a window of its own.
+    bool newInstance = false;
     QString error; // set when the command line cannot be understood
 };
 

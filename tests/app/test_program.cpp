@@ -1,4 +1,5 @@
 // Runs the built program itself, as a user would, from copies of its folder.
+#include "app/instancechannel.h"
 #include "platform/tagfiles.h"
 #include "settings/inifile.h"
 #include "support/discimage.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -463,4 +465,211 @@ TEST(Program, WithoutTheTagModuleFilesStillConvert)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(music + "/a.mp3").size(), 1000);
     EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("The tags of the source were not copied: "));
+}
+
+namespace {
+
+// The environment of starts that share one runtime folder, where the
+// running program's socket lives.
+QProcessEnvironment sharedRuntime(const QTemporaryDir &tmp)
+{
+    QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    const QString run = tmp.filePath("run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", run);
+    return env;
+}
+
+QString socketOf(const QTemporaryDir &tmp, const QString &exe)
+{
+    return TInstanceChannel::SocketPath(tmp.filePath("run"), QFileInfo(exe).absolutePath());
+}
+
+// Starts the program that holds the folder's place; true once it listens.
+bool startFirst(QProcess &p, const QString &exe, const QTemporaryDir &tmp, const QStringList &args = {})
+{
+    p.setProcessEnvironment(sharedRuntime(tmp));
+    p.start(exe, args);
+    if (!p.waitForStarted())
+        return false;
+    const QString socket = socketOf(tmp, exe);
+    for (int i = 0; i < 1500 && !QFile::exists(socket); ++i)
+        QThread::msleep(10);
+    return QFile::exists(socket);
+}
+
+// A later start from `folder`: true when it ended by itself at once with
+// status 0 (a start with a window of its own would not end).
+bool laterStart(const QString &exe, const QTemporaryDir &tmp, const QStringList &args, const QString &folder = {},
+                QString *err = nullptr)
+{
+    QProcess p;
+    p.setProcessEnvironment(sharedRuntime(tmp));
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(exe, args);
+    const bool ended = p.waitForFinished(15000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (err)
+        *err = QString::fromLocal8Bit(p.readAllStandardError());
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Still running a moment later.
+bool runsOn(QProcess &p) { return p.state() != QProcess::NotRunning && !p.waitForFinished(100); }
+
+void endProgram(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+} // namespace
+
+// A file manager's "Convert to MP3" while the program is open: the later
+// start hands its files and its run to the open window and ends; the open
+// one converts them. A start with no run only adds its files; a headless
+// start, whose caller waits for its own status, does its work itself.
+TEST(Program, ALaterStartHandsItsFilesAndRunToTheOpenProgram)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    for (const char *name : {"/a.wav", "/b.wav", "/c.wav"})
+        ASSERT_TRUE(MakeTone(music + name, 0.3));
+    QProcess first;
+    ASSERT_TRUE(startFirst(first, exe, tmp));
+    const QString list = tmp.filePath("app/kestrix.lst");
+
+    // A name relative to the later start's own folder.
+    QString err;
+    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", "a.wav"}, music, &err)) << err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; }))
+        << "the open program did not encode";
+    EXPECT_TRUE(waitUntil([&] { return !readFile(list).contains("a.wav"); }));
+
+    EXPECT_TRUE(laterStart(exe, tmp, {music + "/b.wav"}));
+    EXPECT_TRUE(waitUntil([&] { return readFile(list).contains((music + "/b.wav").toUtf8()); }));
+    QThread::msleep(500);
+    EXPECT_FALSE(QFile::exists(music + "/b.mp3")) << "no run was asked for";
+
+    // Outside input that is not a request is refused; the program goes on listening.
+    bool taken = true;
+    QString reason;
+    EXPECT_TRUE(TInstanceChannel::Exchange(socketOf(tmp, exe), QByteArray("KXIR\x01\0\0\0\x08run=play", 17), 10000,
+                                           &taken, &reason));
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(reason.isEmpty());
+
+    QProcess headless;
+    headless.setProcessEnvironment(sharedRuntime(tmp));
+    headless.start(exe, {"--encode", "--close-when-done", music + "/c.wav"});
+    headless.waitForFinished(60000);
+    const QString said = QString::fromLocal8Bit(headless.readAllStandardError());
+    EXPECT_EQ(headless.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("converted")) << said.toStdString();
+    EXPECT_GT(QFileInfo(music + "/c.mp3").size(), 1000);
+
+    EXPECT_TRUE(runsOn(first));
+    endProgram(first);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(socketOf(tmp, exe))) << "the socket goes with the program";
+}
+
+// A run handed over while the open program runs another waits for it to end.
+TEST(Program, AHandedRunWaitsForTheRunGoingOn)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    {
+        QFile ini(tmp.filePath("app/kestrix.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nPriority=1\r\nJobs=1\r\n");
+    }
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    ASSERT_TRUE(MakeTone(music + "/long.wav", 240));
+    ASSERT_TRUE(MakeTone(music + "/short.wav", 0.3));
+    QProcess first;
+    ASSERT_TRUE(startFirst(first, exe, tmp, {"--encode", music + "/long.wav"}));
+    const auto running = [&] { return !QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty(); };
+    ASSERT_TRUE(waitUntil(running));
+
+    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", music + "/short.wav"}));
+    EXPECT_TRUE(running()) << "the long run ended before the test could hand the short one over";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(music + "/short.mp3").size() > 1000; }, 120000))
+        << "the handed run never started";
+    // It started once the long run was over, not beside it.
+    EXPECT_LE(QFileInfo(music + "/long.mp3").lastModified(), QFileInfo(music + "/short.mp3").lastModified());
+    EXPECT_GT(QFileInfo(music + "/long.mp3").size(), 1000);
+    endProgram(first);
+}
+
+// --new-instance opens a window of its own and leaves the place to the open one.
+TEST(Program, NewInstanceOpensASecondProgram)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    QProcess first;
+    ASSERT_TRUE(startFirst(first, exe, tmp));
+    QProcess second;
+    second.setProcessEnvironment(sharedRuntime(tmp));
+    second.start(exe, {"--new-instance"});
+    EXPECT_FALSE(second.waitForFinished(3000))
+        << "the second program ended: " << second.readAllStandardError().toStdString();
+    // The open program still takes later starts.
+    EXPECT_TRUE(laterStart(exe, tmp, {}));
+    EXPECT_TRUE(runsOn(first));
+    EXPECT_TRUE(runsOn(second));
+    endProgram(second);
+    endProgram(first);
+}
+
+// A program killed outright leaves its socket behind: the next start takes
+// the place all the same, and the starts after it come to it.
+TEST(Program, ASocketLeftByACrashDoesNotStopAStart)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    ASSERT_TRUE(MakeTone(music + "/a.wav", 0.3));
+    QProcess crashed;
+    ASSERT_TRUE(startFirst(crashed, exe, tmp));
+    QThread::msleep(500);
+    ::kill(pid_t(crashed.processId()), SIGKILL);
+    crashed.waitForFinished();
+    ASSERT_TRUE(QFile::exists(socketOf(tmp, exe)));
+
+    QProcess next;
+    next.setProcessEnvironment(sharedRuntime(tmp));
+    next.start(exe, {});
+    EXPECT_FALSE(next.waitForFinished(3000)) << "the start after the crash ended: "
+                                              << next.readAllStandardError().toStdString();
+    EXPECT_TRUE(laterStart(exe, tmp, {music + "/a.wav"}));
+    EXPECT_TRUE(waitUntil([&] { return readFile(tmp.filePath("app/kestrix.lst")).contains("a.wav"); }));
+    EXPECT_TRUE(runsOn(next));
+    endProgram(next);
 }

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct StartOptions;
+class QSocketNotifier;
+
+// What a start hands to the program that already runs for the same user and
+// program folder: its files and folders, and what it asks to run.
+struct InstanceRequest {
+    QString run;       // "", "encode" or "decode"
+    QStringList paths; // absolute, in the order given
+    QString overwrite; // "", "ask", "yes" or "skip"
+    QString cdImage;   // absolute, or empty
+    QString rip;       // the track list after --rip ("all", "1,3-5"), or empty
+    QString ripAs;     // "", "wav" or "mp3"
+
+    bool operator==(const InstanceRequest &) const = default;
+    bool asksForRun() const { return !run.isEmpty() || !cdImage.isEmpty() || !rip.isEmpty(); }
+};
+
+// Whether a start goes to the program already running. A headless start
+// (--close-when-done, --batch) runs on its own: its caller waits for its
+// exit status and its messages, which only the program doing the work has.
+// So does a start with --new-instance, and one whose CD options cannot be
+// understood (it reports them itself).
+bool HandsOverToRunningProgram(const StartOptions &options);
+
+// The request a start's options make; relative names are taken from `currentDir`.
+InstanceRequest RequestFromStartOptions(const StartOptions &options, const QString &currentDir);
+
+// The message on the socket comes from outside the program, so it is small,
+// versioned and read strictly; nothing in it is run, it only names files and
+// one of the runs the command line offers.
+//
+// Request:  "KXIR" | version (1 byte, 1) | body length (4 bytes, big-endian) | body
+// The body is a sequence of fields "key=value", each ended by a NUL byte (no
+// argument of a command line can hold one), in UTF-8. Keys: run (encode,
+// decode), path (an absolute name; any number), overwrite (ask, yes, skip),
+// cd-image (an absolute name), rip (as after --rip), rip-as (wav, mp3); each
+// but path at most once. Anything else refuses the whole message.
+// Answer:   "KXIA" | 0 (taken) or 1 (refused) | reason length (4 bytes) | reason in UTF-8
+constexpr qsizetype kInstanceHeaderSize = 9;
+constexpr qsizetype kMaxInstanceBody = 4 * 1024 * 1024; // more than a command line can hold
+constexpr qsizetype kMaxInstanceField = 64 * 1024;
+constexpr qsizetype kMaxInstanceReason = 4096;
+
+QByteArray EncodeInstanceRequest(const InstanceRequest &request);
+// How long the whole message is that `received` begins: -1 while its header
+// is not all there; 0 with `error` set when it is not a request this
+// program reads (wrong mark or version, a body over the limit).
+qsizetype InstanceRequestSize(const QByteArray &received, QString *error);
+// Reads one whole message (header and body, nothing after it).
+bool ParseInstanceRequest(const QByteArray &message, InstanceRequest *request, QString *error);
+
+QByteArray EncodeInstanceAnswer(bool taken, const QString &reason);
+// -1 while incomplete, else the answer's size; 0 with `error` set when malformed.
+qsizetype InstanceAnswerSize(const QByteArray &received, QString *error);
+bool ParseInstanceAnswer(const QByteArray &message, bool *taken, QString *reason, QString *error);
+
+// One program per user and program folder. The first start takes the place:
+// it holds a lock on a file in the user's runtime folder for as long as it
+// runs (the system lets go of it when the program ends, even by a crash) and
+// listens on a local socket beside it, which only the user can reach. A
+// later start finds the lock taken and hands its request over the socket.
+//
+// Plain POSIX sockets and a socket notifier, not Qt Network: the program
+// keeps that library out of its start.
+class TInstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    // The user's runtime folder: $XDG_RUNTIME_DIR when it is the user's own
+    // folder, else a private folder in the temporary folder; empty when
+    // there is none to be had.
+    static QString RuntimeFolder();
+    // The socket for this user and `programDir` in `runtimeFolder`; empty
+    // when `runtimeFolder` is empty or the name would be too long for a socket.
+    static QString SocketPath(const QString &runtimeFolder, const QString &programDir);
+
+    explicit TInstanceChannel(const QString &socketPath, QObject *parent = nullptr);
+    ~TInstanceChannel() override;
+
+    enum class Outcome {
+        Listening,  // this program holds the place now
+        HandedOver, // the running program took the request
+        Refused,    // the running program would not take it (message says why)
+        NoAnswer,   // a program holds the place but did not answer in time
+        Unavailable // no place to be had (no runtime folder, a socket error)
+    };
+    // Takes the place when no program holds it (a socket a crashed program
+    // left is replaced), else hands `request` to the program that does and
+    // waits at most `timeoutMs` for its answer.
+    Outcome claimOrHandOver(const InstanceRequest &request, QString *message, int timeoutMs = 10000);
+
+    // Requests are read from now on; until then they wait on the socket.
+    void startAccepting();
+    // Gives the place up: the socket goes, and the next start takes the place.
+    void close();
+    bool listening() const { return m_listener >= 0; }
+
+    // Sends `message` as it is and reads the answer: false when the socket
+    // cannot be reached or gives no well-formed answer in time.
+    static bool Exchange(const QString &socketPath, const QByteArray &message, int timeoutMs, bool *taken,
+                         QString *reason);
+
+Q_SIGNALS:
+    // A well-formed request from a process of this user; it has been answered.
+    void requestReceived(const InstanceRequest &request);
+
+private:
+    class Connection;
+    QString lockFile() const;
+    bool listen(QString *message);
+    void acceptConnections();
+    void readFrom(Connection *connection);
+    void drop(Connection *connection);
+
+    QString m_socketPath;
+    int m_lock = -1;
+    int m_listener = -1;
+    QSocketNotifier *m_listenerNotifier = nullptr;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+};

@@ -1,0 +1,95 @@
+// What the main window does with the request of a later start (see
+// TInstanceChannel): the files join the list, and the run it asks for waits
+// for its turn.
+#include "app/mainwindow.h"
+
+#include "batch/ui/progresswindow.h"
+#include "cd/riparguments.h"
+#include "cd/ui/ripperpage.h"
+#include "platform/cdparanoia.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+// How often a waiting run looks whether its turn has come. Runs, rips and
+// questions end in their own nested loops; looking is cheaper than a hook
+// in each of them, and only happens while a run waits.
+constexpr std::chrono::milliseconds kTurnCheck{250};
+} // namespace
+
+void TFormMain::OpenHandedRequest(const InstanceRequest &request)
+{
+    // The user asked for the program: its window comes forward, unless a
+    // run keeps it in the tray.
+    if (!(FormProgress && isHidden())) {
+        if (isHidden())
+            TrayIconDblClick();
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+    }
+    DropFilesLater(request.paths);
+    if (!request.asksForRun())
+        return;
+    m_handedRuns.append(request);
+    // Posted after the files, so that the run finds them in the list.
+    QMetaObject::invokeMethod(this, &TFormMain::startHandedRuns, Qt::QueuedConnection);
+}
+
+void TFormMain::startHandedRuns()
+{
+    if (m_handedRuns.isEmpty() || m_startingHandedRun)
+        return;
+    // The program is closing: what waits is not started (its files are in
+    // the list file).
+    if (m_quitAfterRun) {
+        m_handedRuns.clear();
+        return;
+    }
+    if (FormProgress || (m_cdRipperPage && m_cdRipperPage->RipRunning()) || QApplication::activeModalWidget()) {
+        if (!m_handedRunWait) {
+            m_handedRunWait = new QTimer(this);
+            m_handedRunWait->setSingleShot(true);
+            m_handedRunWait->setInterval(kTurnCheck);
+            connect(m_handedRunWait, &QTimer::timeout, this, &TFormMain::startHandedRuns);
+        }
+        m_handedRunWait->start();
+        return;
+    }
+    const InstanceRequest request = m_handedRuns.takeFirst();
+    m_startingHandedRun = true;
+    const auto next = qScopeGuard([this] {
+        m_startingHandedRun = false;
+        QMetaObject::invokeMethod(this, &TFormMain::startHandedRuns, Qt::QueuedConnection);
+    });
+    runHandedRequest(request);
+}
+
+void TFormMain::runHandedRequest(const InstanceRequest &request)
+{
+    // As a first start's command line runs: the CD options first, then the
+    // encode or decode run.
+    if (!request.cdImage.isEmpty() || !request.rip.isEmpty()) {
+        QStringList cdArguments;
+        if (!request.cdImage.isEmpty())
+            cdArguments << QStringLiteral("--cd-image") << request.cdImage;
+        if (!request.rip.isEmpty())
+            cdArguments << QStringLiteral("--rip") << request.rip;
+        if (!request.ripAs.isEmpty())
+            cdArguments << QStringLiteral("--rip-as") << request.ripAs;
+        const TCdCommandLine cd = ParseCdCommandLine(cdArguments);
+        if (cd.rip)
+            ShowPage(1);
+        // The page shows what goes wrong: the window is watched.
+        CDRipperPage()->RunCommandLine(cd, CDRipLibrary());
+    }
+    if (request.run.isEmpty())
+        return;
+    // The request's --overwrite holds for its own run only.
+    const QString overwrite = std::exchange(m_options.overwrite, request.overwrite);
+    const auto restore = qScopeGuard([this, overwrite] { m_options.overwrite = overwrite; });
+    convert(request.run == QLatin1String("decode"));
+}
