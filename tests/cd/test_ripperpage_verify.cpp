@@ -1,0 +1,200 @@
+// Verified rips on the ripper page: the AccurateRip result of each track
+// from a local stand-in of the service (accurate, mismatch, not in the
+// database, offline), test and copy, and the log saved beside the files
+// with every figure of the rip.
+#include "cd/accuraterip.h"
+#include "cd/ripchecksums.h"
+#include "support/ripperpagefixture.h"
+#include "support/standinserver.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Settings(const QString &server)
+{
+    return "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.toUtf8() + "\r\nTimeout=2\r\n";
+}
+
+// The AccurateRip checksums of audio track n of the image (first and last
+// leave out the disc's edges).
+std::pair<quint32, quint32> Sums(const DiscImage &image, int n)
+{
+    const QByteArray pcm = image.trackBytes(n);
+    TTrackChecksums sums;
+    sums.Start(pcm.size() / 4, n == 1, n == image.trackCount());
+    sums.Add(reinterpret_cast<const uint8_t *>(pcm.constData()), static_cast<size_t>(pcm.size()));
+    return {sums.AccurateRipV1(), sums.AccurateRipV2()};
+}
+
+// The service's file for the image's disc with one record per track:
+// `checksums` (0 for a track nobody submitted), with `confidence`.
+void Publish(const QString &root, const DiscImage &image, const QList<quint32> &checksums, int confidence)
+{
+    TDiscToc toc;
+    for (int i = 0; i < image.trackCount(); ++i) {
+        toc.starts.append(image.trackStarts.at(i));
+        toc.audio.append(true);
+    }
+    toc.leadout = image.trackStarts.last();
+    TAccurateRipDiscId id;
+    ASSERT_TRUE(AccurateRipDiscId(toc, &id));
+    QByteArray b(13 + checksums.size() * 9, '\0');
+    b[0] = static_cast<char>(checksums.size());
+    qToLittleEndian<quint32>(id.id1, b.data() + 1);
+    qToLittleEndian<quint32>(id.id2, b.data() + 5);
+    qToLittleEndian<quint32>(id.freedb, b.data() + 9);
+    for (int t = 0; t < checksums.size(); ++t) {
+        b[13 + t * 9] = static_cast<char>(checksums.at(t) ? confidence : 0);
+        qToLittleEndian<quint32>(checksums.at(t), b.data() + 13 + t * 9 + 1);
+    }
+    const QString path = root + id.Path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+QString Verified(const RipperPageFixture &f, int row) { return f.row(row)->text(TCDRipperPage::ColVerified); }
+
+} // namespace
+
+TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
+{
+    struct Case {
+        const char *name;
+        bool offline;
+        bool published;
+        const char *track1;
+        const char *track2;
+        const char *summary;
+    } cases[] = {
+        // Track 1 submitted under v1, track 2 under v2.
+        {"accurate", false, true, "Accurate (confidence 3)", "Accurate (confidence 3)",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate"},
+        {"not in database", false, false, "Not in database", "Not in database",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not in database"},
+        {"offline", true, false, "Not checked", "Not checked",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        StandInServer server;
+        server.serveFolder(root.path());
+        RipperPageFixture f({{75}, {90}}, Settings(server.address()));
+        if (c.published)
+            Publish(root.path(), f.image, {Sums(f.image, 1).first, Sums(f.image, 2).second}, 3);
+        if (c.offline)
+            server.close();
+        f.chooseWave();
+        f.tick({0, 1});
+        QElapsedTimer clock;
+        clock.start();
+        f.page->Button1Click();
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+        EXPECT_EQ(Verified(f, 0), QString::fromLatin1(c.track1));
+        EXPECT_EQ(Verified(f, 1), QString::fromLatin1(c.track2));
+        const QStringList log = f.page->RunLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("    AccurateRip: ") + QString::fromLatin1(c.track1)
+                                 + (c.published ? QStringLiteral(", v1") : QString())))
+            << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.summary))) << log.join(u'\n').toStdString();
+        if (c.offline) {
+            EXPECT_EQ(log.filter(QStringLiteral("AccurateRip: not checked: AccurateRip cannot be reached")).size(), 1)
+                << log.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST(RipperPageVerify, AMismatchAndTestAndCopyShowInTheRowsAndTheLog)
+{
+    QTemporaryDir root;
+    StandInServer server;
+    server.serveFolder(root.path());
+    RipperPageFixture f({{75}, {90}, {80}}, Settings(server.address()));
+    // Track 2 has another pressing's sound; track 3 nobody submitted.
+    Publish(root.path(), f.image, {Sums(f.image, 1).second, 0x12345678u, 0}, 5);
+    f.page->TestCopyBox->setChecked(true);
+    f.chooseWave();
+    f.tick({0, 1, 2});
+    f.page->Button1Click();
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Copy OK; Accurate (confidence 5)"));
+    EXPECT_EQ(Verified(f, 1), QStringLiteral("Copy OK; Mismatch"));
+    EXPECT_EQ(Verified(f, 2), QStringLiteral("Copy OK; Not in database"));
+    // Kept as a setting.
+    EXPECT_TRUE(f.program.read(QStringLiteral("kestrix.ini")).contains("Test And Copy=1"));
+    const QStringList log = f.page->RunLog();
+    const QString crc = ChecksumText(Crc32Update(0, f.image.trackBytes(2).constData(), f.image.trackBytes(2).size()));
+    EXPECT_TRUE(log.contains(QStringLiteral("    Test CRC32: ") + crc)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("    Copy CRC32: ") + crc));
+    EXPECT_TRUE(log.contains(QStringLiteral("    AccurateRip: Mismatch")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Summary: 3 of 3 tracks ripped; AccurateRip: 1 accurate, 1 mismatched, 1 not in database")))
+        << log.join(u'\n').toStdString();
+}
+
+TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
+{
+    RipperPageFixture f({{75}, {60}, {40, true}});
+    f.page->AlbumEdit->setText(QStringLiteral("Blüte"));
+    Q_EMIT f.page->AlbumEdit->textEdited(f.page->AlbumEdit->text());
+    f.page->OffsetEdit->setValue(6);
+    // A sector of track 2 that reads differently each time, with test and copy.
+    f.page->TestCopyBox->setChecked(true);
+    f.lib.SimulateUnstableSectors(f.rip->CDRomNum(), {f.image.trackStarts.at(1) + 20});
+    f.chooseWave();
+    f.tick({0, 1});
+    f.questions.answerMessageBox(IDOK); // the tracks not ripped
+    f.page->Button1Click();
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Failed (test and copy differ)"));
+    EXPECT_EQ(Verified(f, 1), QStringLiteral("Test and copy differ"));
+
+    const QString file = f.data(QStringLiteral("Blüte.log"));
+    ASSERT_EQ(f.page->RunLogFile(), file);
+    const QString text = QString::fromUtf8(ReadAll(file));
+    const QStringList lines = text.split(u'\n');
+    // What the log window shows is what was saved, and the name it went to.
+    EXPECT_EQ(f.page->RunLog().mid(0, f.page->RunLog().size() - 1), lines.mid(0, lines.size() - 1));
+    EXPECT_EQ(f.page->RunLog().last(), QStringLiteral("Log saved as ") + file);
+    for (const QString &want :
+         {QStringLiteral("Kestrix "), QStringLiteral("Disc: Blüte"), QStringLiteral("Source: ") + f.image.cue + QStringLiteral(" (disc image)"),
+          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: "),
+          QStringLiteral("      2  Audio  00:01.00  00:00.60            75         134"),
+          QStringLiteral("      3  Data   00:01.60  00:00.40           135         174"),
+          QStringLiteral("  Lead-out at sector 175"), QStringLiteral("AccurateRip disc ID: 002-"),
+          QStringLiteral("AccurateRip: not checked (turned off in the settings)"),
+          QStringLiteral("Track1: ") + f.data(QStringLiteral("Track1.wav")), QStringLiteral("    Peak level: "),
+          QStringLiteral("    Copy OK"), QStringLiteral("Track2: failed: The test and copy reads differ"),
+          QStringLiteral("    Failed (test and copy differ)"), QStringLiteral("    AccurateRip v1: "),
+          QStringLiteral("Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 with differing test and copy; "
+                         "1 failed")}) {
+        EXPECT_EQ(lines.filter(want).size() >= 1, true) << want.toStdString() << "\n" << text.toStdString();
+    }
+    // Track 2's copy is kept under its damaged name, and the log names it.
+    EXPECT_TRUE(QFile::exists(DamagedFileName(f.data(QStringLiteral("Track2.wav")))));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
+
+    // The next rip's log never replaces this one.
+    f.page->DeselectAll2Click();
+    f.tick({0});
+    f.questions.answerMessageBox(IDYES);
+    f.page->Button1Click();
+    EXPECT_EQ(f.page->RunLogFile(), f.data(QStringLiteral("Blüte (2).log")));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(file)), text);
+}
