@@ -6,6 +6,7 @@
 #include "cd/cdrip.h"
 #include "cd/ripchecksums.h"
 #include "platform/cdparanoia.h"
+#include "support/accurateripfiles.h"
 #include "support/discimage.h"
 
 #include <QFile>
@@ -187,26 +188,6 @@ TEST(RipChecks, DiscIdsOfImagesLaidOutAsPublishedDiscs)
     EXPECT_FALSE(AccurateRipDiscId(dataOnly, &id));
 }
 
-namespace {
-
-// A database record of one pressing: per track (confidence, checksum).
-QByteArray Pressing(const TAccurateRipDiscId &id, const QList<std::pair<int, quint32>> &tracks)
-{
-    QByteArray b(13 + tracks.size() * 9, '\0');
-    b[0] = static_cast<char>(tracks.size());
-    qToLittleEndian<quint32>(id.id1, b.data() + 1);
-    qToLittleEndian<quint32>(id.id2, b.data() + 5);
-    qToLittleEndian<quint32>(id.freedb, b.data() + 9);
-    for (int t = 0; t < tracks.size(); ++t) {
-        b[13 + t * 9] = static_cast<char>(tracks.at(t).first);
-        qToLittleEndian<quint32>(tracks.at(t).second, b.data() + 13 + t * 9 + 1);
-        qToLittleEndian<quint32>(0x12345678u, b.data() + 13 + t * 9 + 5);
-    }
-    return b;
-}
-
-} // namespace
-
 TEST(RipChecks, DatabaseRecordsSayWhetherATrackIsAccurate)
 {
     TAccurateRipDiscId id;
@@ -218,9 +199,9 @@ TEST(RipChecks, DatabaseRecordsSayWhetherATrackIsAccurate)
     other.id1 = 0x9999;
     // Two pressings: track 1 known under v2 by 7 rips and v1 by 2; track 3
     // too short for the database.
-    const QByteArray file = Pressing(id, {{7, 0xAAAA0002}, {5, 0xBBBB}, {0, 0}})
-                            + Pressing(id, {{2, 0xAAAA0001}, {1, 0xCCCC}, {0, 0}})
-                            + Pressing(other, {{200, 0xDEAD}, {200, 0xDEAD}, {200, 0xDEAD}});
+    const QByteArray file = AccurateRipRecord(id, {{7, 0xAAAA0002}, {5, 0xBBBB}, {0, 0}})
+                            + AccurateRipRecord(id, {{2, 0xAAAA0001}, {1, 0xCCCC}, {0, 0}})
+                            + AccurateRipRecord(other, {{200, 0xDEAD}, {200, 0xDEAD}, {200, 0xDEAD}});
     QList<TAccurateRipPressing> pressings;
     QString error;
     ASSERT_TRUE(ParseAccurateRipFile(file, &pressings, &error)) << error.toStdString();

@@ -4,6 +4,7 @@
 // with every figure of the rip.
 #include "cd/accuraterip.h"
 #include "cd/ripchecksums.h"
+#include "support/accurateripfiles.h"
 #include "support/ripperpagefixture.h"
 #include "support/standinserver.h"
 
@@ -13,7 +14,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QtEndian>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,20 +54,10 @@ void Publish(const QString &root, const DiscImage &image, const QList<quint32> &
     toc.leadout = image.trackStarts.last();
     TAccurateRipDiscId id;
     ASSERT_TRUE(AccurateRipDiscId(toc, &id));
-    QByteArray b(13 + checksums.size() * 9, '\0');
-    b[0] = static_cast<char>(checksums.size());
-    qToLittleEndian<quint32>(id.id1, b.data() + 1);
-    qToLittleEndian<quint32>(id.id2, b.data() + 5);
-    qToLittleEndian<quint32>(id.freedb, b.data() + 9);
-    for (int t = 0; t < checksums.size(); ++t) {
-        b[13 + t * 9] = static_cast<char>(checksums.at(t) ? confidence : 0);
-        qToLittleEndian<quint32>(checksums.at(t), b.data() + 13 + t * 9 + 1);
-    }
-    const QString path = root + id.Path();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
+    QList<std::pair<int, quint32>> tracks;
+    for (quint32 sum : checksums)
+        tracks.append({sum ? confidence : 0, sum});
+    ASSERT_TRUE(PublishAccurateRip(root, id, AccurateRipRecord(id, tracks)));
 }
 
 QString Verified(const RipperPageFixture &f, int row) { return f.row(row)->text(TCDRipperPage::ColVerified); }
@@ -197,4 +189,60 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
     f.page->Button1Click();
     EXPECT_EQ(f.page->RunLogFile(), f.data(QStringLiteral("Blüte (2).log")));
     EXPECT_EQ(QString::fromUtf8(ReadAll(file)), text);
+}
+
+TEST(RipperPageVerify, TheCommandLineSetsTestAndCopyAndTheReadOffset)
+{
+    RipperPageFixture f({{75}, {75}});
+    const TCdCommandLine cl = ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"),
+                                                  QStringLiteral("wav"), QStringLiteral("--test-and-copy"),
+                                                  QStringLiteral("on"), QStringLiteral("--read-offset"),
+                                                  QStringLiteral("-3"), QStringLiteral("--close-when-done")});
+    ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+    const TCommandLineRip rip = f.page->RunCommandLine(cl, f.lib);
+    EXPECT_TRUE(rip.started);
+    EXPECT_TRUE(rip.problems.isEmpty()) << rip.problems.join(u'\n').toStdString();
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Copy OK; Not checked"));
+    const QStringList log = f.page->RunLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Read offset: -3 samples"))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Test and copy: on")));
+    // Track 1 starts 3 samples before the disc: silence, then the disc's first sound.
+    const QByteArray wav = WavData(ReadAll(f.data(QStringLiteral("Track1.wav"))));
+    EXPECT_TRUE(wav == QByteArray(12, '\0') + f.image.trackBytes(1).left(f.image.trackBytes(1).size() - 12));
+    // Kept for the page and the next rips.
+    EXPECT_TRUE(f.page->TestCopyBox->isChecked());
+    EXPECT_EQ(f.page->OffsetEdit->value(), -3);
+    EXPECT_TRUE(f.program.read(QStringLiteral("kestrix.ini")).contains("Read Offset=-3"));
+
+    for (const char *bad : {"--test-and-copy=yes", "--read-offset"}) {
+        QStringList args = QString::fromLatin1(bad).split(u'=');
+        EXPECT_FALSE(ParseCdCommandLine(args).error.isEmpty()) << bad;
+    }
+    for (const char *offset : {"5001", "-5001", "six"})
+        EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--read-offset"), QString::fromLatin1(offset)}).error.isEmpty())
+            << offset;
+    EXPECT_EQ(ParseCdCommandLine({QStringLiteral("--read-offset"), QStringLiteral("5000")}).readOffset, 5000);
+}
+
+TEST(RipperPageVerify, CancelGivesUpTheCheckOfASilentServerAndKeepsTheTracks)
+{
+    StandInServer server;
+    server.hang();
+    RipperPageFixture f({{75}}, "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.address().toUtf8()
+                                    + "\r\nTimeout=60\r\n");
+    QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &text) {
+        if (panel == 0 && text.startsWith(QStringLiteral("Checking the rip")))
+            QTimer::singleShot(50, f.page->SpeedButton8, &QToolButton::click);
+    });
+    f.chooseWave();
+    f.tick({0});
+    QElapsedTimer clock;
+    clock.start();
+    f.page->Button1Click();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Not checked"));
+    EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("AccurateRip: not checked: the check was cancelled")))
+        << f.page->RunLog().join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
 }

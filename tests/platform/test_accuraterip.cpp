@@ -2,15 +2,12 @@
 // serves database files the test writes: found, not known, malformed,
 // unreachable and silent servers, and look-ups off the calling thread.
 #include "platform/accurateriplookup.h"
+#include "support/accurateripfiles.h"
 #include "support/standinserver.h"
 #include "support/waitfor.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,28 +23,15 @@ TAccurateRipDiscId DiscId()
     return id;
 }
 
-// Writes `bytes` where the service keeps the disc's file below `root`.
-void Publish(const QString &root, const TAccurateRipDiscId &id, const QByteArray &bytes)
-{
-    const QString path = root + id.Path();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
+// One pressing of the three-track disc, each track with `confidence`.
 QByteArray Record(const TAccurateRipDiscId &id, int confidence, quint32 checksum)
 {
-    QByteArray b(13 + 3 * 9, '\0');
-    b[0] = 3;
-    qToLittleEndian<quint32>(id.id1, b.data() + 1);
-    qToLittleEndian<quint32>(id.id2, b.data() + 5);
-    qToLittleEndian<quint32>(id.freedb, b.data() + 9);
-    for (int t = 0; t < 3; ++t) {
-        b[13 + t * 9] = static_cast<char>(confidence);
-        qToLittleEndian<quint32>(checksum + t, b.data() + 13 + t * 9 + 1);
-    }
-    return b;
+    return AccurateRipRecord(id, {{confidence, checksum}, {confidence, checksum + 1}, {confidence, checksum + 2}});
+}
+
+void Publish(const QString &root, const TAccurateRipDiscId &id, const QByteArray &bytes)
+{
+    ASSERT_TRUE(PublishAccurateRip(root, id, bytes));
 }
 
 } // namespace

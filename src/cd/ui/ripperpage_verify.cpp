@@ -8,6 +8,8 @@
 #include "platform/cdparanoia.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -149,6 +151,14 @@ void TCDRipperPage::finishVerifiedRun()
         QEventLoop wait;
         connect(m_accurateRip, &TAccurateRipLookup::Finished, &wait, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+        // Cancel gives up the check, not the tracks already ripped.
+        for (QAbstractButton *cancel : std::initializer_list<QAbstractButton *>{SpeedButton8, Button2}) {
+            connect(cancel, &QAbstractButton::clicked, &wait, [this, &wait] {
+                m_accurateRip->Cancel();
+                m_logHeader.accurateRip = QStringLiteral("not checked: the check was cancelled");
+                wait.quit();
+            });
+        }
         wait.exec();
         if (!alive)
             return;
