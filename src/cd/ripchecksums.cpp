@@ -7,21 +7,27 @@
 
 namespace {
 
-using CrcTable = std::array<quint32, 256>;
+// Eight tables: the CRC takes eight bytes a step ("slicing by 8"), which
+// keeps it a small part of a rip's time.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
 
-constexpr CrcTable MakeCrcTable()
+constexpr CrcTables MakeCrcTables()
 {
-    CrcTable table{};
+    CrcTables t{};
     for (quint32 n = 0; n < 256; ++n) {
         quint32 c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        t[0][n] = c;
     }
-    return table;
+    for (quint32 n = 0; n < 256; ++n) {
+        for (size_t k = 1; k < 8; ++k)
+            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    }
+    return t;
 }
 
-constexpr CrcTable kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 // Sectors at the disc's edges that the AccurateRip sums leave out.
 constexpr qint64 kEdgeFrames = 5 * TTrackChecksums::kFramesPerSector;
@@ -37,8 +43,15 @@ quint32 Crc32Update(quint32 crc, const void *data, size_t size)
 {
     const auto *p = static_cast<const uint8_t *>(data);
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; size >= 8; size -= 8, p += 8) {
+        const quint32 low = crc ^ qFromLittleEndian<quint32>(p);
+        const quint32 high = qFromLittleEndian<quint32>(p + 4);
+        crc = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24]
+              ^ kCrc[3][high & 0xFF] ^ kCrc[2][(high >> 8) & 0xFF] ^ kCrc[1][(high >> 16) & 0xFF]
+              ^ kCrc[0][high >> 24];
+    }
+    for (; size > 0; --size, ++p)
+        crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

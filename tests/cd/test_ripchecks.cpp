@@ -77,6 +77,22 @@ TEST(RipChecks, Crc32MatchesTheCatalogueCheckValue)
     // Continued over pieces, it is the same.
     EXPECT_EQ(Crc32Update(Crc32Update(0, "1234", 4), "56789", 5), 0xCBF43926u);
     EXPECT_EQ(ChecksumText(0xCBF43926u), QStringLiteral("CBF43926"));
+    // Longer input, at every alignment and length around the eight-byte
+    // steps, against the CRC computed a bit at a time.
+    QByteArray noise(300, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 131 + (i >> 3) * 7);
+    for (int from = 0; from < 9; ++from) {
+        for (int size : {0, 1, 7, 8, 9, 15, 16, 17, 200, 291}) {
+            quint32 bitwise = ~0u;
+            for (int i = from; i < from + size; ++i) {
+                bitwise ^= static_cast<uint8_t>(noise.at(i));
+                for (int k = 0; k < 8; ++k)
+                    bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1)));
+            }
+            EXPECT_EQ(Crc32Update(0, noise.constData() + from, static_cast<size_t>(size)), ~bitwise) << from << " " << size;
+        }
+    }
 }
 
 TEST(RipChecks, AccurateRipSumsWeighEverySampleByItsPosition)

@@ -242,7 +242,6 @@ private:
     TRipLogHeader m_logHeader;
     TAccurateRipDiscId m_accurateRipId;
     bool m_accurateRipWanted = false;   // the run's look-up was started
-    bool m_accurateRipDone = false;
     QList<TAccurateRipPressing> m_pressings;
     bool m_accurateRipFound = false;    // the database knows the disc
     TRipSettings m_settings;

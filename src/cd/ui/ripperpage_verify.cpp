@@ -57,7 +57,6 @@ void TCDRipperPage::beginVerifiedRun()
     m_runLogFile.clear();
     m_pressings.clear();
     m_accurateRipFound = false;
-    m_accurateRipDone = false;
     m_accurateRipWanted = false;
 
     TRipLogHeader &h = m_logHeader;
@@ -98,7 +97,6 @@ void TCDRipperPage::beginVerifiedRun()
 
 void TCDRipperPage::accurateRipFinished(const TAccurateRipLookupResult &result)
 {
-    m_accurateRipDone = true;
     switch (result.status) {
     case TAccurateRipLookupResult::Status::Found:
         m_accurateRipFound = true;
