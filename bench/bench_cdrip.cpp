@@ -3,8 +3,11 @@
 //   WAV rip  vs  cd-paranoia reading the image to a WAV (both with full checking)
 //   WAV rip  vs  cat of the .bin into a file
 //   MP3 rip  vs  cd-paranoia piped into lame with the same settings
+//   WAV rip  vs  the same rip less the time its checksums (CRC32, AccurateRip
+//            v1/v2, peak) take alone over the same sound
 // and prints the ratios and the peak memory of this process.
 #include "cd/cdrip.h"
+#include "cd/ripchecksums.h"
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 
@@ -148,7 +151,23 @@ int main(int argc, char **argv)
         return ok && encoder.exitCode() == 0 && QFile(theirMp3).size() > 0;
     }, 2);
 
-    if (tRipWav < 0 || tParanoia < 0 || tCat < 0 || tRipMp3 < 0 || tPipeline < 0) {
+    // The checksums over the image's sound, block by block. The time takes in
+    // reading the image (from the page cache), so the ratio below is an
+    // upper bound of what the checksums add to a rip.
+    std::vector<char> block(75 * 2352);
+    const double tChecksums = Best([&] {
+        QFile in(bin);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        TTrackChecksums sums;
+        sums.Start(qint64(kSectors) * 588, true, true);
+        qint64 got = 0;
+        while ((got = in.read(block.data(), static_cast<qint64>(block.size()))) > 0)
+            sums.Add(reinterpret_cast<const uint8_t *>(block.data()), static_cast<size_t>(got));
+        return sums.Frames() == qint64(kSectors) * 588;
+    });
+
+    if (tRipWav < 0 || tParanoia < 0 || tCat < 0 || tRipMp3 < 0 || tPipeline < 0 || tChecksums < 0) {
         std::fprintf(stderr, "bench_cdrip: a run failed\n");
         return 1;
     }
@@ -166,6 +185,9 @@ int main(int argc, char **argv)
     std::printf("  ratio WAV rip / cd-paranoia      %.2f  (target <= 1.20)\n", tRipWav / tParanoia);
     std::printf("  ratio WAV rip / cat              %.2f\n", tRipWav / tCat);
     std::printf("  ratio MP3 rip / cd-paranoia|lame %.2f  (target <= 1.10)\n", tRipMp3 / tPipeline);
+    std::printf("  checksums alone    %7.3f s\n", tChecksums);
+    std::printf("  ratio WAV rip / WAV rip less checksums %.3f  (target <= 1.05)\n",
+                tRipWav / std::max(tRipWav - tChecksums, 1e-9));
     std::printf("  peak memory %.1f MB  (target < 64 MB)\n", peakMb);
     return 0;
 }

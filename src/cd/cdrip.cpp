@@ -1,6 +1,7 @@
 #include "cd/cdrip.h"
 
 #include "cd/metadata/filenaming.h"
+#include "cd/ripchecksums.h"
 #include "cd/ripreport.h"
 #include "settings/partfile.h"
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -180,9 +183,11 @@ void TCDRIP::ReadTracks()
 {
     m_tracks.clear();
     m_trackNames.clear();
+    m_leadout = 0;
     if (m_library.CR_ReadToc() == kCrFailure)
         return;
     const int n = m_library.CR_GetNumTocEntries();
+    m_leadout = n > 0 ? m_library.CR_GetTocEntry(n).StartSector : 0;
     for (int i = 0; i < n; ++i) {
         const TTocEntry entry = m_library.CR_GetTocEntry(i);
         const TTocEntry next = m_library.CR_GetTocEntry(i + 1);
@@ -194,6 +199,17 @@ void TCDRIP::ReadTracks()
         m_tracks.append(track);
         m_trackNames.append(TrackListName(i + 1));
     }
+}
+
+TDiscToc TCDRIP::DiscToc() const
+{
+    TDiscToc toc;
+    for (const TTrack &track : m_tracks) {
+        toc.starts.append(track.StartSector);
+        toc.audio.append(track.TrackType == QLatin1String("Audio"));
+    }
+    toc.leadout = m_leadout;
+    return toc;
 }
 
 void TCDRIP::SetCDRomNum(qint32 value)
@@ -264,7 +280,41 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
             QStringLiteral("Track %1 holds no sectors: the disc ends before it.").arg(trackNum));
     if (OnBeginTrack)
         OnBeginTrack(this, trackNum);
-    RipSectors(track.StartSector, track.EndSector, fileName);
+    // AccurateRip leaves out the edges of the disc's audio, wherever its
+    // data tracks lie.
+    RangeOptions options;
+    options.firstTrack = options.lastTrack = true;
+    for (int i = 0; i < m_tracks.size(); ++i) {
+        if (m_tracks.at(i).TrackType != QLatin1String("Audio"))
+            continue;
+        if (i < trackNum - 1)
+            options.firstTrack = false;
+        if (i > trackNum - 1)
+            options.lastTrack = false;
+    }
+    TTrackVerification test;
+    if (m_testAndCopy) {
+        RangeOptions testRead = options;
+        testRead.testOnly = true;
+        RipRange(track.StartSector, track.EndSector, fileName, testRead);
+        test = m_verification;
+        // A test read that did not get through is not compared: the copy
+        // read says what went wrong, or is the only read there is.
+        if (m_lastOutcome == TRipOutcome::Cancelled) {
+            if (OnEndTrack)
+                OnEndTrack(this, trackNum);
+            return;
+        }
+        if (m_lastOutcome == TRipOutcome::Complete) {
+            options.compare = true;
+            options.expectedCrc = test.crc32;
+        }
+    }
+    RipRange(track.StartSector, track.EndSector, fileName, options);
+    if (options.compare) {
+        m_verification.tested = true;
+        m_verification.testCrc32 = test.crc32;
+    }
     // OnEndTrack would tell the page the track is done: a track that could
     // not be read to its end is an error instead.
     switch (m_lastOutcome) {
@@ -287,6 +337,10 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
     case TRipOutcome::Damaged:
         throw ECDRIPError(QStringLiteral("%1; they are silence in the copy kept as %2.")
                               .arg(DescribeUnreadable(m_unreadable, track.StartSector), m_lastRipFile));
+    case TRipOutcome::Unstable:
+        throw ECDRIPError(QStringLiteral("The test and copy reads differ (CRC32 %1 and %2); the copy was kept as %3.")
+                              .arg(ChecksumText(m_verification.testCrc32), ChecksumText(m_verification.crc32),
+                                   m_lastRipFile));
     case TRipOutcome::Failed:
         // RipSectors raises its own error before it gets here; whatever
         // happens, such a track is never reported as done.
@@ -307,6 +361,11 @@ void TCDRIP::CloseRipper()
 
 void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
 {
+    RipRange(first, last, fileName, RangeOptions());
+}
+
+void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const RangeOptions &options)
+{
     // A second rip started from an event handler while this one processes
     // events would share the library's single ripper.
     if (m_ripping)
@@ -324,22 +383,51 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     m_lastOutcome = TRipOutcome::NotStarted;
     m_unreadable.clear();
     m_lastRipFile.clear();
+    m_verification = TTrackVerification();
+
+    const int channels = Info(m_outputFormat).channels;
+    const int rate = Info(m_outputFormat).rate;
+    // The read offset moves the range by whole samples of the output: the
+    // sectors read are those that hold the moved range, inside the disc.
+    const qint64 frameBytes = channels * 2;
+    const qint64 sectorFrames = qint64(TTrackChecksums::kFramesPerSector) * rate / 44100;
+    const qint64 shift = qint64(m_readOffset) * rate / 44100;
+    const qint64 rangeFrames = qint64(last - first + 1) * sectorFrames;
+    const qint64 wantedFirst = qint64(first) * sectorFrames + shift;
+    const qint64 discFrames = m_leadout > 0 ? qint64(m_leadout) * sectorFrames : (qint64(last) + 1) * sectorFrames;
+    const qint64 leadSilence = std::clamp<qint64>(-wantedFirst, 0, rangeFrames);
+    const qint64 readFromFrame = std::max<qint64>(wantedFirst, 0);
+    const qint64 readToFrame = std::min(wantedFirst + rangeFrames, discFrames); // exclusive
+    const qint64 tailSilence = rangeFrames - leadSilence - std::max<qint64>(readToFrame - readFromFrame, 0);
+    qint32 readFirst = first;
+    qint32 readLast = last;
+    qint64 skipBytes = 0;
+    if (shift != 0) {
+        readFirst = static_cast<qint32>(readFromFrame / sectorFrames);
+        readLast = static_cast<qint32>((readToFrame + sectorFrames - 1) / sectorFrames - 1);
+        skipBytes = (readFromFrame - qint64(readFirst) * sectorFrames) * frameBytes;
+    }
+    const qint64 soundBytes = (rangeFrames - leadSilence - tailSilence) * frameBytes;
 
     qint32 bufferSize = 0;
-    if (m_library.CR_OpenRipper(&bufferSize, first, last) == kCrFailure)
+    // A range that lies wholly beyond the disc is silence without a read.
+    const bool read = readLast >= readFirst && soundBytes > 0;
+    if (read && m_library.CR_OpenRipper(&bufferSize, readFirst, readLast) == kCrFailure)
         return;
-    m_ripping = true;
+    m_ripping = read;
     // Until the rip has come to an end of its own, an error ends it.
     m_lastOutcome = TRipOutcome::Failed;
     // However the rip ends, the library's ripper is closed.
     const auto ripper = qScopeGuard([this] { CloseRipper(); });
 
-    const bool encode = m_encode && m_coder;
+    const bool encode = m_encode && m_coder && !options.testOnly;
+    const bool wav = m_writeWAV && !encode && !options.testOnly;
     const QString target = encode ? ChangeFileExt(fileName, QStringLiteral(".mp3")) : fileName;
     std::vector<uint8_t> outputBuffer;
     std::vector<uint8_t> chunkBuffer;
-    std::vector<uint8_t> readBuffer;
-    qsizetype chunkSize = 0;
+    std::vector<uint8_t> pending; // sound for the encoder short of a whole chunk
+    std::vector<uint8_t> readBuffer(static_cast<size_t>(std::max(bufferSize, 0)));
+    size_t chunkSize = 0;
     bool streamOpen = false;
     const auto stream = qScopeGuard([&] {
         if (streamOpen)
@@ -351,65 +439,92 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
             throw ECDRIPError(QStringLiteral("The MP3 encoder refused its settings (error %1).").arg(result));
         streamOpen = true;
         outputBuffer.resize(m_coder->OutputBufferSize());
-        chunkSize = 2 * static_cast<qsizetype>(m_coder->SamplesPerChunk());
-        chunkBuffer.resize(static_cast<size_t>(chunkSize));
-        readBuffer.resize(static_cast<size_t>(bufferSize + chunkSize));
-    } else {
-        readBuffer.resize(static_cast<size_t>(bufferSize));
+        chunkSize = 2 * static_cast<size_t>(m_coder->SamplesPerChunk());
+        chunkBuffer.resize(chunkSize);
     }
 
-    // A naming pattern may put tracks in folders of their own.
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw CannotCreate(target);
-    PartFile out(target);
-    if (!out.create())
-        throw CannotCreate(target);
+    // A test read writes nothing.
+    std::unique_ptr<PartFile> out;
+    if (!options.testOnly) {
+        // A naming pattern may put tracks in folders of their own.
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw CannotCreate(target);
+        out = std::make_unique<PartFile>(target);
+        if (!out->create())
+            throw CannotCreate(target);
+    }
     // Hands what one encoder call produced on to the file.
     const auto writeEncoded = [&](quint32 result, quint32 produced) {
         if (result != kBeOk)
             throw ECDRIPError(QStringLiteral("The MP3 encoder failed (error %1).").arg(result));
-        if (!out.write(outputBuffer.data(), produced))
+        if (!out->write(outputBuffer.data(), produced))
             throw WriteError();
     };
 
-    const bool wav = m_writeWAV && !encode;
-    const int channels = Info(m_outputFormat).channels;
-    const int rate = Info(m_outputFormat).rate;
-    // Every sector of the range, in the output format.
-    const qint64 rangeBytes = static_cast<qint64>(last - first + 1) * channels * rate * 2 / kSectorsPerSecond;
-    if (wav && !out.write(WavHeader(channels, rate, static_cast<quint32>(rangeBytes))))
+    // Every sample of the range, in the output format.
+    const qint64 rangeBytes = rangeFrames * frameBytes;
+    if (wav && !out->write(WavHeader(channels, rate, static_cast<quint32>(rangeBytes))))
         throw WriteError();
 
+    // Checksums describe the disc's own sound, 44.1 kHz stereo.
+    const bool checksummed = channels == 2 && rate == 44100;
+    TTrackChecksums checksums;
+    checksums.Start(rangeFrames, options.firstTrack, options.lastTrack);
+    qint64 written = 0;
+    // The track's sound, in order, from wherever it comes.
+    // A moved range ends where the track's length is reached; otherwise all
+    // the library delivers is kept (a rate filter's last values).
+    const qint64 limit = shift != 0 ? rangeBytes : std::numeric_limits<qint64>::max();
+    const auto deliver = [&](const uint8_t *data, qint64 bytes) {
+        bytes = std::min(bytes, limit - written);
+        if (bytes <= 0)
+            return;
+        written += bytes;
+        if (checksummed)
+            checksums.Add(data, static_cast<size_t>(bytes));
+        if (options.testOnly)
+            return;
+        if (!encode) {
+            if (!out->write(data, bytes))
+                throw WriteError();
+            return;
+        }
+        pending.insert(pending.end(), data, data + bytes);
+        size_t pos = 0;
+        for (; pos + chunkSize <= pending.size(); pos += chunkSize) {
+            std::memcpy(chunkBuffer.data(), pending.data() + pos, chunkSize);
+            quint32 produced = 0;
+            const quint32 encoded = m_coder->EncodeChunk(chunkBuffer.data(), outputBuffer.data(), produced);
+            writeEncoded(encoded, produced);
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pos));
+    };
+    const auto deliverSilence = [&](qint64 bytes) {
+        static const uint8_t silence[4096] = {};
+        for (; bytes > 0; bytes -= qint64(sizeof silence))
+            deliver(silence, std::min<qint64>(bytes, sizeof silence));
+    };
+    deliverSilence(leadSilence * frameBytes);
+
     TRipOutcome outcome = TRipOutcome::Complete;
-    qsizetype carry = 0;
-    int32_t result = kCrOk;
-    do {
+    int32_t result = read ? kCrOk : kCrLastChunk;
+    while (result != kCrLastChunk && outcome == TRipOutcome::Complete) {
         if (m_cancelRequested) {
             outcome = TRipOutcome::Cancelled;
             break;
         }
         int32_t bytes = 0;
-        result = m_library.CR_RipChunk(readBuffer.data() + carry, &bytes);
+        result = m_library.CR_RipChunk(readBuffer.data(), &bytes);
         if (result == kCrReadError) {
             // The file could never be whole now: reading on would only
             // keep the user waiting for a track that is not saved.
             outcome = TRipOutcome::Unreadable;
-        } else if (encode) {
-            const qsizetype total = bytes + carry;
-            qsizetype pos = 0;
-            for (; pos + chunkSize <= total; pos += chunkSize) {
-                std::memcpy(chunkBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(chunkSize));
-                quint32 produced = 0;
-                const quint32 encoded = m_coder->EncodeChunk(chunkBuffer.data(), outputBuffer.data(), produced);
-                writeEncoded(encoded, produced);
-            }
-            carry = total - pos;
-            std::memmove(readBuffer.data(), readBuffer.data() + pos, static_cast<size_t>(carry));
-            m_bytesWritten += bytes;
         } else {
-            if (!out.write(readBuffer.data(), bytes))
-                throw WriteError();
             m_bytesWritten += bytes;
+            // The samples before the moved range's start go.
+            const qint64 skipped = std::min<qint64>(skipBytes, bytes);
+            skipBytes -= skipped;
+            deliver(readBuffer.data() + skipped, bytes - skipped);
         }
         if (result == kCrJitterError) {
             int32_t a = 0;
@@ -421,19 +536,32 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         if (OnProgress)
             OnProgress(this, static_cast<quint16>(percent));
         QCoreApplication::processEvents();
-    } while (result != kCrLastChunk && outcome == TRipOutcome::Complete);
-    const int32_t unreadable = m_library.CR_GetNumberOfUnreadableSectors();
-    for (int32_t i = 0; i < unreadable; ++i)
-        m_unreadable.append(m_library.CR_GetUnreadableSector(i));
-    std::sort(m_unreadable.begin(), m_unreadable.end());
-    if (outcome == TRipOutcome::Complete && m_bytesWritten < rangeBytes)
+    }
+    if (read) {
+        const int32_t unreadable = m_library.CR_GetNumberOfUnreadableSectors();
+        for (int32_t i = 0; i < unreadable; ++i)
+            m_unreadable.append(m_library.CR_GetUnreadableSector(i));
+        std::sort(m_unreadable.begin(), m_unreadable.end());
+    }
+    if (outcome == TRipOutcome::Complete && written < leadSilence * frameBytes + soundBytes)
         outcome = TRipOutcome::CutShort;
     // Silence in place of some sectors keeps what could be read; silence in
     // place of all of them is no rip at all.
     if (outcome == TRipOutcome::Complete && !m_unreadable.isEmpty())
-        outcome = m_unreadable.size() > last - first ? TRipOutcome::Unreadable : TRipOutcome::Damaged;
+        outcome = m_unreadable.size() > readLast - readFirst ? TRipOutcome::Unreadable : TRipOutcome::Damaged;
     if (outcome != TRipOutcome::Complete && outcome != TRipOutcome::Damaged) {
         // The temporary file goes; whatever was at the name stays.
+        m_lastOutcome = outcome;
+        return;
+    }
+    // Past the disc's end the moved range is silence.
+    deliverSilence(tailSilence * frameBytes);
+    m_verification.checksummed = checksummed;
+    m_verification.crc32 = checksums.Crc32();
+    m_verification.accurateRipV1 = checksums.AccurateRipV1();
+    m_verification.accurateRipV2 = checksums.AccurateRipV2();
+    m_verification.peak = checksums.Peak();
+    if (options.testOnly) {
         m_lastOutcome = outcome;
         return;
     }
@@ -441,11 +569,11 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     if (encode) {
         // The end of the track seldom fills a whole encoder chunk; encode
         // what is left rather than drop the last milliseconds of audio.
-        if (carry > 0) {
-            std::memcpy(chunkBuffer.data(), readBuffer.data(), static_cast<size_t>(carry));
+        if (!pending.empty()) {
+            std::memcpy(chunkBuffer.data(), pending.data(), pending.size());
             quint32 produced = 0;
-            const quint32 encoded = m_coder->EncodeLastChunk(chunkBuffer.data(), static_cast<quint32>(carry / 2),
-                                                             outputBuffer.data(), produced);
+            const quint32 encoded = m_coder->EncodeLastChunk(
+                chunkBuffer.data(), static_cast<quint32>(pending.size() / 2), outputBuffer.data(), produced);
             writeEncoded(encoded, produced);
         }
         quint32 produced = 0;
@@ -457,7 +585,7 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
         if (m_coder->InfoTag(outputBuffer.data(), tagLength) == kBeOk && tagLength > 0) {
             const QByteArray tag(reinterpret_cast<const char *>(outputBuffer.data()),
                                  static_cast<qsizetype>(tagLength));
-            if (!out.writeAt(0, tag))
+            if (!out->writeAt(0, tag))
                 throw WriteError();
         }
         streamOpen = false;
@@ -465,29 +593,32 @@ void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
     }
     CloseRipper();
     // The header gives the bytes really written.
-    if (wav && !out.writeAt(0, WavHeader(channels, rate, static_cast<quint32>(m_bytesWritten))))
+    if (wav && !out->writeAt(0, WavHeader(channels, rate, static_cast<quint32>(written))))
         throw WriteError();
     // Tagged before the file is synced and named: a failed tag write leaves
     // the name as it was, like any other failure.
     if (m_tagWriter && !m_tags.isEmpty() && (encode || wav)) {
         QString why;
-        if (!m_tagWriter->WriteTags(out.temporaryName(), encode ? TTagFormat::Mp3 : TTagFormat::Wav, m_tags, &why))
+        if (!m_tagWriter->WriteTags(out->temporaryName(), encode ? TTagFormat::Mp3 : TTagFormat::Wav, m_tags, &why))
             throw ECDRIPError(QStringLiteral("The tags could not be written: %1").arg(why));
     }
-    if (!out.finish())
+    if (!out->finish())
         throw WriteError();
-    if (outcome == TRipOutcome::Damaged) {
-        m_lastRipFile = PlaceWithoutReplacing(out.temporaryName(), DamagedFileName(target));
+    // Test and copy that differ: the copy is not trusted with the name.
+    if (outcome == TRipOutcome::Complete && options.compare && checksums.Crc32() != options.expectedCrc)
+        outcome = TRipOutcome::Unstable;
+    if (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable) {
+        m_lastRipFile = PlaceWithoutReplacing(out->temporaryName(), DamagedFileName(target));
         if (m_lastRipFile.isEmpty())
             throw CannotCreate(DamagedFileName(target));
-        m_lastOutcome = TRipOutcome::Damaged;
+        m_lastOutcome = outcome;
         return;
     }
     // The jitter list goes in place first, so that the track's file at its
     // name always means the whole rip succeeded.
     if (!m_jitterPositions.isEmpty())
         WriteJitterList(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
-    if (!out.putInPlace())
+    if (!out->putInPlace())
         throw CannotCreate(target);
     m_lastRipFile = target;
     m_lastOutcome = TRipOutcome::Complete;

@@ -2,6 +2,7 @@
 
 #include "cd/cdriplib.h"
 #include "cd/lamecoder.h"
+#include "cd/metadata/discinfo.h"
 #include "cd/metadata/tracktags.h"
 #include "settings/errors.h"
 
@@ -56,6 +57,22 @@ enum class TRipOutcome {
     // the file has the track's length but is not a clean copy. It is kept
     // under DamagedFileName() of the name asked for, never that name itself.
     Damaged,
+    // Test and copy read the track twice and got different sound: the copy
+    // is kept under DamagedFileName() as a damaged track is.
+    Unstable,
+};
+
+// What the last rip of a track proves of itself: the checksums of its PCM
+// (as the disc holds it: 44.1 kHz stereo; other output formats are not
+// checksummed) and, with test and copy, the CRC-32 of the test read.
+struct TTrackVerification {
+    bool checksummed = false;
+    quint32 crc32 = 0;      // of the copy
+    bool tested = false;    // the test read ran to its end
+    quint32 testCrc32 = 0;
+    quint32 accurateRipV1 = 0;
+    quint32 accurateRipV2 = 0;
+    int peak = 0;           // loudest sample, 0 to 32768
 };
 
 struct TTrack {
@@ -92,6 +109,15 @@ public:
     void SetVersion(const QString &value) { m_version = value; }
     qint32 Speed() const { return m_speed; }
     void SetSpeed(qint32 value) { m_speed = value; }
+    // The drive's read offset in samples: a track's sound is taken that
+    // many samples later on the disc (earlier when negative); what lies
+    // beyond the disc's edges is silence.
+    qint32 ReadOffset() const { return m_readOffset; }
+    void SetReadOffset(qint32 samples) { m_readOffset = samples; }
+    // Test and copy: RipTrack reads each track twice and keeps the copy
+    // only when both reads gave the same sound.
+    bool TestAndCopy() const { return m_testAndCopy; }
+    void SetTestAndCopy(bool value) { m_testAndCopy = value; }
 
     TProcessTrackEvent OnBeginTrack;
     TProcessTrackEvent OnEndTrack;
@@ -104,6 +130,9 @@ public:
     // Raises OnEndTrack when the track was ripped or the rip was cancelled;
     // a track that could not be ripped completely raises ECDRIPError.
     void RipTrack(quint16 trackNum, const QString &fileName);
+    // Rips the sectors [first, last] (read offset applied) as RipTrack does,
+    // without test and copy; the AccurateRip sums take the range as a track
+    // in the middle of the disc.
     // Writes to a temporary file beside `fileName` and puts it in place only
     // when the rip is complete; otherwise `fileName` stays as it was.
     // LastRipOutcome() tells how it ended; write errors are raised. The
@@ -114,6 +143,10 @@ public:
     bool ApplyParameters();
 
     int TrackCount() const { return m_tracks.size(); }
+    // The first sector past the disc, as its table of contents says.
+    qint32 Leadout() const { return m_leadout; }
+    // The table of contents the disc's IDs are computed from.
+    TDiscToc DiscToc() const;
     const TTrack &Track(int index) const { return m_tracks.at(index); }
     QString TrackName(int index) const { return m_trackNames.at(index); }
     const QStringList &JitterPositions() const { return m_jitterPositions; }
@@ -129,6 +162,8 @@ public:
     // The file the last rip left: its name, or for a damaged track the name
     // it was kept under. Empty when it left none.
     QString LastRipFile() const { return m_lastRipFile; }
+    // The checksums of the last rip.
+    const TTrackVerification &LastVerification() const { return m_verification; }
 
     // Tags written into the files of the following rips (MP3: ID3v2.4, WAV:
     // LIST INFO; raw PCM has none), before a file is put in place. Without a
@@ -138,6 +173,14 @@ public:
     const TTrackTags &TrackTags() const { return m_tags; }
 
 private:
+    struct RangeOptions {
+        bool firstTrack = false; // of the disc's audio tracks, for AccurateRip
+        bool lastTrack = false;
+        bool testOnly = false;   // read and checksum, write nothing
+        bool compare = false;    // keep the file only when its CRC-32 is `expectedCrc`
+        quint32 expectedCrc = 0;
+    };
+    void RipRange(qint32 first, qint32 last, const QString &fileName, const RangeOptions &options);
     void LoadParameters();
     void CloseRipper();
 
@@ -151,6 +194,10 @@ private:
     bool m_jitterCorrect = true;
     QString m_version;
     qint32 m_speed = 0;
+    qint32 m_readOffset = 0;
+    bool m_testAndCopy = false;
+    qint32 m_leadout = 0;
+    TTrackVerification m_verification;
 
     QStringList m_trackNames;
     QList<TTrack> m_tracks;

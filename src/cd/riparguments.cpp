@@ -1,5 +1,7 @@
 #include "cd/riparguments.h"
 
+#include "cd/ripsettings.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -39,6 +41,7 @@ bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QStri
 
 TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
 {
+    constexpr int kMaxReadOffset = TRipSettings::kMaxReadOffset;
     TCdCommandLine cl;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
@@ -72,6 +75,28 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
                 break;
             }
             cl.ripAsGiven = true;
+        } else if (a == QLatin1String("--test-and-copy")) {
+            if (!value(&v))
+                break;
+            if (v == QLatin1String("on") || v == QLatin1String("off")) {
+                cl.testAndCopy = v == QLatin1String("on") ? 1 : 0;
+            } else {
+                cl.error = QStringLiteral("--test-and-copy takes on or off, not \"%1\".").arg(v);
+                break;
+            }
+        } else if (a == QLatin1String("--read-offset")) {
+            if (!value(&v))
+                break;
+            bool ok = false;
+            cl.readOffset = v.toInt(&ok);
+            if (!ok || cl.readOffset < -kMaxReadOffset || cl.readOffset > kMaxReadOffset) {
+                cl.error = QStringLiteral("--read-offset takes a number of samples from %1 to %2, not \"%3\".")
+                               .arg(-kMaxReadOffset)
+                               .arg(kMaxReadOffset)
+                               .arg(v);
+                break;
+            }
+            cl.readOffsetGiven = true;
         } else if (a == QLatin1String("--close-when-done")) {
             cl.closeWhenDone = true;
         }

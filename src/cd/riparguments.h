@@ -16,6 +16,8 @@ bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QStri
 
 // The CD ripper's options of the command line:
 //   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--close-when-done]
+//   [--test-and-copy on|off] [--read-offset SAMPLES]
+// The last two override the ripper's settings for this rip and are kept.
 // Other arguments are left for the rest of the program.
 struct TCdCommandLine {
     QString cdImage;
@@ -24,6 +26,9 @@ struct TCdCommandLine {
     bool ripAsMp3 = true;   // --rip-as; the page's default choice is MP3
     bool ripAsGiven = false;
     bool closeWhenDone = false;
+    int testAndCopy = -1;   // --test-and-copy: 1 on, 0 off, -1 as set
+    bool readOffsetGiven = false;
+    int readOffset = 0;     // --read-offset, in samples
     QString error;          // set when an option is malformed
 };
 

@@ -1,5 +1,6 @@
 #include "cd/ripsettings.h"
 
+#include "cd/accuraterip.h"
 #include "cd/metadata/filenaming.h"
 #include "cd/metadata/musicbrainz.h"
 #include "settings/apppaths.h"
@@ -11,6 +12,7 @@
 namespace {
 const QString kRipper = QStringLiteral("CD Ripper");
 const QString kMusicBrainz = QStringLiteral("MusicBrainz");
+const QString kAccurateRip = QStringLiteral("AccurateRip");
 
 QString RecentKey(int n) { return QStringLiteral("Recent Image %1").arg(n); }
 } // namespace
@@ -42,6 +44,13 @@ TRipSettings TRipSettings::Load()
         ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
     s.lookupTimeoutSeconds = qBound(1, ini.readInteger(kMusicBrainz, QStringLiteral("Timeout"), 10), 300);
     s.lookUpNames = ini.readBool(kMusicBrainz, QStringLiteral("Look Up"), true);
+    s.testAndCopy = ini.readBool(kRipper, QStringLiteral("Test And Copy"), false);
+    s.readOffset =
+        qBound(-kMaxReadOffset, ini.readInteger(kRipper, QStringLiteral("Read Offset"), 0), kMaxReadOffset);
+    s.accurateRipServer =
+        ini.readString(kAccurateRip, QStringLiteral("Server"), QString::fromLatin1(kAccurateRipServer));
+    s.accurateRipTimeoutSeconds = qBound(1, ini.readInteger(kAccurateRip, QStringLiteral("Timeout"), 10), 300);
+    s.checkAccurateRip = ini.readBool(kAccurateRip, QStringLiteral("Look Up"), true);
     return s;
 }
 
@@ -61,6 +70,11 @@ void TRipSettings::Save() const
     ini.writeString(kMusicBrainz, QStringLiteral("Server"), musicBrainzServer);
     ini.writeInteger(kMusicBrainz, QStringLiteral("Timeout"), lookupTimeoutSeconds);
     ini.writeBool(kMusicBrainz, QStringLiteral("Look Up"), lookUpNames);
+    ini.writeBool(kRipper, QStringLiteral("Test And Copy"), testAndCopy);
+    ini.writeInteger(kRipper, QStringLiteral("Read Offset"), readOffset);
+    ini.writeString(kAccurateRip, QStringLiteral("Server"), accurateRipServer);
+    ini.writeInteger(kAccurateRip, QStringLiteral("Timeout"), accurateRipTimeoutSeconds);
+    ini.writeBool(kAccurateRip, QStringLiteral("Look Up"), checkAccurateRip);
     ini.commit();
 }
 

@@ -5,8 +5,11 @@
 
 // The ripper's settings in kestrix.ini:
 //   [CD Ripper] Destination, Naming Pattern, Drive, Recent Image 1 .. 8
+//   [CD Ripper] Test And Copy (1: read every track twice), Read Offset
+//   (samples, -5000 to 5000)
 //   [MusicBrainz] Server, Timeout (seconds), Look Up (1: when a disc has no
 //   CD-Text titles)
+//   [AccurateRip] Server, Timeout (seconds), Look Up (1: check rips there)
 struct TRipSettings {
     QString destination;
     QString namingPattern;
@@ -15,8 +18,14 @@ struct TRipSettings {
     QString musicBrainzServer;
     int lookupTimeoutSeconds = 10;
     bool lookUpNames = true;
+    bool testAndCopy = false;
+    int readOffset = 0;
+    QString accurateRipServer;
+    int accurateRipTimeoutSeconds = 10;
+    bool checkAccurateRip = true;
 
     static constexpr int kRecentImages = 8;
+    static constexpr int kMaxReadOffset = 5000;
 
     // Reads kestrix.ini; what it lacks gets its default.
     static TRipSettings Load();

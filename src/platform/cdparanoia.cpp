@@ -123,6 +123,8 @@ struct TCdParanoiaLibrary::Impl {
         TCDRomParams params{};
         // Sectors a test has this image drive fail to read.
         QList<int32_t> simulatedUnreadable;
+        QList<int32_t> simulatedUnstable;
+        int rips = 0; // rips opened, which the unstable sectors vary with
     };
     std::vector<Drive> drives;
     int32_t active = 0;
@@ -199,7 +201,7 @@ struct TCdParanoiaLibrary::Impl {
 
     // Opens the rip's reading: paranoia over libcdio's cdda layer for a
     // drive, over an image drive of our own for an image. Sets discEnd.
-    bool openParanoia(const Drive &drv)
+    bool openParanoia(Drive &drv)
     {
         if (drv.image) {
             QString error;
@@ -208,6 +210,7 @@ struct TCdParanoiaLibrary::Impl {
                 return false;
             discEnd = ripImage->end();
             ripImage->setUnreadableSectors(drv.simulatedUnreadable);
+            ripImage->setUnstableSectors(drv.simulatedUnstable, ++drv.rips);
             imageCdda = std::make_unique<TImageCdda>(*ripImage);
             paranoia.reset(Cdio().cdio_paranoia_init(imageCdda->drive()));
             return paranoia != nullptr;
@@ -376,7 +379,7 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     if (firstSector < 0 || lastSector < firstSector || d->toc.empty()
         || lastSector >= d->toc.back().StartSector)
         return kCrFailure;
-    const Impl::Drive &drv = d->activeDrive();
+    Impl::Drive &drv = d->drives[static_cast<size_t>(d->active)];
     // The disc may have changed since its table of contents was read (an
     // image cut short, a disc swapped): sectors past its end now cannot be
     // read, which the rip learns from discEnd.
@@ -554,6 +557,12 @@ void TCdParanoiaLibrary::SimulateUnreadableSectors(int32_t index, const QList<in
 {
     if (IsImageDrive(index))
         d->drives[static_cast<size_t>(index)].simulatedUnreadable = sectors;
+}
+
+void TCdParanoiaLibrary::SimulateUnstableSectors(int32_t index, const QList<int32_t> &sectors)
+{
+    if (IsImageDrive(index))
+        d->drives[static_cast<size_t>(index)].simulatedUnstable = sectors;
 }
 
 TCdParanoiaLibrary &CDRipLibrary()

@@ -49,6 +49,9 @@ public:
     // For tests: image drive `index` acts as a damaged disc on which
     // `sectors` cannot be read (see TImageDrive::setUnreadableSectors).
     void SimulateUnreadableSectors(int32_t index, const QList<int32_t> &sectors);
+    // For tests: on image drive `index`, `sectors` read alike within one rip
+    // but differently in the next (see TImageDrive::setUnstableSectors).
+    void SimulateUnstableSectors(int32_t index, const QList<int32_t> &sectors);
 
     // Sectors delivered per chunk.
     static constexpr int kSectorsPerChunk = 26;

@@ -5,8 +5,6 @@
 #include "platform/metabackend.h"
 
 #include <QCoreApplication>
-#include <QThread>
-#include <mutex>
 
 namespace {
 
@@ -71,68 +69,10 @@ TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeout
     return result;
 }
 
-// What the look-up thread and its owner share: the owner goes away first
-// when the window closes mid-look-up, and the thread must then not reach it.
-struct TMusicBrainzLookup::Shared {
-    std::mutex mutex;
-    TMusicBrainzLookup *owner = nullptr;
-    std::atomic<bool> cancel{false};
-    QThread *thread = nullptr;
-};
-
-TMusicBrainzLookup::TMusicBrainzLookup(QObject *parent) : QObject(parent) {}
-
-TMusicBrainzLookup::~TMusicBrainzLookup()
-{
-    Cancel();
-}
-
-void TMusicBrainzLookup::Cancel()
-{
-    if (!m_shared)
-        return;
-    QThread *thread = nullptr;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->owner = nullptr;
-        m_shared->cancel = true;
-        thread = m_shared->thread;
-    }
-    // The request stops within a twentieth of a second of the cancel.
-    if (thread)
-        thread->wait(2000);
-    m_shared.reset();
-    m_running = false;
-}
-
 void TMusicBrainzLookup::Start(const TDiscToc &toc, const QString &server, int timeoutMs)
 {
-    Cancel();
-    auto shared = std::make_shared<Shared>();
-    shared->owner = this;
-    m_shared = shared;
-    m_running = true;
-    QThread *thread = QThread::create([shared, toc, server, timeoutMs] {
-        const TLookupResult result = LookUpDisc(toc, server, timeoutMs, &shared->cancel);
-        std::lock_guard lock(shared->mutex);
-        shared->thread = nullptr;
-        if (TMusicBrainzLookup *owner = shared->owner) {
-            // Queued: the owner lives on its own thread, and a queued call to
-            // an object that is gone by then is dropped.
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, shared, result] {
-                    // A look-up started since replaced this one.
-                    if (owner->m_shared != shared)
-                        return;
-                    owner->m_running = false;
-                    owner->m_shared.reset();
-                    Q_EMIT owner->Finished(result);
-                },
-                Qt::QueuedConnection);
-        }
+    m_call.Start([this, toc, server, timeoutMs](const std::atomic<bool> &cancel) -> std::function<void()> {
+        const TLookupResult result = LookUpDisc(toc, server, timeoutMs, &cancel);
+        return [this, result] { Q_EMIT Finished(result); };
     });
-    shared->thread = thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "cd/metadata/discinfo.h"
+#include "platform/backgroundcall.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <atomic>
 
 // What a look-up of a disc at MusicBrainz came to.
 struct TLookupResult {
@@ -24,22 +25,19 @@ struct TLookupResult {
 class TMusicBrainzLookup : public QObject {
     Q_OBJECT
 public:
-    explicit TMusicBrainzLookup(QObject *parent = nullptr);
-    ~TMusicBrainzLookup() override;
+    explicit TMusicBrainzLookup(QObject *parent = nullptr) : QObject(parent), m_call(this) {}
 
     // `server` is the service's base address ("https://musicbrainz.org").
     void Start(const TDiscToc &toc, const QString &server, int timeoutMs);
     // Drops the running look-up, if any: no Finished for it.
-    void Cancel();
-    bool Running() const { return m_running; }
+    void Cancel() { m_call.Cancel(); }
+    bool Running() const { return m_call.Running(); }
 
 Q_SIGNALS:
     void Finished(const TLookupResult &result);
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> m_shared;
-    bool m_running = false;
+    TBackgroundCall m_call;
 };
 
 // The look-up itself, on the calling thread: disc ID, request, answer.

@@ -166,7 +166,8 @@ TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)
 {
     StandInServer server;
     server.answer(404, R"({"error": "Not Found"})");
-    const QByteArray settings = "[MusicBrainz]\r\nServer=" + server.address().toUtf8() + "\r\nTimeout=1\r\n";
+    const QByteArray settings =
+        "[AccurateRip]\r\nLook Up=0\r\n[MusicBrainz]\r\nServer=" + server.address().toUtf8() + "\r\nTimeout=1\r\n";
     RipperPageFixture f({{75}, {75}}, settings);
     TCDRipperPage &page = *f.page;
     // Opening the image starts a look-up of its own: no CD-Text.

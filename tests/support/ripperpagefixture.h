@@ -14,8 +14,9 @@
 #include <functional>
 #include <memory>
 
-// kestrix.ini for a ripper page whose names come from the sheet alone.
-inline constexpr const char *kNoLookups = "[MusicBrainz]\r\nLook Up=0\r\n";
+// kestrix.ini for a ripper page whose names come from the sheet alone and
+// whose rips are not looked up at AccurateRip.
+inline constexpr const char *kNoLookups = "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nLook Up=0\r\n";
 
 // The CD ripper page as the main window sets it up, over a generated disc
 // image, with its questions answered by a script. `settings` is the

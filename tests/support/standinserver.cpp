@@ -18,6 +18,7 @@ void StandInServer::answer(int status, const QByteArray &body)
     m_status = status;
     m_body = body;
     m_hang = false;
+    m_folder.clear();
 }
 
 void StandInServer::serve()
@@ -42,10 +43,19 @@ void StandInServer::serve()
             received->clear();
             if (m_hang)
                 return;
-            const QByteArray reason = m_status == 200 ? "OK" : m_status == 404 ? "Not Found" : "Error";
-            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + ' ' + reason
-                          + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+            int status = m_status;
+            QByteArray body = m_body;
+            QByteArray type = "application/json";
+            if (!m_folder.isEmpty()) {
+                QFile file(m_folder + QString::fromUtf8(request.path.split('?').value(0)));
+                status = file.open(QIODevice::ReadOnly) ? 200 : 404;
+                body = status == 200 ? file.readAll() : QByteArray();
+                type = "application/octet-stream";
+            }
+            const QByteArray reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type
+                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }

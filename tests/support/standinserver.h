@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <QObject>
 #include <QString>
+#include <QFile>
 #include <QTcpServer>
 
 // A local stand-in for a web service: an HTTP server on 127.0.0.1 that the
@@ -18,6 +19,9 @@ public:
     QString address() const;
     // Answer with `status` and a JSON `body`.
     void answer(int status, const QByteArray &body);
+    // Answer each GET with the file at its path below `folder` (binary), or
+    // 404 when there is none: a service that serves files the test writes.
+    void serveFolder(const QString &folder) { m_folder = folder; m_hang = false; }
     // Take requests but never answer (a server that hangs).
     void hang() { m_hang = true; }
     // Stop listening: connections are refused from now on.
@@ -37,6 +41,7 @@ private:
     int m_status = 200;
     QByteArray m_body;
     bool m_hang = false;
+    QString m_folder;
 };
 
 // The MusicBrainz disc ID of an audio disc whose tracks start at `starts`

@@ -74,6 +74,10 @@ int TImageDrive::read(int32_t lsn, int count, char *buffer) const
             break;
         ++it;
     }
+    for (int32_t sector : m_unstable) {
+        if (sector >= lsn && sector < lsn + done)
+            buffer[qint64(sector - lsn) * kDiscSectorBytes] ^= static_cast<char>(m_variant * 37 + 1);
+    }
     return done;
 }
 
@@ -81,6 +85,12 @@ void TImageDrive::setUnreadableSectors(const QList<int32_t> &sectors)
 {
     m_unreadable = sectors;
     std::sort(m_unreadable.begin(), m_unreadable.end());
+}
+
+void TImageDrive::setUnstableSectors(const QList<int32_t> &sectors, int variant)
+{
+    m_unstable = sectors;
+    m_variant = variant;
 }
 
 int TImageDrive::readRun(const TSectorRun &run, int32_t first, int count, char *out) const

@@ -38,6 +38,11 @@ public:
     // while the sectors around it can still be read on their own. Tests use
     // it to rip a disc with read errors.
     void setUnreadableSectors(const QList<int32_t> &sectors);
+    // Makes `sectors` read differently from one opening of the disc to the
+    // next, as a scratch that a drive reads the same way within one pass
+    // but not the next: their sound is changed by `variant`. Tests use it
+    // to rip a track whose test and copy reads differ.
+    void setUnstableSectors(const QList<int32_t> &sectors, int variant);
 
 private:
     TImageDrive() = default;
@@ -48,4 +53,6 @@ private:
     std::vector<TReadOnlyFile> m_files;
     int32_t m_end = 0;
     QList<int32_t> m_unreadable; // ascending
+    QList<int32_t> m_unstable;
+    int m_variant = 0;
 };

@@ -4,6 +4,7 @@
 #include "cd/ripencoding.h"
 #include "cd/ripreport.h"
 #include "cd/ui/mediaplayers.h"
+#include "platform/accurateriplookup.h"
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 #include "platform/metabackend.h"
@@ -13,6 +14,7 @@
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,7 +59,8 @@ TCDComponents CreateCDComponents(QObject *owner)
 }
 
 TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
-    : QWidget(parent), m_cdrip(cdrip), m_settings(TRipSettings::Load()), m_lookup(new TMusicBrainzLookup(this))
+    : QWidget(parent), m_cdrip(cdrip), m_settings(TRipSettings::Load()), m_lookup(new TMusicBrainzLookup(this)),
+      m_accurateRip(new TAccurateRipLookup(this))
 {
     m_banner = new QLabel(QStringLiteral("CD Ripper"), this);
     m_banner->setObjectName(QStringLiteral("CDRipperBanner"));
@@ -98,14 +102,14 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     listbox1->setColumnCount(ColCount);
     listbox1->setHeaderLabels({QStringLiteral("Track"), QStringLiteral("Type"), QStringLiteral("Title"),
                                QStringLiteral("Artist"), QStringLiteral("Duration"), QStringLiteral("Destination File"),
-                               QStringLiteral("Status")});
+                               QStringLiteral("Status"), QStringLiteral("Verified")});
     listbox1->setRootIsDecorated(false);
     listbox1->setUniformRowHeights(true);
     listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Titles and artists are edited in place (a double click or F2); the
     // other columns are the disc's and the page's own.
     listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[ColCount] = {70, 45, 150, 110, 66, 270, 100};
+    const int widths[ColCount] = {70, 45, 150, 110, 66, 270, 100, 160};
     for (int c = 0; c < ColCount; ++c)
         listbox1->header()->resizeSection(c, widths[c]);
     listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -175,6 +179,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
             listbox1->editItem(item, listbox1->currentColumn() == ColArtist ? ColArtist : ColTitle);
     });
     connect(m_lookup, &TMusicBrainzLookup::Finished, this, &TCDRipperPage::lookupFinished);
+    connect(m_accurateRip, &TAccurateRipLookup::Finished, this, &TCDRipperPage::accurateRipFinished);
 
     m_cdrip->OnProgress = [this](QObject *, quint16 percent) { CDRIP1Progress(percent); };
     m_cdrip->OnEndTrack = [this](QObject *, quint16) { CDRIP1EndTrack(); };
@@ -269,7 +274,8 @@ void TCDRipperPage::setRunning(bool running)
     // switching the output or the drive mid-rip would change the list under it.
     for (QWidget *w : std::initializer_list<QWidget *>{Checkbox1, Checkbox2, DriveList, LookupButton, AlbumEdit,
                                                        AlbumArtistEdit, YearEdit, GenreEdit, ReleaseList,
-                                                       DestinationEdit, BrowseButton, PatternEdit, SpeedButton7})
+                                                       DestinationEdit, BrowseButton, PatternEdit, TestCopyBox,
+                                                       OffsetEdit, SpeedButton7})
         w->setEnabled(!running);
 }
 
@@ -316,12 +322,15 @@ void TCDRipperPage::Button1Click()
         m_cdrip->SetOutputFormat(STEREO44100);
     }
     if (!m_disc.album.isEmpty() || !m_disc.albumArtist.isEmpty())
-        m_runLog.prepend(QStringLiteral("Disc: %1 - %2").arg(m_disc.albumArtist, m_disc.album));
+        m_runLog.prepend(QStringLiteral("Disc: ")
+                         + (m_disc.albumArtist.isEmpty() ? m_disc.album
+                                                         : QStringLiteral("%1 - %2").arg(m_disc.albumArtist, m_disc.album)));
     // Without the tag module (a program folder copied without it) the
     // tracks are ripped untagged, and the log says so.
     m_cdrip->SetTagWriter(MetaBackend() ? &TagFileWriter() : nullptr);
     if (!MetaBackend())
         m_runLog.append(QStringLiteral("The tracks are not tagged: %1").arg(MetaBackendError()));
+    beginVerifiedRun();
 
     // Why each row that was passed over or did not complete is not ripped.
     QMap<int, QString> notRipped;
@@ -346,7 +355,7 @@ void TCDRipperPage::Button1Click()
                                  + QStringLiteral(" has existed.\n\rDo you want to cover it?");
             if (ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) != IDYES) {
                 notRipped.insert(i, QStringLiteral("%1 exists and was kept").arg(destination));
-                m_runLog.append(QStringLiteral("%1: %2 exists and was kept").arg(item->text(ColTrack), destination));
+                recordTrack(i, TrackEnd::Kept, QStringLiteral("%1: %2 exists and was kept").arg(item->text(ColTrack), destination));
                 if (m_ripCancelled)
                     break;
                 continue;
@@ -374,6 +383,9 @@ void TCDRipperPage::Button1Click()
         const QString why = notRipped.value(r, QStringLiteral("the rip was cancelled before the track"));
         m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
     }
+    finishVerifiedRun();
+    if (!alive)
+        return;
     setRunning(false);
     if (!failures.isEmpty() && !m_unattended)
         ShowMessageBox(QStringLiteral("These tracks could not be ripped:\n\n") + failures.join(QLatin1Char('\n')),
@@ -389,31 +401,36 @@ void TCDRipperPage::ripRow(int i, QStringList *failures)
     SetPanel(0, QStringLiteral("Ripping Track%1").arg(i + 1));
     item->setText(ColStatus, kRipping);
     item->setToolTip(ColStatus, QString());
+    item->setText(ColVerified, QString());
     m_cdrip->SetTrackTags(TrackTagsFor(m_disc, i + 1, audioTrackCount()));
     const QPointer<TCDRipperPage> alive(this);
     try {
         m_cdrip->RipTrack(static_cast<quint16>(i + 1), destination);
         if (alive && m_cdrip->LastRipOutcome() == TRipOutcome::Complete)
-            m_runLog.append(QStringLiteral("%1: %2").arg(caption, m_cdrip->LastRipFile()));
+            recordTrack(i, TrackEnd::Ripped, QStringLiteral("%1: %2").arg(caption, m_cdrip->LastRipFile()));
         else if (alive)
-            m_runLog.append(QStringLiteral("%1: cancelled").arg(caption));
+            recordTrack(i, TrackEnd::Cancelled, QStringLiteral("%1: cancelled").arg(caption));
     } catch (const KError &e) {
         if (!alive)
             return;
-        // A track with unreadable sectors says where; any other failure just "Failed".
+        // A track with unreadable sectors says where, one whose two reads
+        // differ says so; any other failure just "Failed".
         const bool damaged = m_cdrip->LastRipOutcome() == TRipOutcome::Damaged;
-        const QString status =
-            damaged ? QStringLiteral("%1 (%2)").arg(kFailed, DescribeUnreadable(m_cdrip->UnreadableSectors(),
-                                                                                m_cdrip->Track(i).StartSector))
-                    : kFailed;
+        QString status = kFailed;
+        if (damaged)
+            status = QStringLiteral("%1 (%2)").arg(
+                kFailed, DescribeUnreadable(m_cdrip->UnreadableSectors(), m_cdrip->Track(i).StartSector));
+        else if (m_cdrip->LastRipOutcome() == TRipOutcome::Unstable)
+            status = QStringLiteral("%1 (test and copy differ)").arg(kFailed);
         item->setText(ColStatus, status);
         item->setToolTip(ColStatus, e.message());
         failures->append(QStringLiteral("%1: %2").arg(caption, e.message()));
-        m_runLog.append(QStringLiteral("%1: failed: %2").arg(caption, e.message()));
+        QStringList details;
         if (damaged) {
             for (const QString &line : UnreadableLogLines(m_cdrip->UnreadableSectors(), m_cdrip->Track(i).StartSector))
-                m_runLog.append(QStringLiteral("    unreadable: ") + line);
+                details.append(QStringLiteral("    unreadable: ") + line);
         }
+        recordTrack(i, TrackEnd::Failed, QStringLiteral("%1: failed: %2").arg(caption, e.message()), details);
         SetPanel(0, QString());
         ProgressBar2->setValue(0);
         SetPanel(1, QString());
@@ -554,6 +571,10 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
             CheckBox2Click();
         }
     }
+    if (commandLine.testAndCopy >= 0)
+        TestCopyBox->setChecked(commandLine.testAndCopy == 1);
+    if (commandLine.readOffsetGiven)
+        OffsetEdit->setValue(commandLine.readOffset);
     const int rows = listbox1->topLevelItemCount();
     if (rows == 0)
         return QStringLiteral("There is no disc to rip.");

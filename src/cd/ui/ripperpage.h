@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cd/accuraterip.h"
 #include "cd/metadata/discinfo.h"
+#include "cd/riplog.h"
 #include "cd/riparguments.h"
 #include "cd/ripsettings.h"
 
@@ -8,6 +10,8 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -24,6 +28,8 @@ class TCDPlayer;
 class TCdParanoiaLibrary;
 class TLameCoder;
 class TMusicBrainzLookup;
+class TAccurateRipLookup;
+struct TAccurateRipLookupResult;
 struct TLookupResult;
 
 // The main window's CD components as its form data sets them up: LameCoder1
@@ -61,7 +67,7 @@ public:
     static constexpr int DBT_DEVICEREMOVECOMPLETE = 0x8004;
 
     // Row columns.
-    enum { ColTrack, ColType, ColTitle, ColArtist, ColDuration, ColDestination, ColStatus, ColCount };
+    enum { ColTrack, ColType, ColTitle, ColArtist, ColDuration, ColDestination, ColStatus, ColVerified, ColCount };
 
     // Text of status panel 0 or 1 as last announced.
     QString PanelText(int panel) const;
@@ -70,9 +76,13 @@ public:
     // After a rip run: a line for each ticked track that was not ripped,
     // saying why ("Track2: Write error"). Empty when all were ripped.
     const QStringList &RunProblems() const { return m_runProblems; }
-    // The log of the last rip run: each track, where it went, and every
-    // sector that could not be read.
+    // The log of the last rip run: the program, the source and settings,
+    // the disc's table of contents, then each track, where it went, its
+    // peak level, checksums, AccurateRip result and every sector that could
+    // not be read, and a summary line. It is saved beside the files as
+    // "<album>.log" (RunLogFile()).
     const QStringList &RunLog() const { return m_runLog; }
+    QString RunLogFile() const { return m_runLogFile; }
 
     // The library whose drives the drive list shows (the program's); the
     // first OpenDiscImage sets it too.
@@ -136,6 +146,8 @@ public:
     QToolButton *BrowseButton;
     QLineEdit *PatternEdit;
     QLabel *EncodingLabel;
+    QCheckBox *TestCopyBox;  // read every track twice
+    QSpinBox *OffsetEdit;    // the drive's read offset in samples
 
     // ---- CD play controls ----
     QToolButton *SpeedButton4; // Play CD
@@ -195,6 +207,15 @@ private:
     void setRunning(bool running);
     void saveSettings();
 
+    // Verified rips (ripperpage_verify.cpp): the settings, the AccurateRip
+    // look-up that runs while the tracks are read, and the run's log.
+    void buildVerifyControls(class QGridLayout *grid, int row);
+    void beginVerifiedRun();
+    enum class TrackEnd { Kept, Ripped, Cancelled, Failed };
+    void recordTrack(int row, TrackEnd end, const QString &head, const QStringList &details = {});
+    void finishVerifiedRun();
+    void accurateRipFinished(const TAccurateRipLookupResult &result);
+
     // Drive list and names (ripperpage_disc.cpp).
     void fillDriveList();
     void driveChosen(int index);
@@ -216,12 +237,20 @@ private:
     bool m_unattended = false;
     QStringList m_runProblems;
     QStringList m_runLog;
+    QString m_runLogFile;
+    QList<TRipLogTrack> m_logTracks;
+    TRipLogHeader m_logHeader;
+    TAccurateRipDiscId m_accurateRipId;
+    bool m_accurateRipWanted = false;   // the run's look-up was started
+    QList<TAccurateRipPressing> m_pressings;
+    bool m_accurateRipFound = false;    // the database knows the disc
     TRipSettings m_settings;
     TCdParanoiaLibrary *m_library = nullptr;
     TDiscInfo m_disc;
     QList<TDiscInfo> m_releases;
     TDiscToc m_lookupToc; // the disc the running look-up is for
     TMusicBrainzLookup *m_lookup;
+    TAccurateRipLookup *m_accurateRip;
     // Set while the page itself writes into the list or the fields.
     bool m_filling = false;
 

@@ -9,12 +9,14 @@
 #include "settings/errors.h"
 #include "settings/questions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -98,7 +100,8 @@ void TCDRipperPage::buildDiscControls()
     grid->addLayout(destinationRow, 3, 1, 1, 3);
     grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 4, 0);
     grid->addWidget(PatternEdit, 4, 1, 1, 3);
-    grid->addWidget(EncodingLabel, 5, 0, 1, 4);
+    buildVerifyControls(grid, 5);
+    grid->addWidget(EncodingLabel, 6, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     static_cast<QBoxLayout *>(layout())->addLayout(grid);
@@ -122,10 +125,13 @@ void TCDRipperPage::saveSettings()
 {
     const QString destination = DestinationEdit->text().trimmed();
     const QString pattern = PatternEdit->text().trimmed();
-    if (destination == m_settings.destination && pattern == m_settings.namingPattern)
+    if (destination == m_settings.destination && pattern == m_settings.namingPattern
+        && TestCopyBox->isChecked() == m_settings.testAndCopy && OffsetEdit->value() == m_settings.readOffset)
         return;
     m_settings.destination = destination.isEmpty() ? DefaultRipDestination() : destination;
     m_settings.namingPattern = pattern;
+    m_settings.testAndCopy = TestCopyBox->isChecked();
+    m_settings.readOffset = OffsetEdit->value();
     try {
         m_settings.Save();
     } catch (const KError &e) {
@@ -285,13 +291,7 @@ QString TCDRipperPage::openDiscImage(TCdParanoiaLibrary &library, const QString 
 
 TDiscToc TCDRipperPage::discToc() const
 {
-    TDiscToc toc;
-    for (int i = 0; i < m_cdrip->TrackCount(); ++i) {
-        toc.starts.append(m_cdrip->Track(i).StartSector);
-        toc.audio.append(isAudioRow(i));
-        toc.leadout = m_cdrip->Track(i).EndSector + 1;
-    }
-    return toc;
+    return m_cdrip->DiscToc();
 }
 
 void TCDRipperPage::DiscChanged()

@@ -1,0 +1,248 @@
+// Verified rips on the ripper page: the AccurateRip result of each track
+// from a local stand-in of the service (accurate, mismatch, not in the
+// database, offline), test and copy, and the log saved beside the files
+// with every figure of the rip.
+#include "cd/accuraterip.h"
+#include "cd/ripchecksums.h"
+#include "support/accurateripfiles.h"
+#include "support/ripperpagefixture.h"
+#include "support/standinserver.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Settings(const QString &server)
+{
+    return "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.toUtf8() + "\r\nTimeout=2\r\n";
+}
+
+// The AccurateRip checksums of audio track n of the image (first and last
+// leave out the disc's edges).
+std::pair<quint32, quint32> Sums(const DiscImage &image, int n)
+{
+    const QByteArray pcm = image.trackBytes(n);
+    TTrackChecksums sums;
+    sums.Start(pcm.size() / 4, n == 1, n == image.trackCount());
+    sums.Add(reinterpret_cast<const uint8_t *>(pcm.constData()), static_cast<size_t>(pcm.size()));
+    return {sums.AccurateRipV1(), sums.AccurateRipV2()};
+}
+
+// The service's file for the image's disc with one record per track:
+// `checksums` (0 for a track nobody submitted), with `confidence`.
+void Publish(const QString &root, const DiscImage &image, const QList<quint32> &checksums, int confidence)
+{
+    TDiscToc toc;
+    for (int i = 0; i < image.trackCount(); ++i) {
+        toc.starts.append(image.trackStarts.at(i));
+        toc.audio.append(true);
+    }
+    toc.leadout = image.trackStarts.last();
+    TAccurateRipDiscId id;
+    ASSERT_TRUE(AccurateRipDiscId(toc, &id));
+    QList<std::pair<int, quint32>> tracks;
+    for (quint32 sum : checksums)
+        tracks.append({sum ? confidence : 0, sum});
+    ASSERT_TRUE(PublishAccurateRip(root, id, AccurateRipRecord(id, tracks)));
+}
+
+QString Verified(const RipperPageFixture &f, int row) { return f.row(row)->text(TCDRipperPage::ColVerified); }
+
+} // namespace
+
+TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
+{
+    struct Case {
+        const char *name;
+        bool offline;
+        bool published;
+        const char *track1;
+        const char *track2;
+        const char *summary;
+    } cases[] = {
+        // Track 1 submitted under v1, track 2 under v2.
+        {"accurate", false, true, "Accurate (confidence 3)", "Accurate (confidence 3)",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate"},
+        {"not in database", false, false, "Not in database", "Not in database",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not in database"},
+        {"offline", true, false, "Not checked", "Not checked",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        StandInServer server;
+        server.serveFolder(root.path());
+        RipperPageFixture f({{75}, {90}}, Settings(server.address()));
+        if (c.published)
+            Publish(root.path(), f.image, {Sums(f.image, 1).first, Sums(f.image, 2).second}, 3);
+        if (c.offline)
+            server.close();
+        f.chooseWave();
+        f.tick({0, 1});
+        QElapsedTimer clock;
+        clock.start();
+        f.page->Button1Click();
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+        EXPECT_EQ(Verified(f, 0), QString::fromLatin1(c.track1));
+        EXPECT_EQ(Verified(f, 1), QString::fromLatin1(c.track2));
+        const QStringList log = f.page->RunLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("    AccurateRip: ") + QString::fromLatin1(c.track1)
+                                 + (c.published ? QStringLiteral(", v1") : QString())))
+            << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.summary))) << log.join(u'\n').toStdString();
+        if (c.offline) {
+            EXPECT_EQ(log.filter(QStringLiteral("AccurateRip: not checked: AccurateRip cannot be reached")).size(), 1)
+                << log.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST(RipperPageVerify, AMismatchAndTestAndCopyShowInTheRowsAndTheLog)
+{
+    QTemporaryDir root;
+    StandInServer server;
+    server.serveFolder(root.path());
+    RipperPageFixture f({{75}, {90}, {80}}, Settings(server.address()));
+    // Track 2 has another pressing's sound; track 3 nobody submitted.
+    Publish(root.path(), f.image, {Sums(f.image, 1).second, 0x12345678u, 0}, 5);
+    f.page->TestCopyBox->setChecked(true);
+    f.chooseWave();
+    f.tick({0, 1, 2});
+    f.page->Button1Click();
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Copy OK; Accurate (confidence 5)"));
+    EXPECT_EQ(Verified(f, 1), QStringLiteral("Copy OK; Mismatch"));
+    EXPECT_EQ(Verified(f, 2), QStringLiteral("Copy OK; Not in database"));
+    // Kept as a setting.
+    EXPECT_TRUE(f.program.read(QStringLiteral("kestrix.ini")).contains("Test And Copy=1"));
+    const QStringList log = f.page->RunLog();
+    const QString crc = ChecksumText(Crc32Update(0, f.image.trackBytes(2).constData(), f.image.trackBytes(2).size()));
+    EXPECT_TRUE(log.contains(QStringLiteral("    Test CRC32: ") + crc)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("    Copy CRC32: ") + crc));
+    EXPECT_TRUE(log.contains(QStringLiteral("    AccurateRip: Mismatch")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Summary: 3 of 3 tracks ripped; AccurateRip: 1 accurate, 1 mismatched, 1 not in database")))
+        << log.join(u'\n').toStdString();
+}
+
+TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
+{
+    RipperPageFixture f({{75}, {60}, {40, true}});
+    f.page->AlbumEdit->setText(QStringLiteral("Blüte"));
+    Q_EMIT f.page->AlbumEdit->textEdited(f.page->AlbumEdit->text());
+    f.page->OffsetEdit->setValue(6);
+    // A sector of track 2 that reads differently each time, with test and copy.
+    f.page->TestCopyBox->setChecked(true);
+    f.lib.SimulateUnstableSectors(f.rip->CDRomNum(), {f.image.trackStarts.at(1) + 20});
+    f.chooseWave();
+    f.tick({0, 1});
+    f.questions.answerMessageBox(IDOK); // the tracks not ripped
+    f.page->Button1Click();
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.status(1), QStringLiteral("Failed (test and copy differ)"));
+    EXPECT_EQ(Verified(f, 1), QStringLiteral("Test and copy differ"));
+
+    const QString file = f.data(QStringLiteral("Blüte.log"));
+    ASSERT_EQ(f.page->RunLogFile(), file);
+    const QString text = QString::fromUtf8(ReadAll(file));
+    const QStringList lines = text.split(u'\n');
+    // What the log window shows is what was saved, and the name it went to.
+    EXPECT_EQ(f.page->RunLog().mid(0, f.page->RunLog().size() - 1), lines.mid(0, lines.size() - 1));
+    EXPECT_EQ(f.page->RunLog().last(), QStringLiteral("Log saved as ") + file);
+    for (const QString &want :
+         {QStringLiteral("Kestrix "), QStringLiteral("Disc: Blüte"), QStringLiteral("Source: ") + f.image.cue + QStringLiteral(" (disc image)"),
+          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: "),
+          QStringLiteral("      2  Audio  00:01.00  00:00.60            75         134"),
+          QStringLiteral("      3  Data   00:01.60  00:00.40           135         174"),
+          QStringLiteral("  Lead-out at sector 175"), QStringLiteral("AccurateRip disc ID: 002-"),
+          QStringLiteral("AccurateRip: not checked (turned off in the settings)"),
+          QStringLiteral("Track1: ") + f.data(QStringLiteral("Track1.wav")), QStringLiteral("    Peak level: "),
+          QStringLiteral("    Copy OK"), QStringLiteral("Track2: failed: The test and copy reads differ"),
+          QStringLiteral("    Failed (test and copy differ)"), QStringLiteral("    AccurateRip v1: "),
+          QStringLiteral("Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 with differing test and copy; "
+                         "1 failed")}) {
+        EXPECT_EQ(lines.filter(want).size() >= 1, true) << want.toStdString() << "\n" << text.toStdString();
+    }
+    // Track 2's copy is kept under its damaged name, and the log names it.
+    EXPECT_TRUE(QFile::exists(DamagedFileName(f.data(QStringLiteral("Track2.wav")))));
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
+
+    // The next rip's log never replaces this one.
+    f.page->DeselectAll2Click();
+    f.tick({0});
+    f.questions.answerMessageBox(IDYES);
+    f.page->Button1Click();
+    EXPECT_EQ(f.page->RunLogFile(), f.data(QStringLiteral("Blüte (2).log")));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(file)), text);
+}
+
+TEST(RipperPageVerify, TheCommandLineSetsTestAndCopyAndTheReadOffset)
+{
+    RipperPageFixture f({{75}, {75}});
+    const TCdCommandLine cl = ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"),
+                                                  QStringLiteral("wav"), QStringLiteral("--test-and-copy"),
+                                                  QStringLiteral("on"), QStringLiteral("--read-offset"),
+                                                  QStringLiteral("-3"), QStringLiteral("--close-when-done")});
+    ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+    const TCommandLineRip rip = f.page->RunCommandLine(cl, f.lib);
+    EXPECT_TRUE(rip.started);
+    EXPECT_TRUE(rip.problems.isEmpty()) << rip.problems.join(u'\n').toStdString();
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Copy OK; Not checked"));
+    const QStringList log = f.page->RunLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Read offset: -3 samples"))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Test and copy: on")));
+    // Track 1 starts 3 samples before the disc: silence, then the disc's first sound.
+    const QByteArray wav = WavData(ReadAll(f.data(QStringLiteral("Track1.wav"))));
+    EXPECT_TRUE(wav == QByteArray(12, '\0') + f.image.trackBytes(1).left(f.image.trackBytes(1).size() - 12));
+    // Kept for the page and the next rips.
+    EXPECT_TRUE(f.page->TestCopyBox->isChecked());
+    EXPECT_EQ(f.page->OffsetEdit->value(), -3);
+    EXPECT_TRUE(f.program.read(QStringLiteral("kestrix.ini")).contains("Read Offset=-3"));
+
+    for (const char *bad : {"--test-and-copy=yes", "--read-offset"}) {
+        QStringList args = QString::fromLatin1(bad).split(u'=');
+        EXPECT_FALSE(ParseCdCommandLine(args).error.isEmpty()) << bad;
+    }
+    for (const char *offset : {"5001", "-5001", "six"})
+        EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--read-offset"), QString::fromLatin1(offset)}).error.isEmpty())
+            << offset;
+    EXPECT_EQ(ParseCdCommandLine({QStringLiteral("--read-offset"), QStringLiteral("5000")}).readOffset, 5000);
+}
+
+TEST(RipperPageVerify, CancelGivesUpTheCheckOfASilentServerAndKeepsTheTracks)
+{
+    StandInServer server;
+    server.hang();
+    RipperPageFixture f({{75}}, "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.address().toUtf8()
+                                    + "\r\nTimeout=60\r\n");
+    QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &text) {
+        if (panel == 0 && text.startsWith(QStringLiteral("Checking the rip")))
+            QTimer::singleShot(50, f.page->SpeedButton8, &QToolButton::click);
+    });
+    f.chooseWave();
+    f.tick({0});
+    QElapsedTimer clock;
+    clock.start();
+    f.page->Button1Click();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(Verified(f, 0), QStringLiteral("Not checked"));
+    EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("AccurateRip: not checked: the check was cancelled")))
+        << f.page->RunLog().join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+}
