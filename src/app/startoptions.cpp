@@ -21,6 +21,10 @@ QList<QCommandLineOption> options()
          QStringLiteral("FILE")},
         {QStringLiteral("rip"), QStringLiteral("Rip tracks: all, or a list such as 1,3-5."), QStringLiteral("LIST")},
         {QStringLiteral("rip-as"), QStringLiteral("Rip to wav or mp3."), QStringLiteral("FORMAT")},
+        {QStringLiteral("test-and-copy"), QStringLiteral("Read every ripped track twice and compare: on or off."),
+         QStringLiteral("ON|OFF")},
+        {QStringLiteral("read-offset"), QStringLiteral("The drive's read offset, in samples."),
+         QStringLiteral("SAMPLES")},
         {QStringLiteral("new-instance"),
          QStringLiteral("Open a window of its own even when the program already runs (otherwise the files and the run "
                         "go to the window that is open).")},

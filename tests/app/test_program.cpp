@@ -57,7 +57,14 @@ QString copyRipper(const QString &target, const QString &server = QString())
     EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(server.isEmpty() ? QByteArray("[MusicBrainz]\r\nLook Up=0\r\n")
                                : "[MusicBrainz]\r\nServer=" + server.toUtf8() + "\r\nTimeout=5\r\n");
+    ini.write("[AccurateRip]\r\nLook Up=0\r\n");
     return exe;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QProcessEnvironment programEnvironment(const QString &home)
@@ -230,7 +237,11 @@ TEST(Program, CommandLineRipsAreNamedAndTagged)
                        {"TITLE \"Intro\"", "TITLE \"Outro\""});
         QProcess p;
         p.setProcessEnvironment(programEnvironment(dir.filePath("home")));
-        p.start(exe, {"--cd-image", dir.filePath("disc.cue"), "--rip", "all", "--rip-as", "mp3", "--close-when-done"});
+        QStringList arguments{"--cd-image", dir.filePath("disc.cue"), "--rip", "all", "--rip-as", "mp3", "--close-when-done"};
+        // The checking settings of a rip from the command line.
+        if (c.cdText)
+            arguments << "--test-and-copy" << "on" << "--read-offset" << "6";
+        p.start(exe, arguments);
         // The stand-in server answers from this process's event loop.
         ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) << c.album.toStdString();
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -242,6 +253,13 @@ TEST(Program, CommandLineRipsAreNamedAndTagged)
             EXPECT_EQ(tags.album, c.album.section(" - ", 1));
             EXPECT_EQ(tags.track, t + 1);
             EXPECT_EQ(tags.trackTotal, 2);
+        }
+        if (c.cdText) {
+            const QStringList logs = QDir(dir.filePath("app/" + c.album)).entryList({"*.log"});
+            ASSERT_EQ(logs.size(), 1);
+            const QByteArray log = readFile(dir.filePath("app/" + c.album + u'/' + logs.first()));
+            EXPECT_TRUE(log.contains("Read offset: +6")) << log.toStdString();
+            EXPECT_EQ(log.count("    Copy OK"), 2) << log.toStdString();
         }
     }
     EXPECT_EQ(server.requests.size(), 1);
@@ -284,16 +302,6 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
             EXPECT_EQ(ripLeftovers(app), QStringList());
         }
     }
-}
-
-} // namespace
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
