@@ -211,20 +211,15 @@ bool TFileListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int,
     return data && data->hasFormat(QString::fromLatin1(RowsMimeType));
 }
 
-bool TFileListModel::addFile(const QString &path)
-{
-    const bool added = m_list.add(path);
-    if (added) {
-        m_durations->request(m_list.at(m_list.size() - 1).fullPath());
-        if (m_updates == 0)
-            flush();
-    }
-    return added;
-}
+bool TFileListModel::addFile(const QString &path) { return lastAdded(m_list.add(path)); }
 
 bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status)
 {
-    const bool added = m_list.addFound(folder, name, status);
+    return lastAdded(m_list.addFound(folder, name, status));
+}
+
+bool TFileListModel::lastAdded(bool added)
+{
     if (added) {
         m_durations->request(m_list.at(m_list.size() - 1).fullPath());
         if (m_updates == 0)

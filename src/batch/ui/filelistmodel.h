@@ -92,6 +92,9 @@ Q_SIGNALS:
     void rowsReordered();
 
 private:
+    // After an addition (`added`: the entry is the list's last): its length
+    // is asked for and, outside an update, the row shown.
+    bool lastAdded(bool added);
     void durationRead(const QString &fullPath, qint64 milliseconds);
     void cellChanged(int row, int column);
     // Drops what is known of the entries of `rows`, before they are removed.

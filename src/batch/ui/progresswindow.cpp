@@ -37,11 +37,6 @@ QLabel *makeLabel(QWidget *parent, const QString &text = {})
     return label;
 }
 
-TElidingLabel *makeElidingLabel(QWidget *parent, Qt::TextElideMode mode = Qt::ElideRight)
-{
-    return new TElidingLabel(parent, mode);
-}
-
 QProgressBar *makeBar(QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -94,10 +89,10 @@ TFormProgress::TFormProgress(QWidget *owner)
     LabelestimatedLabel = makeLabel(PanelStatus, QStringLiteral("Estimated time:"));
     LabelBatchEstimated = makeLabel(PanelStatus);
     // Long names and option lists end in an ellipsis; the whole text is the tool tip.
-    LabelVersion = makeElidingLabel(PanelStatus);
-    LabelWorking = makeElidingLabel(PanelStatus, Qt::ElideMiddle);
-    LabelOutput = makeElidingLabel(PanelStatus);
-    LabelStopWhenDone = makeElidingLabel(PanelStatus);
+    LabelVersion = new TElidingLabel(PanelStatus);
+    LabelWorking = new TElidingLabel(PanelStatus, Qt::ElideMiddle);
+    LabelOutput = new TElidingLabel(PanelStatus);
+    LabelStopWhenDone = new TElidingLabel(PanelStatus);
     LabelStopWhenDone->setAlignment(Qt::AlignCenter);
     CheckBoxDelSource = new QCheckBox(QStringLiteral("&Delete source file after encoding"), PanelStatus);
     CheckBoxShutdown = new QCheckBox(QStringLiteral("Shutdown &computer when done"), PanelStatus);
@@ -467,7 +462,7 @@ void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
     const int shownRows = int(jobs.size());
     for (; m_jobRows < jobs.size(); ++m_jobRows) {
         const int row = m_jobRows;
-        QLabel *name = makeElidingLabel(PanelJobs, Qt::ElideMiddle);
+        QLabel *name = new TElidingLabel(PanelJobs, Qt::ElideMiddle);
         name->setMinimumWidth(120);
         QProgressBar *bar = makeBar(PanelJobs);
         bar->setMaximumHeight(name->sizeHint().height());
