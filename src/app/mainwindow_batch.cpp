@@ -91,6 +91,10 @@ public:
         return CopyTagsUnlessUnsupported(source, output, notice);
     }
     void showError(const QString &message) override { ShowErrorMessage(message); }
+    void fileStatusChanged(const QString &fullPath, const FileRunStatus &status) override
+    {
+        m_window.FileListModel->setStatus(fullPath, status);
+    }
 
 private:
     void listChanged()
@@ -200,8 +204,9 @@ void TFormMain::convert(bool decode)
 void TFormMain::RunBatch(bool decode, const RunPlan &plan)
 {
     FormProgress = new TFormProgress(this);
-    if (!FormProgress->PlacementRestored)
-        CenterOver(FormProgress, this);
+    // Over the window it belongs to, wherever it was last time.
+    CenterOver(FormProgress, this);
+    FitOnScreen(FormProgress);
     FormProgress->setCaption(decode ? S("Decoding in progress") : S("Encoding in progress"));
     FormProgress->LabelStopWhenDone->setText(decode ? S("Stopping decoding when done with current file...")
                                                     : S("Stopping encoding when done with current file..."));
@@ -214,6 +219,8 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
     if (TrayIcon)
         connect(FormProgress, &TFormProgress::progressTitleChanged, TrayIcon,
                 [this](const QString &title) { TrayIcon->setToolTip(S("Kestrix ") + title); });
+    // The list shows this run's states only.
+    FileListModel->clearStatuses();
     m_batch->beginRun(decode, FormProgress, RunJobs(), plan.files, plan.skipped);
     m_batch->startFiles();
 
@@ -241,7 +248,7 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
     if (run.filesFailed > 0 || run.skippedForError() > 0)
         m_exitStatus = 1;
     if (m_options.headless) {
-        for (const QString &line : run.skippedLines())
+        for (const QString &line : run.skippedLines() + run.failedLines())
             PrintMessageLine(line);
         PrintMessageLine(run.shortSummary());
     }
@@ -254,10 +261,13 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
             // is asked, and the log is kept.
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
         } else if (run.hadError) {
-            if (ShowMessageBox(S("At least one error occurred. Do you want to view the log?"),
-                               S("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
+            // Saved first, so that the question can say where it is.
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            if (ShowMessageBox(FailedRunQuestion(run, AppPaths::logFile()), S("Oops, something wasn't as expected!"),
+                               mb::YESNOCANCEL | mb::ICONWARNING)
                 == IDYES) {
                 ::ActionViewLogExecute(this);
+                // Again: the log window may have deleted it.
                 WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
             }
         } else {

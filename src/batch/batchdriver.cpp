@@ -74,6 +74,10 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<B
     m_running = true;
     ++m_generation;
     m_run = std::make_unique<TBatchRun>(decode, std::move(files), m_clock(), std::move(skipped));
+    for (const BatchFile &f : m_run->files())
+        listStatus(f.path(), FileRunStatus::Waiting);
+    for (const SkippedFile &f : m_run->skipped())
+        listStatus(f.path, FileRunStatus::Skipped, f.reason);
     GlobalVars.LogLines = m_run->skippedLines();
     GlobalVars.LogLines.append(removeLeftovers(decode));
     if (!GlobalVars.LogLines.isEmpty())
@@ -167,8 +171,10 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     QString problem = f.source.error;
     if (problem.isEmpty())
         f.temporary = CreateTemporaryBeside(f.output, &problem);
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        f.startProblem = problem;
         f.startError = S("\"%1\" cannot be converted: %2.").arg(f.input, problem);
+    }
 
     if (f.startError.isEmpty()) {
         const QString options = decode ? S(" --decode") : BuildLameCommandLine();
@@ -185,7 +191,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
             f.redirector = job.redirector.get();
             job.sinceOutput.start();
         } catch (const KError &error) {
-            f.startError = error.message();
+            f.startError = f.startProblem = error.message();
         }
     }
     if (!f.started) {
@@ -223,7 +229,11 @@ void TBatchDriver::endRun()
             QStringList block = f->logBlock();
             block << S("The run was stopped before \"%1\" was converted; it is kept as it was.").arg(f->input);
             m_run->addBlock(GlobalVars.LogLines, block);
+            listStatus(f->input, FileRunStatus::Stopped);
         }
+        // The files the run did not get to wait no more.
+        for (qsizetype i = m_run->filesStarted(); i < m_run->filesTotal(); ++i)
+            listStatus(m_run->files().at(i).path(), FileRunStatus::None);
     }
     discardTemporaries();
 }
@@ -344,6 +354,8 @@ void TBatchDriver::fileEnded(Job &job)
         else
             FinishEncodeOutput(f);
     }
+    // From here the list hears of the file's end, not of its last percentage.
+    f.listedPercent = f.percent;
     QString problem = judgeFile(job);
     if (problem.isEmpty())
         problem = CommitOutput(f.temporary, f.output);
@@ -352,7 +364,7 @@ void TBatchDriver::fileEnded(Job &job)
     } else {
         if (f.started)
             f.log(problem);
-        fileFailed(f);
+        fileFailed(f, f.startProblem.isEmpty() ? problem : f.startProblem);
     }
     // The file's last figures, before it leaves the display.
     refreshDisplay();
@@ -384,15 +396,16 @@ void TBatchDriver::fileDone(TFileRun &f)
     }
     m_run->fileEnded(f, true);
     if (m_run->filesDone == m_run->filesTotal() && m_display) {
-        m_display->setBatch(S("Batch=100%"), 1000);
-        m_display->setRemaining(S("Batch done"));
+        m_display->setBatch(S("100%"), 1000);
+        m_display->setRemaining(S("Done"));
         m_host.setRunCaption(S("Encoding finished"));
     }
 }
 
-void TBatchDriver::fileFailed(TFileRun &f)
+void TBatchDriver::fileFailed(TFileRun &f, const QString &reason)
 {
-    m_run->fileEnded(f, false);
+    m_run->fileEnded(f, false, reason);
+    listStatus(f.input, FileRunStatus::Failed, reason);
     DiscardTemporaryOutput(f.temporary);
     f.temporary.clear();
     try {
@@ -422,9 +435,28 @@ void TBatchDriver::afterFile()
     GlobalVars.LogLines.append(m_run->summary(m_clock()));
 }
 
+void TBatchDriver::listStatus(const QString &fullPath, FileRunStatus::State state, const QString &reason, int percent)
+{
+    FileRunStatus status;
+    status.state = state;
+    status.percent = percent;
+    // Reasons are sentences of the log; the list shows them without the full stop.
+    status.reason = reason.endsWith(u'.') ? reason.chopped(1) : reason;
+    m_host.fileStatusChanged(fullPath, status);
+}
+
 void TBatchDriver::refreshDisplay()
 {
-    if (!m_display || !m_run || !m_running)
+    if (!m_run || !m_running)
+        return;
+    for (const auto &job : m_jobs) {
+        TFileRun *f = job->file.get();
+        if (f && f->started && f->percent != f->listedPercent) {
+            f->listedPercent = f->percent;
+            listStatus(f->input, FileRunStatus::Converting, {}, f->percent);
+        }
+    }
+    if (!m_display)
         return;
     ShowRunFigures(*m_display, *m_run, filesInFlight(), m_clock());
     for (const auto &job : m_jobs)

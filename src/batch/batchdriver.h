@@ -2,6 +2,7 @@
 
 #include "batch/audiofilecheck.h"
 #include "batch/batchchecks.h"
+#include "batch/filerun.h"
 #include "batch/outputparser.h"
 
 #include <QDateTime>
@@ -41,6 +42,14 @@ public:
     virtual QString copyTags(const QString &source, const QString &output, QString *notice) = 0;
     // An error the user should see (the list file could not be written).
     virtual void showError(const QString &message) = 0;
+    // Where the listed file `fullPath` stands in the run: waiting, converting
+    // (with its percentage), failed or skipped (with why), stopped with the
+    // run, or nothing more to say (a file the run did not get to).
+    virtual void fileStatusChanged(const QString &fullPath, const FileRunStatus &status)
+    {
+        Q_UNUSED(fullPath);
+        Q_UNUSED(status);
+    }
 };
 
 // The clock a new driver starts with (the system clock); a test may put a
@@ -95,7 +104,8 @@ private:
     // Why the file just ended is not done; empty when it is.
     QString judgeFile(Job &job);
     void fileDone(TFileRun &file);
-    void fileFailed(TFileRun &file);
+    void fileFailed(TFileRun &file, const QString &reason);
+    void listStatus(const QString &fullPath, FileRunStatus::State state, const QString &reason = {}, int percent = 0);
     void afterFile();
     void refreshDisplay();
     void showNewHistogram(TFileRun &file);

@@ -3,6 +3,7 @@
 #include "batch/filerun.h"
 #include "batch/outputparser.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ bool TBatchRun::takeNext(BatchFile &file)
     return true;
 }
 
-void TBatchRun::fileEnded(const TFileRun &file, bool done)
+void TBatchRun::fileEnded(const TFileRun &file, bool done, const QString &reason)
 {
     bytesFinished += file.bytes;
     if (done) {
@@ -33,7 +34,28 @@ void TBatchRun::fileEnded(const TFileRun &file, bool done)
     } else {
         ++filesFailed;
         hadError = true;
+        m_failures.append({file.input, reason});
     }
+}
+
+QStringList TBatchRun::failedLines() const
+{
+    QStringList lines;
+    for (const Failure &f : m_failures)
+        lines << QStringLiteral("Failed \"%1\": %2.").arg(f.path, f.reason);
+    return lines;
+}
+
+QStringList TBatchRun::failureLines(int shown) const
+{
+    QStringList lines;
+    for (const Failure &f : m_failures.mid(0, shown)) {
+        const QString name = QFileInfo(f.path).fileName();
+        lines << (f.reason.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, f.reason));
+    }
+    if (m_failures.size() > shown)
+        lines << QStringLiteral("and %1 more").arg(m_failures.size() - shown);
+    return lines;
 }
 
 void TBatchRun::addBlock(QStringList &log, const QStringList &block)
@@ -101,13 +123,45 @@ TBatchRun::Figures TBatchRun::figures(const std::vector<const TFileRun *> &inFli
     return f;
 }
 
+QString FailedRunQuestion(const TBatchRun &run, const QString &logFile)
+{
+    // Enough names to recognise the run by, few enough for the screen.
+    constexpr int kNamed = 5;
+    const int failed = int(run.failures().size());
+    const QString head = failed == 1 ? QStringLiteral("One file was not converted:")
+                                     : QStringLiteral("%1 files were not converted:").arg(failed);
+    QStringList lines{head, QString()};
+    for (const QString &line : run.failureLines(kNamed))
+        lines << QStringLiteral("    ") + line;
+    lines << QString() << QStringLiteral("The log with the details is saved as \"%1\".").arg(logFile)
+          << QStringLiteral("Do you want to view the log?");
+    return lines.join(u'\n');
+}
+
+QString EncoderTimeText(const QString &encoderTime)
+{
+    // "m:ss" or "h:mm:ss" as the encoder prints it, into the window's one format.
+    const QStringList parts = encoderTime.trimmed().split(u':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return encoderTime;
+    qint64 seconds = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0)
+            return encoderTime;
+        seconds = seconds * 60 + value;
+    }
+    return FormatRunTime(double(seconds) / 86400.0);
+}
+
 void ShowRunFigures(IRunDisplay &d, const TBatchRun &run, const std::vector<const TFileRun *> &files, TDateTime now)
 {
     const TBatchRun::Figures fig = run.figures(files, now);
     d.setElapsed(FormatRunTime(fig.elapsed));
-    // "Batch=100%" and "Batch done" stand once every file is done.
+    // "100%" and "Done" stand once every file is done.
     if (run.filesDone < run.filesTotal()) {
-        d.setBatch(QStringLiteral("Batch=%1%").arg(fig.percent), BarPosition(fig.percent));
+        d.setBatch(QStringLiteral("%1%").arg(fig.percent), BarPosition(fig.percent));
         if (fig.estimated >= 0) {
             if (!run.decode())
                 d.setEstimated(FormatRunTime(fig.estimated));
@@ -125,7 +179,7 @@ void ShowRunFigures(IRunDisplay &d, const TBatchRun &run, const std::vector<cons
     // The bar and remaining time of one file: the oldest in flight; the
     // "Working on" line, banner and format: the newest.
     const TFileRun &oldest = *files.front();
-    d.setStatus(QStringLiteral("Status=%1%").arg(oldest.percent), BarPosition(oldest.percent));
+    d.setStatus(QStringLiteral("%1%").arg(oldest.percent), BarPosition(oldest.percent));
     QString remaining = QStringLiteral("?");
     if (run.decode()) {
         // The decoder gives no time of its own: its pace so far.
@@ -133,7 +187,7 @@ void ShowRunFigures(IRunDisplay &d, const TBatchRun &run, const std::vector<cons
         if (oldest.percent > 0)
             remaining = FormatRunTime(fe * 100.0 / oldest.percent - fe);
     } else if (!oldest.remaining.isEmpty()) {
-        remaining = oldest.remaining;
+        remaining = EncoderTimeText(oldest.remaining);
     }
     d.setStatusRemaining(remaining);
     const TFileRun &newest = *files.back();

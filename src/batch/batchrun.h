@@ -39,8 +39,19 @@ public:
     bool stopWhenDone = false;
     bool hadError = false;
 
-    // A file has ended: its bytes count as processed, whether it was done or not.
-    void fileEnded(const TFileRun &file, bool done);
+    // A file has ended: its bytes count as processed, whether it was done or
+    // not; a file that failed is kept with `reason` in failures.
+    void fileEnded(const TFileRun &file, bool done, const QString &reason = {});
+    struct Failure {
+        QString path;
+        QString reason;
+    };
+    const QList<Failure> &failures() const { return m_failures; }
+    // "Failed \"/m/a.wav\": why.", one line per failed file, for standard error.
+    QStringList failedLines() const;
+    // The failed files for a message: one line each, "a.wav: why", the
+    // first `shown` of them and then "and 3 more".
+    QStringList failureLines(int shown) const;
 
     // Adds a finished file's block to the run's `log`, an empty line before
     // every block but the first.
@@ -67,9 +78,18 @@ private:
     bool m_decode;
     QList<BatchFile> m_files;
     QList<SkippedFile> m_skipped;
+    QList<Failure> m_failures;
     qsizetype m_next = 0;
     bool m_anyBlock = false;
 };
+
+// The question at the end of a run in which files failed: how many, the
+// first few by name with why, where the log was saved, and whether to view it.
+QString FailedRunQuestion(const TBatchRun &run, const QString &logFile);
+
+// A time the encoder printed ("0:07", "1:02:03") as the window shows every
+// time: "h:mm:ss". Text that is no time is returned as it is.
+QString EncoderTimeText(const QString &encoderTime);
 
 // Shows the run's figures on `display`: the batch bar and times, one row per
 // file in flight, the oldest file's bar and remaining time, the newest file's

@@ -10,6 +10,15 @@
 
 class TRedirector;
 
+// Where a listed file stands in a run, as the file list's status column
+// shows it. A file that is done leaves the list, so it needs no state.
+struct FileRunStatus {
+    enum State { None, Waiting, Converting, Failed, Skipped, Stopped };
+    State state = None;
+    int percent = 0;  // while converting
+    QString reason;   // why it failed or was skipped
+};
+
 // One file in flight: what is converted and where to, the encoder's output as
 // the parser has read it so far, the figures the display shows for it, and
 // the file's own block of the log. Several of these run at once, one per
@@ -32,7 +41,8 @@ public:
     TRedirector *redirector = nullptr; // the job's child runner while the encoder runs
     bool started = false;   // the encoder was started
     bool silenced = false;  // stopped for printing nothing too long
-    QString startError;     // why it could not be converted at all
+    QString startError;     // why it could not be converted at all, for the log
+    QString startProblem;   // the same, short, for the file list
     TDateTime startTime = 0;
 
     // The encoder's output as read so far.
@@ -53,6 +63,7 @@ public:
     QString outputFormat;  // "Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III ..."
     qint32 percent = 0;    // 0..100
     QString remaining;     // the file's remaining time as the encoder or the decoder's pace gives it
+    int listedPercent = -1; // the percentage the file list was last given
 
     // The file's block of the log, written to the run's log whole when the
     // file ends. The first lines are kept; past them only the last few, with

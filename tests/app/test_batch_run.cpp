@@ -8,7 +8,9 @@
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/progresswindow.h"
 #include "settings/apppaths.h"
+#include "settings/settingsfiles.h"
 #include "settings/mp3settings.h"
+#include "settings/utilfuncs.h"
 #include "support/lamefixtures.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
@@ -211,11 +213,19 @@ protected:
     {
         return S("There were unexpected LAME messages for %1 files, please check log for error messages.").arg(n);
     }
-    // The end-of-run question after a run with a failed file, answered No.
-    void expectLogQuestion()
+    // The end-of-run question after a run with failed files, answered No:
+    // it names the files and where the log is.
+    void expectLogQuestion(const QStringList &failed)
     {
         ASSERT_FALSE(questions.messageBoxes.isEmpty());
-        EXPECT_EQ(questions.messageBoxes.last().text, S("At least one error occurred. Do you want to view the log?"));
+        const QString text = questions.messageBoxes.last().text;
+        const QString head = failed.size() == 1 ? S("One file was not converted:")
+                                                : S("%1 files were not converted:").arg(failed.size());
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        for (const QString &file : failed)
+            EXPECT_TRUE(text.contains(S("    ") + QFileInfo(file).fileName() + S(": "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("\"%1\"").arg(AppPaths::logFile()))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(S("Do you want to view the log?"))) << text.toStdString();
     }
 
     ProgramDir program;
@@ -252,9 +262,16 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_EQ(listed(), QStringList{b});
     EXPECT_EQ(readAll(AppPaths::listFile()), (b + S("\r\n")).toUtf8());
     expectLogEnd("Encoded", 2, oneFailed());
-    expectLogQuestion();
-    // Declining the log leaves the file as it was.
-    EXPECT_EQ(readAll(AppPaths::logFile()), logBefore);
+    expectLogQuestion({b});
+    EXPECT_TRUE(questions.messageBoxes.last().text.contains(S("b.wav: the file is empty")))
+        << questions.messageBoxes.last().text.toStdString();
+    // The log was saved before the question, which says where: declining to view it keeps it.
+    EXPECT_NE(readAll(AppPaths::logFile()), logBefore);
+    EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
+    // The failed row says why in the list.
+    EXPECT_EQ(window->FileListModel->data(window->FileListModel->index(0, TFileListModel::ColStatus), Qt::DisplayRole),
+              window->FileListModel->statusText(window->FileListModel->status(0)));
+    EXPECT_TRUE(TFileListModel::statusText(window->FileListModel->status(0)).startsWith(S("Failed: ")));
     expectPlayable(mp3Of(a));
     expectPlayable(mp3Of(c));
     EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
@@ -267,6 +284,58 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     // The empty file is refused before the encoder runs, with its name.
     EXPECT_EQ(GlobalVars.LogLines.filter(S("Command: ")).size(), 2);
     EXPECT_EQ(GlobalVars.LogLines.filter(b).size(), 1);
+}
+
+// During a run the list says where each file stands; the progress window
+// opens over the main window, wherever it was last time.
+TEST_F(BatchRun, TheListFollowsTheRunAndTheProgressWindowOpensOverTheMainWindow)
+{
+    for (const auto &[key, value] : {std::pair{"x", 0}, {"y", 0}, {"width", 500}, {"height", 600}})
+        WriteIniInteger(S("ProgressForm"), S(key), value);
+    window->setGeometry(300, 200, 760, 520);
+    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
+    window->AddFiles({a, b});
+    TFileListModel &model = *window->FileListModel;
+    const auto state = [&](const QString &file) {
+        return model.data(model.index(int(model.list().indexOf(file)), TFileListModel::ColStatus), Qt::DisplayRole)
+            .toString();
+    };
+    QString during, waiting;
+    QPoint offset;
+    int width = 0;
+    whileRunning([&](TFormProgress &progress) {
+        const FileRunStatus s = model.status(int(model.list().indexOf(a)));
+        if (s.state != FileRunStatus::Converting || s.percent < 1)
+            return false;
+        during = state(a);
+        waiting = state(b);
+        offset = progress.frameGeometry().center() - window->frameGeometry().center();
+        width = progress.width();
+        questions.answerCustom(mrYes); // "Stop now"
+        progress.close();
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_TRUE(QRegularExpression(S("^Converting \\d+%$")).match(during).hasMatch()) << during.toStdString();
+    EXPECT_EQ(waiting, S("Waiting"));
+    // Within the window frame's few pixels, which are not known before it is shown.
+    EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << "," << offset.y();
+    EXPECT_EQ(width, 500) << "the width the user gave it comes back";
+    // Stopped in the middle; the other file waits no more.
+    EXPECT_EQ(state(a), S("Stopped"));
+    EXPECT_EQ(state(b), QString());
+    // The next run starts from a clean column.
+    questions.answerCustom(mrYes);
+    whileRunning([&](TFormProgress &progress) {
+        if (!converting(a))
+            return false;
+        EXPECT_EQ(state(b), S("Waiting"));
+        progress.close();
+        return true;
+    });
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+    EXPECT_EQ(state(a), S("Stopped"));
 }
 
 // Programs that are not the encoder, and encoder paths that cannot run at all.
@@ -327,7 +396,7 @@ TEST_F(BatchRun, EncoderThatIsNotLameFailsEveryFileOrIsRefused)
         } else {
             EXPECT_TRUE(shown.closed);
             expectLogEnd("Encoded", 0, manyFailed(2));
-            expectLogQuestion();
+            expectLogQuestion(listed());
         }
     }
     GlobalVars.Encoder = S("/usr/bin/lame");
@@ -506,7 +575,7 @@ TEST_F(BatchRun, DecodeRunConvertsGoodFilesAndKeepsBadOnes)
 
     EXPECT_EQ(listed(), QStringList({random, empty}));
     expectLogEnd("Decoded", 2, manyFailed(2));
-    expectLogQuestion();
+    expectLogQuestion({random, empty});
     for (const QString &f : {good1, good2}) {
         const ProgramRun info = RunProgram(S("soxi"), {S("-D"), wavOf(f)});
         EXPECT_EQ(info.exitCode, 0) << info.output.constData();
@@ -569,7 +638,8 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     // The last record of the last file is shown, whatever the pace held back.
     EXPECT_EQ(shown.statusBar, shown.statusMax);
     EXPECT_TRUE(shown.status.contains(S("100%"))) << shown.status.toStdString();
-    EXPECT_EQ(shown.batch, S("Batch=100%"));
+    EXPECT_EQ(shown.batch, S("100%"));
+    EXPECT_EQ(shown.remaining, S("Done"));
     EXPECT_NE(shown.elapsed, S("0:00:00"));
     EXPECT_FALSE(shown.elapsed.isEmpty());
     // The display moved while the long file ran, several times a second.
@@ -873,7 +943,8 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
     ASSERT_EQ(questions.messageBoxes.size(), 2);
     EXPECT_EQ(questions.messageBoxes[0].text, S("Stop the run and quit?"));
     EXPECT_EQ(listed(), QStringList({a, b}));
-    EXPECT_FALSE(window->BatchDriver().anyActive());
+    // The kill was sent; its end notice arrives from the reader when it comes.
+    EXPECT_TRUE(waitFor([&] { return !window->BatchDriver().anyActive(); }, 5000));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
     EXPECT_TRUE(readAll(AppPaths::logFile()).contains("The run was stopped before"));

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -189,11 +190,17 @@ TEST_P(Contrast, MainWindowToolButtonsHeadersTabsAndStatusPanels)
 
     // Column headers: each caption on its section.
     const QHeaderView *header = w.ListViewFiles->header();
-    const QImage headers = shotOf(w.ListViewFiles);
+    QImage headers = shotOf(w.ListViewFiles);
     for (int i = 0; i < header->count(); ++i) {
         const QString caption = w.FileListModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int x = header->sectionViewportPosition(i);
+        int x = header->sectionViewportPosition(i);
         const int width = std::min(header->sectionSize(i) - 6, header->fontMetrics().horizontalAdvance(caption) + 6);
+        if (x < 0 || x + width + 2 > header->viewport()->width()) {
+            // Beyond the list's width: scrolled into view first.
+            w.ListViewFiles->horizontalScrollBar()->setValue(header->sectionPosition(i));
+            headers = shotOf(w.ListViewFiles);
+            x = header->sectionViewportPosition(i);
+        }
         EXPECT_GE(inkContrast(headers, inWindow(header->viewport(), QRect(x + 2, 3, width, header->height() - 6))),
                   Needed)
             << skin() << ": header " << caption.toStdString();

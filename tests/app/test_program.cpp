@@ -353,6 +353,8 @@ TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        // A failed file is named with why.
+        EXPECT_EQ(err.contains(QStringLiteral("Failed \"%1/broken.wav\": ").arg(music)), c.broken) << err.toStdString();
         if (c.exitCode == 2)
             continue;
         // The log is kept also when files failed: nobody was there to be asked.

@@ -123,7 +123,14 @@ void onLogWindow(QStringList *shown, const std::function<void(TFormLog &)> &act 
     timer->start(2);
 }
 
-const QString ErrorQuestion = S("At least one error occurred. Do you want to view the log?");
+// The question after a run in which bad.wav alone failed: it names the
+// file and why, and where the log was saved.
+QString errorQuestion()
+{
+    return S("One file was not converted:\n\n    bad.wav: it is not a WAV file (no RIFF/WAVE header)\n\n"
+             "The log with the details is saved as \"%1\".\nDo you want to view the log?")
+        .arg(AppPaths::logFile());
+}
 
 TEST_F(RunEnd, LogDeletedInTheLogWindowLeavesAnEmptyLogFile)
 {
@@ -147,7 +154,7 @@ TEST_F(RunEnd, LogDeletedInTheLogWindowLeavesAnEmptyLogFile)
     window->ActionEncodeExecute();
 
     ASSERT_EQ(questions.messageBoxes.size(), 1);
-    EXPECT_EQ(questions.messageBoxes[0].text, ErrorQuestion);
+    EXPECT_EQ(questions.messageBoxes[0].text, errorQuestion());
     ASSERT_EQ(questions.customMessages.size(), 1);
     EXPECT_EQ(questions.customMessages[0].text, S("Really delete log file?"));
     // The window showed this run's log, with the failed file in it.
@@ -162,25 +169,20 @@ TEST_F(RunEnd, LogDeletedInTheLogWindowLeavesAnEmptyLogFile)
     EXPECT_FALSE(window->FormProgress);
 }
 
-TEST_F(RunEnd, AnsweringNoKeepsTheLogFileAndLastLogShowsTheRun)
+TEST_F(RunEnd, AnsweringNoKeepsTheRunsLogFileAndLastLogShowsTheRun)
 {
     WriteTextLines(AppPaths::logFile(), {S("earlier run")});
-    QFile earlier(AppPaths::logFile());
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    const QByteArray before = earlier.readAll();
-    earlier.close();
-    ASSERT_FALSE(before.isEmpty());
     const QString bad = broken(S("bad.wav"));
 
     questions.answerMessageBox(IDNO);
     window->ActionEncodeExecute();
 
     ASSERT_EQ(questions.messageBoxes.size(), 1);
-    EXPECT_EQ(questions.messageBoxes[0].text, ErrorQuestion);
-    QFile log(AppPaths::logFile());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll(), before);
+    EXPECT_EQ(questions.messageBoxes[0].text, errorQuestion());
+    // Saved before the question, which names it: there whatever the answer.
+    EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
     EXPECT_TRUE(logText().contains(QFileInfo(bad).fileName()));
+    EXPECT_FALSE(logText().contains(S("earlier run")));
 
     // "Last &Log" shows the run's log.
     ASSERT_TRUE(window->ActionViewLog->isEnabled());
@@ -388,7 +390,7 @@ TEST_F(RunEndShutdown, AFailedFileOffersNoShutdown)
     questions.answerMessageBox(IDNO);
     run(Countdown::RunOut);
     ASSERT_EQ(questions.messageBoxes.size(), 1);
-    EXPECT_EQ(questions.messageBoxes[0].text, ErrorQuestion);
+    EXPECT_EQ(questions.messageBoxes[0].text, errorQuestion());
     EXPECT_TRUE(heldDuringRun);
     EXPECT_FALSE(countdownSeen);
     EXPECT_EQ(logind.takeCalls(), QStringList{Inhibit});

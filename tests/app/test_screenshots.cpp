@@ -9,9 +9,14 @@
 #include "app/mainwindow.h"
 #include "app/nowplayingstrip.h"
 #include "app/selectskinform.h"
+#include "app/widgetquestions.h"
+#include "batch/batchdriver.h"
+#include "batch/filerun.h"
 #include "batch/infofile.h"
+#include "batch/redirector.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
+#include "batch/ui/progresswindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "cd/ui/mediaplayers.h"
 #include "settings/apppaths.h"
@@ -27,12 +32,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -121,6 +131,71 @@ QStringList failedRunLog()
     };
 }
 
+// Calls `act` with the modal dialog of type T once it is open.
+template <class T> void onModal(const std::function<void(T &)> &act)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start(20);
+}
+
+// An encode run of the list with a damaged file on top: the list and the
+// progress window (with and without its histogram) while the long file is
+// a third done, the question at the end that names the failed file, and the
+// list after the run. The encoder is held still while the pictures are taken.
+void shootRun(TFormMain &w, ProgramDir &dir, ScriptedQuestions &questions, Shooter &shoot, const QString &longFile)
+{
+    GlobalVars.Encoder = S("/usr/bin/lame");
+    GlobalVars.Jobs = 1;
+    GlobalVars.EncoderTimeout = 0;
+    MP3Settings.VbrEnabled = true;
+    MP3Settings.VbrQuality = 2;
+    const QString damaged = dir.write(S("Interlude (damaged).wav"), QByteArray("no sound in here\n").repeated(40));
+    w.AddFiles({damaged});
+    w.FileListModel->moveRowsBefore({int(w.FileListModel->list().indexOf(damaged))}, 0);
+
+    bool shot = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TFormProgress *progress = w.FormProgress;
+        const std::vector<const TFileRun *> files = w.BatchDriver().filesInFlight();
+        if (shot || !progress || files.empty() || files.front()->input != longFile || files.front()->percent < 30
+            || !progress->ButtonHistogram->isEnabled())
+            return;
+        shot = true;
+        poll.stop();
+        const auto child = pid_t(files.front()->redirector->ProcessInfo().processId);
+        ::kill(child, SIGSTOP);
+        // The list as the run shows it; hiding the window does not end the run.
+        progress->hide();
+        shoot.take(&w, S("main-running"));
+        progress->show();
+        shoot.take(progress, S("progress"));
+        progress->ButtonHistogram->click();
+        shoot.take(progress, S("progress-histogram"));
+        progress->ButtonHistogram->click();
+        ::kill(child, SIGCONT);
+    });
+    poll.start(10);
+    questions.answerMessageBoxWith([&](const MessageBoxRequest &request) {
+        onModal<QMessageBox>([&](QMessageBox &box) {
+            shoot.take(&box, S("run-failed"));
+            box.button(QMessageBox::No)->click();
+        });
+        return WidgetQuestions(&w).messageBox(request);
+    });
+    w.ActionEncodeExecute();
+    EXPECT_TRUE(shot) << "the run ended before its pictures were taken";
+    shoot.take(&w, S("main-after-run"));
+}
+
 TEST(Screenshots, EveryWindowInEverySkin)
 {
     const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR");
@@ -156,6 +231,8 @@ TEST(Screenshots, EveryWindowInEverySkin)
         w.SetStatusText(1, S("3 files"));
         shoot.take(&w, S("main"));
         w.ToolButtonStopClick();
+
+        shootRun(w, dir, questions, shoot, played);
 
         // The log of a run with failed files.
         LoadInfoFile(dir.file(S("kestrix.dat")));

@@ -91,7 +91,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     QStringList columns;
     for (int c = 0; c < w.FileListModel->columnCount(); ++c)
         columns << w.FileListModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    EXPECT_EQ(columns, (QStringList{"File Name", "File Location", "File Size (Byte)", "Time", "File Size"}));
+    EXPECT_EQ(columns, (QStringList{"File Name", "File Location", "File Size (Byte)", "Time", "File Size", "Duration",
+                                    "Status"}));
     EXPECT_TRUE(w.ListViewFiles->header()->sectionsMovable());
 
     struct ActionSpec {

@@ -62,6 +62,12 @@ public:
         return CopyTagsUnlessUnsupported(source, output, notice);
     }
     void showError(const QString &message) override { errors << message; }
+    // Every state each file was given, in order.
+    QHash<QString, QList<FileRunStatus>> statuses;
+    void fileStatusChanged(const QString &fullPath, const FileRunStatus &status) override
+    {
+        statuses[fullPath] << status;
+    }
 
     QStringList paths() const
     {
@@ -128,6 +134,7 @@ protected:
     void list(const QStringList &paths)
     {
         host.list.clear();
+        host.statuses.clear();
         for (const QString &p : paths) {
             const QFileInfo fi(p);
             host.list.append({fi.absolutePath() + u'/', fi.fileName(), fi.size()});
@@ -213,17 +220,18 @@ TEST_F(BatchEngine, EveryEndingWithOneAndTwoJobs)
     MP3Settings.DeleteSource = true;
     struct Ending {
         const char *name;
-        const char *says; // in the file's log block
+        const char *says;   // in the file's log block
+        const char *listed; // the start of the file list's "Failed: ..." reason; null when done
     };
     const Ending endings[] = {
-        {"good1.wav", "Encoded "},
-        {"exit255.wav", "The encoder ended with exit code 255."},
-        {"signal.wav", "The encoder was stopped by signal 9."},
-        {"unexpected.wav", "^^^ Error Line! ^^^"},
-        {"cut.wav", "The encoder stopped before the end of the file."},
-        {"empty.wav", "The output is not usable: "},
-        {"short.wav", "The output is not complete: "},
-        {"good2.wav", "Encoded "},
+        {"good1.wav", "Encoded ", nullptr},
+        {"exit255.wav", "The encoder ended with exit code 255.", "The encoder ended with exit code 255"},
+        {"signal.wav", "The encoder was stopped by signal 9.", "The encoder was stopped by signal 9"},
+        {"unexpected.wav", "^^^ Error Line! ^^^", "The encoder printed an unexpected message"},
+        {"cut.wav", "The encoder stopped before the end of the file.", "The encoder stopped before the end of the file"},
+        {"empty.wav", "The output is not usable: ", "The output is not usable: "},
+        {"short.wav", "The output is not complete: ", "The output is not complete: "},
+        {"good2.wav", "Encoded ", nullptr},
     };
     for (int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
@@ -266,6 +274,34 @@ TEST_F(BatchEngine, EveryEndingWithOneAndTwoJobs)
             }
         }
         EXPECT_EQ(seen.size(), 8);
+
+        // The file list was told each file's road: waiting, converting with a
+        // percentage that only grows, and failed with why; a file that is
+        // done leaves the list with its last percentage.
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(endings[i].name);
+            const QList<FileRunStatus> road = host.statuses.value(paths[i]);
+            ASSERT_GE(road.size(), 2);
+            EXPECT_EQ(road.first().state, FileRunStatus::Waiting);
+            int percent = -1;
+            for (const FileRunStatus &step : road.mid(1, road.size() - (endings[i].listed ? 2 : 1))) {
+                EXPECT_EQ(step.state, FileRunStatus::Converting);
+                EXPECT_GE(step.percent, percent);
+                percent = step.percent;
+            }
+            EXPECT_GE(percent, 0) << "converting was shown";
+            if (endings[i].listed) {
+                EXPECT_EQ(road.last().state, FileRunStatus::Failed);
+                EXPECT_TRUE(road.last().reason.startsWith(S(endings[i].listed))) << road.last().reason.toStdString();
+                EXPECT_FALSE(road.last().reason.endsWith(u'.')) << road.last().reason.toStdString();
+            } else {
+                EXPECT_EQ(road.last().state, FileRunStatus::Converting);
+            }
+        }
+        // The run keeps the failed files with their reasons, in the order they failed.
+        ASSERT_EQ(driver->run()->failures().size(), 6);
+        for (const TBatchRun::Failure &f : driver->run()->failures())
+            EXPECT_TRUE(failed.contains(f.path)) << f.path.toStdString();
         EXPECT_EQ(GlobalVars.LogLines.last(),
                   S("There were unexpected LAME messages for 6 files, please check log for error messages."));
         for (const QString &f : paths) {
@@ -367,8 +403,12 @@ TEST_F(BatchEngine, StopNowAndWhenDoneWithTwoJobs)
     const QStringList paths = {tone(S("long1.wav"), 120), tone(S("long2.wav"), 120), tone(S("short.wav"), 0.3)};
     list(paths);
     driver = std::make_unique<TBatchDriver>(host);
-    driver->beginRun(false, &display, 2, host.list);
+    const QString kept = S("/m/kept.wav");
+    driver->beginRun(false, &display, 2, host.list, {{kept, S("its output \"/m/kept.mp3\" exists and is kept"), false}});
     driver->startFiles();
+    ASSERT_EQ(host.statuses.value(kept).size(), 1);
+    EXPECT_EQ(host.statuses.value(kept)[0].state, FileRunStatus::Skipped);
+    EXPECT_EQ(host.statuses.value(kept)[0].reason, S("its output \"/m/kept.mp3\" exists and is kept"));
     QList<qint64> children;
     ASSERT_TRUE(waitFor([&] {
         const auto files = driver->filesInFlight();
@@ -383,6 +423,10 @@ TEST_F(BatchEngine, StopNowAndWhenDoneWithTwoJobs)
         EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(child), 0) != 0; }, 5000)) << child;
     EXPECT_FALSE(driver->anyActive());
     EXPECT_EQ(host.paths(), paths);
+    // Stopped in the middle, or never started: the list says so, or nothing.
+    EXPECT_EQ(host.statuses.value(paths[0]).last().state, FileRunStatus::Stopped);
+    EXPECT_EQ(host.statuses.value(paths[1]).last().state, FileRunStatus::Stopped);
+    EXPECT_EQ(host.statuses.value(paths[2]).last().state, FileRunStatus::None);
     for (const QString &p : paths)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
@@ -397,6 +441,7 @@ TEST_F(BatchEngine, StopNowAndWhenDoneWithTwoJobs)
             d.setStopWhenDone(true);
     });
     EXPECT_EQ(host.paths(), QStringList{shorter[2]});
+    EXPECT_EQ(host.statuses.value(shorter[2]).last().state, FileRunStatus::None) << "it waits no more";
     EXPECT_FALSE(QFileInfo::exists(shorter[0]));
     EXPECT_FALSE(QFileInfo::exists(shorter[1]));
     EXPECT_FALSE(QFileInfo::exists(S("three.mp3")));
@@ -433,6 +478,50 @@ TEST(BatchRunFigures, BatchPercentEstimateAndSummary)
     TBatchRun empty(true, {{S("/m/"), S("z.mp3"), 0}}, 1.0);
     EXPECT_EQ(empty.figures({}, 2.0).percent, 0) << "no division by an empty total";
     EXPECT_LT(empty.figures({}, 2.0).estimated, 0);
+}
+
+// The question after a run with failures names the first five files with
+// why, counts the rest, and says where the log is.
+TEST(BatchRunFigures, TheFailureQuestionNamesTheFailedFiles)
+{
+    const QString log = S("/home/u/.local/share/kestrix/kestrix.log");
+    for (const int failed : {1, 5, 7}) {
+        SCOPED_TRACE(failed);
+        QList<BatchFile> files;
+        for (int i = 1; i <= failed; ++i)
+            files.append({S("/m/"), S("f%1.wav").arg(i), 10});
+        TBatchRun run(false, files, 1.0);
+        BatchFile f;
+        while (run.takeNext(f)) {
+            TFileRun file;
+            file.input = f.path();
+            run.fileEnded(file, false, f.name == S("f2.wav") ? QString() : S("why ") + f.name);
+        }
+        const QStringList lines = FailedRunQuestion(run, log).split(u'\n');
+        EXPECT_EQ(lines.first(), failed == 1 ? S("One file was not converted:") : S("%1 files were not converted:").arg(failed));
+        EXPECT_EQ(lines.at(2), S("    f1.wav: why f1.wav"));
+        if (failed > 1) {
+            EXPECT_EQ(lines.at(3), S("    f2.wav")) << "no reason, no colon";
+        }
+        EXPECT_EQ(lines.filter(S(".wav")).size(), std::min(failed, 5));
+        EXPECT_EQ(lines.contains(S("    and 2 more")), failed == 7);
+        EXPECT_EQ(lines.at(lines.size() - 2), S("The log with the details is saved as \"%1\".").arg(log));
+        EXPECT_EQ(lines.last(), S("Do you want to view the log?"));
+        // Standard error names them all, with their folders.
+        EXPECT_EQ(run.failedLines().size(), failed);
+        EXPECT_EQ(run.failedLines().first(), S("Failed \"/m/f1.wav\": why f1.wav."));
+    }
+}
+
+// The encoder's times come in the window's one format.
+TEST(BatchRunFigures, EncoderTimesInTheWindowsFormat)
+{
+    const struct {
+        const char *printed, *shown;
+    } cases[] = {{"0:07", "0:00:07"}, {" 12:34 ", "0:12:34"}, {"1:02:03", "1:02:03"}, {"0:00", "0:00:00"},
+                 {"?", "?"}, {"", ""}, {"1:x", "1:x"}, {"1:2:3:4", "1:2:3:4"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(EncoderTimeText(S(c.printed)), S(c.shown)) << c.printed;
 }
 
 // What a crash or kill -9 left beside the outputs is removed when the next

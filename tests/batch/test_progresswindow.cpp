@@ -2,10 +2,12 @@
 #include "batch/filerun.h"
 #include "batch/infofile.h"
 #include "batch/outputparser.h"
+#include "batch/ui/elidinglabel.h"
 #include "batch/ui/progresswindow.h"
 #include "settings/apppaths.h"
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
+#include "settings/settingsfiles.h"
 #include "support/lamefixtures.h"
 #include "support/programdir.h"
 #include "support/scriptedquestions.h"
@@ -13,12 +15,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -48,8 +52,10 @@ TEST_F(ProgressWindow, OpensInItsStartState)
     for (const bool deleteSource : {false, true}) {
         MP3Settings.DeleteSource = deleteSource;
         TFormProgress f(&owner);
-        EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=0%"));
-        EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=0%"));
+        EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("0%"));
+        EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("0%"));
+        EXPECT_EQ(f.LabelStatusCaption->text(), QStringLiteral("Current file:"));
+        EXPECT_EQ(f.LabelBatchCaption->text(), QStringLiteral("All files:"));
         EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 0 of 0: \"\""));
         EXPECT_EQ(f.LabelOutput->text(), QStringLiteral("Outputformat: "));
         for (QLabel *l : {f.LabelStatusRemaining, f.LabelBatchRemaining, f.LabelBatchElapsed, f.LabelBatchEstimated, f.LabelVersion})
@@ -103,6 +109,22 @@ TEST_F(ProgressWindow, HistogramPanelTogglesAndTheStatusPanelKeepsItsWidth)
     EXPECT_EQ(f.width(), narrow);
 }
 
+// A histogram wider than the screen has room for: the window stays on the
+// screen, and the status panel keeps its width.
+TEST_F(ProgressWindow, TheHistogramPanelKeepsTheWindowOnTheScreen)
+{
+    const QRect area = owner.screen()->availableGeometry();
+    WriteIniInteger(QStringLiteral("ProgressForm"), QStringLiteral("PanelHistogramWidth"), area.width() * 2);
+    TFormProgress f(&owner);
+    f.show();
+    f.histogramComplete({QStringLiteral(" 32 [  1] *")});
+    f.ButtonHistogram->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().width() << " on " << area.width();
+    EXPECT_GE(f.PanelStatus->width(), TFormProgress::StatusPanelWidth);
+    EXPECT_FALSE(f.PanelHistogram->isHidden());
+}
+
 TEST_F(ProgressWindow, SettingsAreStoredAndRestored)
 {
     {
@@ -121,10 +143,11 @@ TEST_F(ProgressWindow, SettingsAreStoredAndRestored)
     EXPECT_NEAR(stored, 300, 10);
     EXPECT_GT(ini().readInteger(QStringLiteral("ProgressForm"), QStringLiteral("width"), 0), 700);
 
+    // The width comes back; the place is the owner's to choose.
     TFormProgress again(&owner);
+    EXPECT_EQ(again.width(), ini().readInteger(QStringLiteral("ProgressForm"), QStringLiteral("width"), 0));
     again.show();
     QApplication::processEvents();
-    EXPECT_TRUE(again.PlacementRestored);
     EXPECT_EQ(again.ButtonHistogram->text(), QStringLiteral("Hide &histogram"));
     EXPECT_FALSE(again.PanelHistogram->isHidden());
     EXPECT_NEAR(again.PanelHistogram->width(), stored, 10);
@@ -288,13 +311,15 @@ TEST_F(ProgressWindow, ShowsARealEncode)
     EXPECT_TRUE(f.LabelVersion->text().startsWith(QStringLiteral("LAME 3.100")));
     EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 1 of 2: \"a & b.wav\""));
     EXPECT_TRUE(f.LabelOutput->text().startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo")));
-    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=100%"));
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("100%"));
     EXPECT_EQ(f.ProgressBarStatus->value(), 1000);
-    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=50%"));
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("50%"));
     EXPECT_EQ(f.ProgressBarBatch->value(), 500);
     EXPECT_EQ(f.LabelBatchElapsed->text(), QStringLiteral("0:01:00"));
     EXPECT_EQ(f.LabelBatchEstimated->text(), QStringLiteral("0:02:00"));
     EXPECT_EQ(f.LabelBatchRemaining->text(), QStringLiteral("0:01:00"));
+    // The encoder's own "0:00" comes in the window's one format too.
+    EXPECT_EQ(f.LabelStatusRemaining->text(), QStringLiteral("0:00:00"));
     EXPECT_TRUE(f.ButtonHistogram->isEnabled());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("[50%] 1 of 2 - Encoding in progress"));
     // One encoder: its bar above says it all, no rows.
@@ -328,13 +353,94 @@ TEST_F(ProgressWindow, ShowsARowPerFileInFlight)
     EXPECT_EQ(bars[0]->value(), 500);
     EXPECT_EQ(bars[1]->value(), 100);
     // 500 + 300 of 4000 bytes.
-    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=20%"));
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("20%"));
     EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 2 of 2: \"two.mp3\""));
     // The oldest file's figures, at its own pace: half done in 10 s.
-    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=50%"));
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("50%"));
     EXPECT_EQ(f.LabelStatusRemaining->text(), QStringLiteral("0:00:10"));
     ShowRunFigures(f, run, {&two}, 1.0 + 20.0 / 86400);
     EXPECT_TRUE(f.PanelJobs->isHidden());
+}
+
+// Names and option lists longer than the window end in an ellipsis, the
+// whole text in the tool tip; the window does not grow for them.
+TEST_F(ProgressWindow, LongTextsEndInAnEllipsisWithTheWholeTextAsToolTip)
+{
+    TFormProgress f(&owner);
+    f.show();
+    QApplication::processEvents();
+    const int width = f.width();
+    const QString format = QStringLiteral("Outputformat: 44.1 kHz j-stereo MPEG-1 Layer III (11x) 128 kbps qval=3 "
+                                          "with a few more words than the window has room for");
+    const QString working = QStringLiteral("Working on file 1 of 2: \"%1 - the end.wav\"").arg(QString(80, u'x'));
+    f.setOutput(format);
+    f.setWorking(working);
+    f.setVersion(QStringLiteral("LAME 3.100"));
+    QApplication::processEvents();
+    EXPECT_EQ(f.width(), width);
+
+    auto *output = qobject_cast<TElidingLabel *>(f.LabelOutput);
+    auto *name = qobject_cast<TElidingLabel *>(f.LabelWorking);
+    auto *version = qobject_cast<TElidingLabel *>(f.LabelVersion);
+    ASSERT_TRUE(output && name && version);
+    EXPECT_EQ(output->text(), format);
+    EXPECT_TRUE(output->isElided());
+    EXPECT_TRUE(output->shownText().endsWith(QChar(0x2026))) << output->shownText().toStdString();
+    EXPECT_LE(output->fontMetrics().horizontalAdvance(output->shownText()), output->contentsRect().width());
+    // A name keeps its start and its end.
+    EXPECT_TRUE(name->shownText().startsWith(QStringLiteral("Working on file 1 of 2"))) << name->shownText().toStdString();
+    EXPECT_TRUE(name->shownText().endsWith(QStringLiteral("the end.wav\""))) << name->shownText().toStdString();
+    EXPECT_TRUE(name->shownText().contains(QChar(0x2026)));
+    EXPECT_FALSE(version->isElided());
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), output->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(output, &help);
+    EXPECT_EQ(QToolTip::text(), format);
+    QToolTip::hideText();
+
+    // Room enough: the whole text.
+    f.resize(2000, f.height());
+    QApplication::processEvents();
+    EXPECT_FALSE(output->isElided());
+    EXPECT_EQ(output->shownText(), format);
+}
+
+// The window is as tall as its contents: no empty band above the check
+// boxes; rows of files in flight make it taller, and it shrinks back.
+TEST_F(ProgressWindow, FitsItsContentsAndGrowsForRowsOfJobs)
+{
+    TFormProgress f(&owner);
+    f.show();
+    QApplication::processEvents();
+    const int start = f.height();
+    const auto bottom = [&f](QWidget *w) { return w->mapTo(&f, QPoint(0, w->height())).y(); };
+    const auto top = [&f](QWidget *w) { return w->mapTo(&f, QPoint(0, 0)).y(); };
+    EXPECT_LE(top(f.CheckBoxDelSource) - bottom(f.LabelOutput), 2 * f.LabelOutput->height());
+    EXPECT_LE(bottom(f.ButtonCancel), start) << "the buttons are in the window";
+    // The bars take the width; their percentages need little.
+    for (QLabel *percent : {f.LabelStatus, f.LabelBatch})
+        EXPECT_LT(percent->width(), 2 * percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+
+    TBatchRun run(false, {{QStringLiteral("/m/"), QStringLiteral("1.wav"), 100}, {QStringLiteral("/m/"), QStringLiteral("2.wav"), 100},
+                          {QStringLiteral("/m/"), QStringLiteral("3.wav"), 100}}, 1.0);
+    TFileRun files[3];
+    std::vector<const TFileRun *> inFlight;
+    for (int i = 0; i < 3; ++i) {
+        files[i].name = QStringLiteral("%1.wav").arg(i + 1);
+        files[i].ordinal = i + 1;
+        inFlight.push_back(&files[i]);
+    }
+    ShowRunFigures(f, run, inFlight, 1.0);
+    QApplication::processEvents();
+    EXPECT_GT(f.height(), start);
+    const QList<QProgressBar *> bars = f.PanelJobs->findChildren<QProgressBar *>();
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_LE(bottom(bars.last()), top(f.LabelOutput));
+    EXPECT_LE(bottom(f.LabelOutput), top(f.CheckBoxDelSource));
+
+    ShowRunFigures(f, run, {&files[2]}, 1.0);
+    QApplication::processEvents();
+    EXPECT_EQ(f.height(), start);
 }
 
 } // namespace

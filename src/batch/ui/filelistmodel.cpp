@@ -1,5 +1,8 @@
 #include "batch/ui/filelistmodel.h"
 
+#include "batch/outputparser.h"
+#include "batch/ui/durationreader.h"
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,8 +16,12 @@ const char *TFileListModel::RowsMimeType = "application/x-kestrix-file-rows";
 
 TFileListModel::TFileListModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_durations(new TDurationReader(this))
 {
+    connect(m_durations, &TDurationReader::durationRead, this, &TFileListModel::durationRead);
 }
+
+TFileListModel::~TFileListModel() = default;
 
 int TFileListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
 
@@ -23,10 +30,10 @@ int TFileListModel::columnCount(const QModelIndex &parent) const { return parent
 QStringList TFileListModel::headerLabels()
 {
     return {QStringLiteral("File Name"), QStringLiteral("File Location"), QStringLiteral("File Size (Byte)"),
-            QStringLiteral("Time"), QStringLiteral("File Size")};
+            QStringLiteral("Time"), QStringLiteral("File Size"), QStringLiteral("Duration"), QStringLiteral("Status")};
 }
 
-QList<int> TFileListModel::columnWidths() { return {120, 160, 83, 90, 100}; }
+QList<int> TFileListModel::columnWidths() { return {120, 160, 83, 90, 100, 64, 150}; }
 
 QString TFileListModel::sizeText(qint64 size)
 {
@@ -50,6 +57,29 @@ QString TFileListModel::typeText(const QString &fileName)
     return ext.mid(1).toUpper() + QStringLiteral(" file");
 }
 
+QString TFileListModel::durationText(qint64 milliseconds)
+{
+    if (milliseconds < 0)
+        return {};
+    return FormatRunTime(double((milliseconds + 500) / 1000) / 86400.0);
+}
+
+QString TFileListModel::statusText(const FileRunStatus &status)
+{
+    const auto withReason = [&status](const QString &word) {
+        return status.reason.isEmpty() ? word : word + QStringLiteral(": ") + status.reason;
+    };
+    switch (status.state) {
+    case FileRunStatus::Waiting: return QStringLiteral("Waiting");
+    case FileRunStatus::Converting: return QStringLiteral("Converting %1%").arg(status.percent);
+    case FileRunStatus::Failed: return withReason(QStringLiteral("Failed"));
+    case FileRunStatus::Skipped: return withReason(QStringLiteral("Skipped"));
+    case FileRunStatus::Stopped: return QStringLiteral("Stopped");
+    case FileRunStatus::None: break;
+    }
+    return {};
+}
+
 QVariant TFileListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown)
@@ -62,12 +92,82 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
         case ColSizeBytes: return sizeText(file.FileSize);
         case ColTime: return dateText(file.FileDate);
         case ColType: return typeText(file.FileName);
+        case ColDuration: return durationText(duration(index.row()));
+        case ColStatus: return statusText(status(index.row()));
         default: return {};
         }
     }
-    if (role == Qt::ToolTipRole)
-        return file.fullPath();
+    if (role == Qt::TextAlignmentRole && index.column() == ColDuration)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole) {
+        // A reason is often longer than its column.
+        const QString text = index.column() == ColStatus ? statusText(status(index.row())) : QString();
+        return text.isEmpty() ? file.fullPath() : text;
+    }
     return {};
+}
+
+qint64 TFileListModel::duration(int row) const
+{
+    if (row < 0 || row >= m_list.size())
+        return -1;
+    return m_duration.value(m_list.at(row).fullPath(), -1);
+}
+
+FileRunStatus TFileListModel::status(int row) const
+{
+    if (row < 0 || row >= m_list.size())
+        return {};
+    return m_status.value(m_list.at(row).fullPath());
+}
+
+void TFileListModel::setStatus(const QString &fullPath, const FileRunStatus &status)
+{
+    const qsizetype row = m_list.indexOf(fullPath);
+    if (row < 0)
+        return;
+    const QString key = m_list.at(row).fullPath();
+    if (status.state == FileRunStatus::None) {
+        if (m_status.remove(key) == 0)
+            return;
+    } else {
+        m_status.insert(key, status);
+    }
+    cellChanged(int(row), ColStatus);
+}
+
+void TFileListModel::clearStatuses()
+{
+    if (m_status.isEmpty())
+        return;
+    m_status.clear();
+    if (m_shown > 0)
+        Q_EMIT dataChanged(index(0, ColStatus), index(m_shown - 1, ColStatus));
+}
+
+void TFileListModel::durationRead(const QString &fullPath, qint64 milliseconds)
+{
+    // The entry may have gone while its file was read.
+    const qsizetype row = m_list.indexOf(fullPath);
+    if (row < 0 || m_list.at(row).fullPath() != fullPath)
+        return;
+    m_duration.insert(fullPath, milliseconds);
+    cellChanged(int(row), ColDuration);
+}
+
+void TFileListModel::cellChanged(int row, int column)
+{
+    if (row < m_shown)
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+}
+
+void TFileListModel::forget(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const QString key = m_list.at(row).fullPath();
+        m_duration.remove(key);
+        m_status.remove(key);
+    }
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -111,19 +211,20 @@ bool TFileListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int,
     return data && data->hasFormat(QString::fromLatin1(RowsMimeType));
 }
 
-bool TFileListModel::addFile(const QString &path)
-{
-    const bool added = m_list.add(path);
-    if (added && m_updates == 0)
-        flush();
-    return added;
-}
+bool TFileListModel::addFile(const QString &path) { return lastAdded(m_list.add(path)); }
 
 bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status)
 {
-    const bool added = m_list.addFound(folder, name, status);
-    if (added && m_updates == 0)
-        flush();
+    return lastAdded(m_list.addFound(folder, name, status));
+}
+
+bool TFileListModel::lastAdded(bool added)
+{
+    if (added) {
+        m_durations->request(m_list.at(m_list.size() - 1).fullPath());
+        if (m_updates == 0)
+            flush();
+    }
     return added;
 }
 
@@ -149,6 +250,7 @@ void TFileListModel::removeRowAt(int row)
 {
     if (row < 0 || row >= m_list.size())
         return;
+    forget(row, row);
     if (row < m_shown) {
         beginRemoveRows({}, row, row);
         m_list.removeAt(row);
@@ -176,6 +278,7 @@ void TFileListModel::removeRowsAt(QList<int> rows)
         ++i;
         if (first < 0 || last >= m_list.size())
             continue;
+        forget(first, last);
         const int shownLast = std::min(last, m_shown - 1);
         if (first <= shownLast)
             beginRemoveRows({}, first, shownLast);
@@ -194,7 +297,10 @@ void TFileListModel::clear()
     if (m_list.isEmpty())
         return;
     beginResetModel();
+    m_durations->cancelPending();
     m_list.clear();
+    m_duration.clear();
+    m_status.clear();
     m_shown = 0;
     endResetModel();
     Q_EMIT rowsDeleted();
@@ -257,9 +363,63 @@ void TFileListView::setFileModel(TFileListModel *model)
 {
     m_model = model;
     setModel(model);
+    // The name takes what the others leave; the last column keeps its width.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    // A run's status and the length next to the name, where they are seen
+    // without scrolling.
+    header()->moveSection(header()->visualIndex(TFileListModel::ColDuration), 1);
+    header()->moveSection(header()->visualIndex(TFileListModel::ColStatus), 2);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        // The user's own width of the name stands until the window is resized.
+        if (column != TFileListModel::ColName && !m_fitting)
+            fitNameColumn();
+    });
+    fitColumns();
+}
+
+void TFileListView::fitColumns()
+{
+    if (!m_model)
+        return;
+    m_fitting = true;
     const QList<int> widths = TFileListModel::columnWidths();
     for (int c = 0; c < widths.size(); ++c)
-        setColumnWidth(c, widths[c]);
+        setColumnWidth(c, std::max(widths[c], header()->sectionSizeHint(c)));
+    m_fitting = false;
+    fitNameColumn();
+}
+
+int TFileListView::minimumNameWidth() const
+{
+    return std::max(header()->sectionSizeHint(TFileListModel::ColName), fontMetrics().averageCharWidth() * 24);
+}
+
+void TFileListView::fitNameColumn()
+{
+    if (!m_model)
+        return;
+    int others = 0;
+    for (int c = 0; c < TFileListModel::ColumnCount; ++c)
+        if (c != TFileListModel::ColName && !isColumnHidden(c))
+            others += header()->sectionSize(c);
+    m_fitting = true;
+    setColumnWidth(TFileListModel::ColName, std::max(minimumNameWidth(), viewport()->width() - others));
+    m_fitting = false;
+}
+
+void TFileListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitNameColumn();
+}
+
+void TFileListView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    // Another font or skin: the headers' texts need other widths.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
 }
 
 QList<int> TFileListView::selectedRows() const

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "batch/filelist.h"
+#include "batch/filerun.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTreeView>
 #include <QUrl>
 
-// The file list as the window shows it: five columns over a TFileList.
+class TDurationReader;
+
+// The file list as the window shows it: seven columns over a TFileList. Two
+// of them are not in the list file: how long each file plays, read in the
+// background once the file is listed, and where it stands in a run, told by
+// the run.
 //
 // Rows added while an update is open (a folder scan, a task file, the
 // remembered list) are held back from the views until the update ends or
@@ -15,9 +22,10 @@
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColName, ColLocation, ColSizeBytes, ColTime, ColType, ColumnCount };
+    enum Column { ColName, ColLocation, ColSizeBytes, ColTime, ColType, ColDuration, ColStatus, ColumnCount };
 
     explicit TFileListModel(QObject *parent = nullptr);
+    ~TFileListModel() override;
 
     TFileList &list() { return m_list; }
     const TFileList &list() const { return m_list; }
@@ -42,6 +50,20 @@ public:
     static QString sizeText(qint64 size);
     static QString dateText(const QDateTime &date);
     static QString typeText(const QString &fileName);
+    // "h:mm:ss", rounded to the second; empty when not known (negative).
+    static QString durationText(qint64 milliseconds);
+    // "Waiting", "Converting 42%", "Failed: why", "Skipped: why", "Stopped".
+    static QString statusText(const FileRunStatus &status);
+
+    // Where the entry for `fullPath` stands in a run; FileRunStatus::None
+    // clears it. Entries not listed are passed over.
+    void setStatus(const QString &fullPath, const FileRunStatus &status);
+    FileRunStatus status(int row) const;
+    void clearStatuses();
+    // How long the entry plays, in milliseconds; -1 when not known (yet).
+    qint64 duration(int row) const;
+    // The reader of durations answers on its own; a test waits for it.
+    TDurationReader *durationReader() const { return m_durations; }
 
     // Additions; true when an entry was added.
     bool addFile(const QString &path);
@@ -70,14 +92,28 @@ Q_SIGNALS:
     void rowsReordered();
 
 private:
+    // After an addition (`added`: the entry is the list's last): its length
+    // is asked for and, outside an update, the row shown.
+    bool lastAdded(bool added);
+    void durationRead(const QString &fullPath, qint64 milliseconds);
+    void cellChanged(int row, int column);
+    // Drops what is known of the entries of `rows`, before they are removed.
+    void forget(int first, int last);
+
     TFileList m_list;
     int m_shown = 0; // rows the views know of
     int m_updates = 0;
+    TDurationReader *m_durations = nullptr;
+    // By full path, so that they follow their entries when rows move.
+    QHash<QString, qint64> m_duration;
+    QHash<QString, FileRunStatus> m_status;
 };
 
 // The list control: whole rows, several at a time, and rows can be dragged
 // to a new place. Files dropped on it from elsewhere (a file manager) are
-// handed on through urlsDropped.
+// handed on through urlsDropped. Every column is as wide as its header's
+// text at least; the name takes the room the others leave, so it follows
+// the window's width, and the user may still widen any column.
 class TFileListView : public QTreeView {
     Q_OBJECT
 public:
@@ -90,6 +126,11 @@ public:
     QList<int> selectedRows() const;
     // What a drop of the selected rows does: moves them in front of `before`.
     void moveSelectionBefore(int before);
+    // Sets each column to its width (its design width, or its header's text
+    // if that is wider), then gives the name column the room left.
+    void fitColumns();
+    // The name column's narrowest width when it follows the window.
+    int minimumNameWidth() const;
 
 Q_SIGNALS:
     void urlsDropped(const QList<QUrl> &urls);
@@ -99,7 +140,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void fitNameColumn();
+
     TFileListModel *m_model = nullptr;
+    bool m_fitting = false;
 };

@@ -1,5 +1,6 @@
 #include "batch/ui/progresswindow.h"
 
+#include "batch/ui/elidinglabel.h"
 #include "batch/ui/histogram.h"
 
 #include "app/application.h"
@@ -65,51 +66,57 @@ TFormProgress::TFormProgress(QWidget *owner)
     topLayout->addWidget(Splitter);
 
     PanelStatus = new QWidget(Splitter);
-    PanelStatus->setMinimumSize(StatusPanelWidth, 208);
+    PanelStatus->setMinimumWidth(StatusPanelWidth);
     auto *grid = new QGridLayout(PanelStatus);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setColumnStretch(1, 1);
+    LabelStatusCaption = makeLabel(PanelStatus, QStringLiteral("Current file:"));
+    LabelBatchCaption = makeLabel(PanelStatus, QStringLiteral("All files:"));
     LabelStatusRemainingLabel = makeLabel(PanelStatus, QStringLiteral("Remaining time:"));
     LabelStatusRemaining = makeLabel(PanelStatus);
     LabelStatus = makeLabel(PanelStatus);
-    LabelStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressBarStatus = makeBar(PanelStatus);
     ProgressBarBatch = makeBar(PanelStatus);
     LabelRemainingLabel = makeLabel(PanelStatus, QStringLiteral("Remaining time:"));
     LabelBatchRemaining = makeLabel(PanelStatus);
     LabelBatch = makeLabel(PanelStatus);
-    LabelBatch->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *l : {LabelStatus, LabelBatch}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    }
     LabelElapsedLabel = makeLabel(PanelStatus, QStringLiteral("Elapsed time:"));
     LabelBatchElapsed = makeLabel(PanelStatus);
     LabelestimatedLabel = makeLabel(PanelStatus, QStringLiteral("Estimated time:"));
     LabelBatchEstimated = makeLabel(PanelStatus);
-    LabelVersion = makeLabel(PanelStatus);
-    LabelWorking = makeLabel(PanelStatus);
-    LabelOutput = makeLabel(PanelStatus);
-    for (QLabel *l : {LabelVersion, LabelWorking, LabelOutput})
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names must not widen the window
-    LabelStopWhenDone = makeLabel(PanelStatus);
+    // Long names and option lists end in an ellipsis; the whole text is the tool tip.
+    LabelVersion = new TElidingLabel(PanelStatus);
+    LabelWorking = new TElidingLabel(PanelStatus, Qt::ElideMiddle);
+    LabelOutput = new TElidingLabel(PanelStatus);
+    LabelStopWhenDone = new TElidingLabel(PanelStatus);
     LabelStopWhenDone->setAlignment(Qt::AlignCenter);
     CheckBoxDelSource = new QCheckBox(QStringLiteral("&Delete source file after encoding"), PanelStatus);
     CheckBoxShutdown = new QCheckBox(QStringLiteral("Shutdown &computer when done"), PanelStatus);
     ButtonHistogram = new QPushButton(QStringLiteral("Show &histogram"), PanelStatus);
-    ButtonHistogram->setFixedWidth(99);
+    ButtonHistogram->setMinimumWidth(99);
     ButtonHistogram->setAutoDefault(false);
 
+    // Each bar with its caption and percentage, the times below it.
     int row = 0;
-    grid->addWidget(LabelStatusRemainingLabel, row, 0);
-    grid->addWidget(LabelStatusRemaining, row, 1);
+    grid->addWidget(LabelStatusCaption, row, 0);
+    grid->addWidget(ProgressBarStatus, row, 1);
     grid->addWidget(LabelStatus, row++, 2);
-    grid->addWidget(ProgressBarStatus, row++, 0, 1, 3);
-    grid->addWidget(ProgressBarBatch, row++, 0, 1, 3);
-    grid->addWidget(LabelRemainingLabel, row, 0);
-    grid->addWidget(LabelBatchRemaining, row, 1);
+    grid->addWidget(LabelStatusRemainingLabel, row, 0);
+    grid->addWidget(LabelStatusRemaining, row++, 1, 1, 2);
+    grid->addWidget(LabelBatchCaption, row, 0);
+    grid->addWidget(ProgressBarBatch, row, 1);
     grid->addWidget(LabelBatch, row++, 2);
+    grid->addWidget(LabelRemainingLabel, row, 0);
+    grid->addWidget(LabelBatchRemaining, row++, 1, 1, 2);
     grid->addWidget(LabelElapsedLabel, row, 0);
     grid->addWidget(LabelBatchElapsed, row++, 1, 1, 2);
     grid->addWidget(LabelestimatedLabel, row, 0);
     grid->addWidget(LabelBatchEstimated, row++, 1, 1, 2);
-    grid->addWidget(LabelVersion, row++, 0, 1, 3);
+    grid->setRowMinimumHeight(row++, 4);
     grid->addWidget(LabelWorking, row++, 0, 1, 3);
     PanelJobs = new QWidget(PanelStatus);
     PanelJobs->setObjectName(QStringLiteral("PanelJobs"));
@@ -120,14 +127,20 @@ TFormProgress::TFormProgress(QWidget *owner)
     jobsLayout->setColumnStretch(1, 3);
     PanelJobs->hide();
     grid->addWidget(PanelJobs, row++, 0, 1, 3);
+    grid->addWidget(LabelVersion, row++, 0, 1, 3);
     grid->addWidget(LabelOutput, row++, 0, 1, 3);
     grid->addWidget(LabelStopWhenDone, row++, 0, 1, 3);
+    // Room the user adds goes here, above the check boxes.
     grid->setRowStretch(row++, 1);
+    // A row of its own, so that the button does not widen the percentages' column.
     auto *checks = new QVBoxLayout;
     checks->addWidget(CheckBoxDelSource);
     checks->addWidget(CheckBoxShutdown);
-    grid->addLayout(checks, row, 0, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
-    grid->addWidget(ButtonHistogram, row, 2, Qt::AlignRight | Qt::AlignBottom);
+    auto *bottom = new QHBoxLayout;
+    bottom->addLayout(checks);
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonHistogram, 0, Qt::AlignBottom);
+    grid->addLayout(bottom, row, 0, 1, 3);
 
     PanelHistogram = new QWidget(Splitter);
     PanelHistogram->setMinimumWidth(120);
@@ -171,21 +184,37 @@ TFormProgress::TFormProgress(QWidget *owner)
     connect(CheckBoxDelSource, &QCheckBox::clicked, this, &TFormProgress::CheckBoxDelSourceClick);
     connect(Splitter, &QSplitter::splitterMoved, this, &TFormProgress::SplitterMoved);
 
-    // Designed client size, then the user's last placement and histogram width.
+    // Designed width, then the user's last width and histogram width. The
+    // window's place is its owner's to choose (over the main window), and
+    // its height is what its contents need.
     resize(StatusPanelWidth + Splitter->handleWidth() + HistogramPanelWidth, 433);
     layout()->activate();
     Splitter->setSizes({StatusPanelWidth, HistogramPanelWidth});
     m_histogramWidth = std::max(PanelHistogram->minimumWidth(),
                                 ReadIniInteger(kSection, QStringLiteral("PanelHistogramWidth"), HistogramPanelWidth));
-    if (ReadIniInteger(kSection, QStringLiteral("width"), 0) > 0) {
-        LoadWindowPlacement(kSection, this);
-        PlacementRestored = true;
-    }
 
     ReplaceFontName(this, DesignFontName(), GlobalVars.Font);
     ScaleFormForScreen(this, 96);
     ResetDisplay();
+    // Taken with the histogram shown or not, as it is shown now.
+    if (const int stored = ReadIniInteger(kSection, QStringLiteral("width"), 0); stored > 0)
+        resize(std::max(stored, minimumSizeHint().width()), height());
+
+    // Styled now, so that the size is the one it shows with and the owner
+    // can centre it before it is shown.
+    ensurePolished();
+    fitHeight();
+
     RunFinished = false;
+}
+
+void TFormProgress::fitHeight()
+{
+    // A row just shown or hidden: the panels' hints are taken anew first.
+    PanelStatus->layout()->invalidate();
+    PanelStatus->layout()->activate();
+    relayout();
+    resize(std::max(width(), minimumSizeHint().width()), std::max(minimumSizeHint().height(), sizeHint().height()));
 }
 
 TFormProgress::~TFormProgress()
@@ -222,6 +251,10 @@ void TFormProgress::showHistogramPanel(bool show)
         resize(statusWidth + handle + m_histogramWidth, height());
         relayout(); // the splitter must have its new width before it is divided
         Splitter->setSizes({statusWidth, m_histogramWidth});
+        // On a small screen the window gives up width, the histogram first
+        // once the status panel is down to its own width.
+        if (isVisible())
+            FitOnScreen(this);
     } else {
         ButtonHistogram->setText(QStringLiteral("Show &histogram"));
         const int statusWidth = std::max(PanelStatus->width(), StatusPanelWidth);
@@ -248,21 +281,18 @@ void TFormProgress::ResetDisplay()
         }
     } else {
         if (!PanelHistogram->isHidden()) {
-            // The stored placement was taken with the panel as it was then.
-            const bool storedNarrow = PlacementRestored && width() < StatusPanelWidth + 3 + PanelHistogram->minimumWidth();
             ImageHistogram->hide();
             PanelHistogram->hide();
             relayout();
-            if (!storedNarrow)
-                resize(std::max(StatusPanelWidth, width() - Splitter->handleWidth() - m_histogramWidth), height());
+            resize(std::max(StatusPanelWidth, width() - Splitter->handleWidth() - m_histogramWidth), height());
         }
         ButtonHistogram->setText(QStringLiteral("Show &histogram"));
         ButtonHistogram->setEnabled(false); // until a complete histogram has arrived
     }
     ProgressBarStatus->setValue(0);
     ProgressBarBatch->setValue(0);
-    LabelStatus->setText(QStringLiteral("Status=0%"));
-    LabelBatch->setText(QStringLiteral("Batch=0%"));
+    LabelStatus->setText(QStringLiteral("0%"));
+    LabelBatch->setText(QStringLiteral("0%"));
     for (QLabel *l : {LabelStatusRemaining, LabelBatchRemaining, LabelBatchElapsed, LabelBatchEstimated, LabelVersion})
         l->clear();
     LabelWorking->setText(QStringLiteral("Working on file %1 of %2: \"%3\"").arg(0).arg(0).arg(QString()));
@@ -422,13 +452,17 @@ void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
 {
     // With one encoder the file's own bar above says it all.
     PanelJobs->setVisible(jobs.size() > 1);
-    if (jobs.size() <= 1)
+    if (jobs.size() <= 1) {
+        if (m_shownJobRows > 1)
+            fitHeight();
+        m_shownJobRows = int(jobs.size());
         return;
+    }
     auto *grid = static_cast<QGridLayout *>(PanelJobs->layout());
+    const int shownRows = int(jobs.size());
     for (; m_jobRows < jobs.size(); ++m_jobRows) {
         const int row = m_jobRows;
-        QLabel *name = makeLabel(PanelJobs);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QLabel *name = new TElidingLabel(PanelJobs, Qt::ElideMiddle);
         name->setMinimumWidth(120);
         QProgressBar *bar = makeBar(PanelJobs);
         bar->setMaximumHeight(name->sizeHint().height());
@@ -446,10 +480,13 @@ void TFormProgress::setJobs(const QList<RunJobRow> &jobs)
         if (!used)
             continue;
         const RunJobRow &job = jobs.at(row);
-        auto *name = static_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
-        name->setText(name->fontMetrics().elidedText(job.name, Qt::ElideMiddle, std::max(name->width(), name->minimumWidth())));
-        name->setToolTip(job.name);
+        static_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget())->setText(job.name);
         static_cast<QProgressBar *>(grid->itemAtPosition(row, 1)->widget())->setValue(job.barPosition);
         static_cast<QLabel *>(grid->itemAtPosition(row, 2)->widget())->setText(job.percent);
+    }
+    // A row more or fewer: the window keeps to what it shows.
+    if (shownRows != m_shownJobRows) {
+        m_shownJobRows = shownRows;
+        fitHeight();
     }
 }

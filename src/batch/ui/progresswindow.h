@@ -41,8 +41,6 @@ public:
     void setCaption(const QString &caption);
 
     bool RunFinished = false;
-    // True when a stored placement was applied, so the owner need not centre it.
-    bool PlacementRestored = false;
 
     // IRunDisplay
     void setVersion(const QString &banner) override;
@@ -69,6 +67,8 @@ public:
     QWidget *PanelHistogram = nullptr;
     QGroupBox *BevelHistogram = nullptr;
     QLabel *ImageHistogram = nullptr;
+    QLabel *LabelStatusCaption = nullptr; // "Current file:", before its bar
+    QLabel *LabelBatchCaption = nullptr;  // "All files:"
     QLabel *LabelStatusRemainingLabel = nullptr;
     QLabel *LabelStatusRemaining = nullptr;
     QLabel *LabelStatus = nullptr;
@@ -118,6 +118,8 @@ private:
     void SplitterMoved();
     void showHistogramPanel(bool show);
     void relayout();
+    // Height to what the contents need, the width kept.
+    void fitHeight();
 
     void updateTitle();
 
@@ -127,6 +129,7 @@ private:
     QString m_progressTitle;
     QStringList m_histogramLines;
     int m_jobRows = 0; // rows made in PanelJobs
+    int m_shownJobRows = 0;
     int m_closeResult = 2; // mrCancel
     int m_histogramWidth = HistogramPanelWidth;
 };
