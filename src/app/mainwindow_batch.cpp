@@ -256,9 +256,9 @@ void TFormMain::RunBatch(bool decode, const RunPlan &plan)
         announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
     try {
-        if (m_quitAfterRun || m_options.headless) {
-            // The program ends, or nobody is there to answer: nothing more
-            // is asked, and the log is kept.
+        if (m_quitAfterRun || (m_options.headless && run.hadError)) {
+            // The program ends, or nobody is there to answer the question
+            // about the failures: nothing more is asked, and the log is kept.
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
         } else if (run.hadError) {
             // Saved first, so that the question can say where it is.
