@@ -4,52 +4,188 @@
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
 
+#include <limits>
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 
 quint8 lowByte(int v) { return quint8(v & 0xFF); }
 
-// The keys of MP3Settings (and the last open folder) into `ini`.
-void writeMP3Settings(IniFile &ini)
+// One bit of TMP3Settings::Flags, stored as a key of its own.
+struct FlagBit {
+    quint8 bit;
+};
+
+// Where a key's value lives. The member's type is the key's kind: text,
+// number, byte code (stored as a number, its low byte kept), on/off switch,
+// floating value or flag bit.
+using Member = std::variant<QString TMP3Settings::*, qint32 TMP3Settings::*, quint8 TMP3Settings::*,
+                            bool TMP3Settings::*, double TMP3Settings::*, FlagBit, QString TGlobalVars::*,
+                            qint32 TGlobalVars::*, quint8 TGlobalVars::*, bool TGlobalVars::*>;
+
+// What a key that is not in the file leaves in its member.
+enum class Missing {
+    KeepsValue,
+    Empties,     // text: empty; flag bit: cleared
+    OldFontName, // text: "MS Sans Serif", what a file without the key stands for
+};
+
+struct Field {
+    const char *section;
+    const char *key;
+    Member member;
+    Missing missing = Missing::KeepsValue;
+    // Numbers outside this range are no setting: the member keeps its value.
+    qint32 lowest = std::numeric_limits<qint32>::min();
+    qint32 highest = std::numeric_limits<qint32>::max();
+    // Written only when above 0 (0 stands for "not chosen").
+    bool onlyWhenSet = false;
+};
+
+constexpr qint32 Unbounded = std::numeric_limits<qint32>::max();
+
+// [System] of the program settings file, in the order it is written.
+const Field SystemFields[] = {
+    {"System", "Encoder", &TGlobalVars::Encoder},
+    {"System", "Priority", &TGlobalVars::Priority},
+    {"System", "ShutdownFlag", &TGlobalVars::ShutdownFlag},
+    {"System", "Font", &TGlobalVars::Font, Missing::OldFontName},
+    {"System", "XPMenu", &TGlobalVars::XPMenu},
+    {"System", "LRColor", &TGlobalVars::LRColor},
+    {"System", "MSColor", &TGlobalVars::MSColor},
+    // 0 turns the limit off; a negative value is no setting.
+    {"System", "EncoderTimeout", &TGlobalVars::EncoderTimeout, Missing::KeepsValue, 0, Unbounded},
+    // 0 is one encoder per core; more than 32 is no setting.
+    {"System", "Jobs", &TGlobalVars::Jobs, Missing::KeepsValue, 0, 32, true},
+};
+
+// The MP3 settings block, in the order it is written (which is also the order
+// of a new file's sections). It is read in the same order, so that a bad
+// floating value stops reading at that key.
+const Field MP3Fields[] = {
+    {"General", "Description", &TMP3Settings::Description},
+    {"General", "Bitrate", &TMP3Settings::Bitrate},
+    {"General", "OutDir", &TMP3Settings::OutDir},
+    {"General", "UseInputDir", &TMP3Settings::UseInputDir},
+    {"Options", "Mode", &TMP3Settings::Mode},
+    {"Options", "Optimization", &TMP3Settings::Optimization},
+    {"Options", "Crc", &TMP3Settings::Crc},
+    {"Options", "Delete", &TMP3Settings::DeleteSource},
+    {"Flags", "Copy", FlagBit{Copy}, Missing::Empties},
+    {"Flags", "Copyright", FlagBit{Copyright}, Missing::Empties},
+    {"System", "LastOpenDir", &TGlobalVars::LastOpenDir, Missing::Empties},
+    {"VBR", "Enabled", &TMP3Settings::VbrEnabled},
+    {"VBR", "Quality", &TMP3Settings::VbrQuality},
+    {"VBR", "MaxBitrate", &TMP3Settings::MaxBitrate},
+    {"VBR", "DisableTag", &TMP3Settings::DisableTag},
+    {"VBR", "StrictMin", &TMP3Settings::StrictMin},
+    {"VBR", "UseABR", &TMP3Settings::UseABR},
+    {"VBR", "ABRTargetBitrate", &TMP3Settings::ABRTargetBitrate},
+    {"Expert", "ATHControl", &TMP3Settings::ATHControl},
+    {"Expert", "DifferentBlockTypes", &TMP3Settings::DifferentBlockTypes},
+    {"Expert", "DisableFiltering", &TMP3Settings::DisableFiltering},
+    {"Expert", "NoRes", &TMP3Settings::NoRes},
+    {"Expert", "NoShort", &TMP3Settings::NoShort},
+    {"Expert", "ISO", &TMP3Settings::ISO},
+    {"Expert", "CustomOptions", &TMP3Settings::CustomOptions},
+    {"Expert", "OnlyCustomOptions", &TMP3Settings::OnlyCustomOptions},
+    {"Expert", "qLevel", &TMP3Settings::qLevel},
+    {"Audio", "Resampling", &TMP3Settings::Resampling},
+    {"Audio", "HighpassEnabled", &TMP3Settings::HighpassEnabled},
+    {"Audio", "HighpassFreq", &TMP3Settings::HighpassFreq},
+    {"Audio", "HighWidthEnabled", &TMP3Settings::HighWidthEnabled},
+    {"Audio", "HighpassWidth", &TMP3Settings::HighpassWidth},
+    {"Audio", "LowpassEnabled", &TMP3Settings::LowpassEnabled},
+    {"Audio", "LowpassFreq", &TMP3Settings::LowpassFreq},
+    {"Audio", "LowWidthEnabled", &TMP3Settings::LowWidthEnabled},
+    {"Audio", "LowpassWidth", &TMP3Settings::LowpassWidth},
+};
+
+// The record a member belongs to: the settings records are program-wide.
+template <class Record> Record &settingsRecord();
+template <> TMP3Settings &settingsRecord<TMP3Settings>() { return MP3Settings; }
+template <> TGlobalVars &settingsRecord<TGlobalVars>() { return GlobalVars; }
+
+template <class Pointer> struct MemberTraits;
+template <class T, class Record> struct MemberTraits<T Record::*> {
+    using Value = T;
+    static T &of(T Record::*member) { return settingsRecord<Record>().*member; }
+};
+
+void readField(const IniFile &ini, const Field &f)
 {
-    const TMP3Settings &m = MP3Settings;
-    ini.writeString(S("General"), S("Description"), m.Description);
-    ini.writeInteger(S("General"), S("Bitrate"), m.Bitrate);
-    ini.writeString(S("General"), S("OutDir"), m.OutDir);
-    ini.writeBool(S("General"), S("UseInputDir"), m.UseInputDir);
-    ini.writeInteger(S("Options"), S("Mode"), m.Mode);
-    ini.writeInteger(S("Options"), S("Optimization"), m.Optimization);
-    ini.writeBool(S("Options"), S("Crc"), m.Crc);
-    ini.writeBool(S("Options"), S("Delete"), m.DeleteSource);
-    ini.writeBool(S("Flags"), S("Copy"), m.Flags & Copy);
-    ini.writeBool(S("Flags"), S("Copyright"), m.Flags & Copyright);
-    ini.writeString(S("System"), S("LastOpenDir"), GlobalVars.LastOpenDir);
-    ini.writeBool(S("VBR"), S("Enabled"), m.VbrEnabled);
-    ini.writeInteger(S("VBR"), S("Quality"), m.VbrQuality);
-    ini.writeInteger(S("VBR"), S("MaxBitrate"), m.MaxBitrate);
-    ini.writeBool(S("VBR"), S("DisableTag"), m.DisableTag);
-    ini.writeBool(S("VBR"), S("StrictMin"), m.StrictMin);
-    ini.writeBool(S("VBR"), S("UseABR"), m.UseABR);
-    ini.writeInteger(S("VBR"), S("ABRTargetBitrate"), m.ABRTargetBitrate);
-    ini.writeInteger(S("Expert"), S("ATHControl"), m.ATHControl);
-    ini.writeBool(S("Expert"), S("DifferentBlockTypes"), m.DifferentBlockTypes);
-    ini.writeBool(S("Expert"), S("DisableFiltering"), m.DisableFiltering);
-    ini.writeBool(S("Expert"), S("NoRes"), m.NoRes);
-    ini.writeBool(S("Expert"), S("NoShort"), m.NoShort);
-    ini.writeBool(S("Expert"), S("ISO"), m.ISO);
-    ini.writeString(S("Expert"), S("CustomOptions"), m.CustomOptions);
-    ini.writeBool(S("Expert"), S("OnlyCustomOptions"), m.OnlyCustomOptions);
-    ini.writeInteger(S("Expert"), S("qLevel"), m.qLevel);
-    ini.writeInteger(S("Audio"), S("Resampling"), m.Resampling);
-    ini.writeBool(S("Audio"), S("HighpassEnabled"), m.HighpassEnabled);
-    ini.writeFloat(S("Audio"), S("HighpassFreq"), m.HighpassFreq);
-    ini.writeBool(S("Audio"), S("HighWidthEnabled"), m.HighWidthEnabled);
-    ini.writeFloat(S("Audio"), S("HighpassWidth"), m.HighpassWidth);
-    ini.writeBool(S("Audio"), S("LowpassEnabled"), m.LowpassEnabled);
-    ini.writeFloat(S("Audio"), S("LowpassFreq"), m.LowpassFreq);
-    ini.writeBool(S("Audio"), S("LowWidthEnabled"), m.LowWidthEnabled);
-    ini.writeFloat(S("Audio"), S("LowpassWidth"), m.LowpassWidth);
+    const QString section = S(f.section), key = S(f.key);
+    std::visit(
+        [&](auto member) {
+            using P = decltype(member);
+            if constexpr (std::is_same_v<P, FlagBit>) {
+                quint8 &flags = MP3Settings.Flags;
+                const bool fallback = f.missing != Missing::Empties && (flags & member.bit);
+                if (ini.readBool(section, key, fallback))
+                    flags |= member.bit;
+                else
+                    flags &= quint8(~member.bit);
+            } else {
+                using T = typename MemberTraits<P>::Value;
+                T &value = MemberTraits<P>::of(member);
+                if constexpr (std::is_same_v<T, QString>) {
+                    const QString fallback = f.missing == Missing::Empties       ? QString()
+                                             : f.missing == Missing::OldFontName ? S("MS Sans Serif")
+                                                                                 : value;
+                    value = ini.readString(section, key, fallback);
+                } else if constexpr (std::is_same_v<T, qint32>) {
+                    const qint32 read = ini.readInteger(section, key, value);
+                    if (read >= f.lowest && read <= f.highest)
+                        value = read;
+                } else if constexpr (std::is_same_v<T, quint8>) {
+                    value = lowByte(ini.readInteger(section, key, value));
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    value = ini.readBool(section, key, value);
+                } else {
+                    value = ini.readFloat(section, key, value);
+                }
+            }
+        },
+        f.member);
+}
+
+void writeField(IniFile &ini, const Field &f)
+{
+    const QString section = S(f.section), key = S(f.key);
+    std::visit(
+        [&](auto member) {
+            using P = decltype(member);
+            if constexpr (std::is_same_v<P, FlagBit>) {
+                ini.writeBool(section, key, MP3Settings.Flags & member.bit);
+            } else {
+                using T = typename MemberTraits<P>::Value;
+                const T &value = MemberTraits<P>::of(member);
+                if constexpr (std::is_same_v<T, QString>)
+                    ini.writeString(section, key, value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    ini.writeBool(section, key, value);
+                else if constexpr (std::is_same_v<T, double>)
+                    ini.writeFloat(section, key, value);
+                else if (!f.onlyWhenSet || value > 0)
+                    ini.writeInteger(section, key, value);
+            }
+        },
+        f.member);
+}
+
+template <std::size_t N> void readFields(const IniFile &ini, const Field (&fields)[N])
+{
+    for (const Field &f : fields)
+        readField(ini, f);
+}
+
+template <std::size_t N> void writeFields(IniFile &ini, const Field (&fields)[N])
+{
+    for (const Field &f : fields)
+        writeField(ini, f);
 }
 
 } // namespace
@@ -62,20 +198,7 @@ bool LoadSystemSettings()
         SaveSystemSettings();
         return false;
     }
-    TGlobalVars &g = GlobalVars;
-    g.Encoder = ini.readString(S("System"), S("Encoder"), g.Encoder);
-    g.Priority = lowByte(ini.readInteger(S("System"), S("Priority"), g.Priority));
-    g.ShutdownFlag = lowByte(ini.readInteger(S("System"), S("ShutdownFlag"), g.ShutdownFlag));
-    g.Font = ini.readString(S("System"), S("Font"), S("MS Sans Serif"));
-    g.XPMenu = ini.readBool(S("System"), S("XPMenu"), g.XPMenu);
-    g.LRColor = ini.readInteger(S("System"), S("LRColor"), g.LRColor);
-    g.MSColor = ini.readInteger(S("System"), S("MSColor"), g.MSColor);
-    // 0 turns the limit off; a negative value is no setting.
-    if (const qint32 timeout = ini.readInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout); timeout >= 0)
-        g.EncoderTimeout = timeout;
-    // Out of range is no setting: one encoder per core.
-    if (const qint32 jobs = ini.readInteger(S("System"), S("Jobs"), g.Jobs); jobs >= 0 && jobs <= 32)
-        g.Jobs = jobs;
+    readFields(ini, SystemFields);
     LoadMP3Settings(file);
     return true;
 }
@@ -84,71 +207,21 @@ void SaveSystemSettings()
 {
     IniFile ini(AppPaths::programIniFile());
     ini.deferSaving();
-    const TGlobalVars &g = GlobalVars;
-    ini.writeString(S("System"), S("Encoder"), g.Encoder);
-    ini.writeInteger(S("System"), S("Priority"), g.Priority);
-    ini.writeInteger(S("System"), S("ShutdownFlag"), g.ShutdownFlag);
-    ini.writeString(S("System"), S("Font"), g.Font);
-    ini.writeBool(S("System"), S("XPMenu"), g.XPMenu);
-    ini.writeInteger(S("System"), S("LRColor"), g.LRColor);
-    ini.writeInteger(S("System"), S("MSColor"), g.MSColor);
-    ini.writeInteger(S("System"), S("EncoderTimeout"), g.EncoderTimeout);
-    if (g.Jobs > 0)
-        ini.writeInteger(S("System"), S("Jobs"), g.Jobs);
-    writeMP3Settings(ini);
+    writeFields(ini, SystemFields);
+    writeFields(ini, MP3Fields);
     ini.commit();
 }
 
 void LoadMP3Settings(const QString &fileName)
 {
-    IniFile ini(fileName);
-    TMP3Settings &m = MP3Settings;
-    m.Description = ini.readString(S("General"), S("Description"), m.Description);
-    m.Bitrate = ini.readInteger(S("General"), S("Bitrate"), m.Bitrate);
-    m.OutDir = ini.readString(S("General"), S("OutDir"), m.OutDir);
-    m.UseInputDir = ini.readBool(S("General"), S("UseInputDir"), m.UseInputDir);
-    m.Mode = lowByte(ini.readInteger(S("Options"), S("Mode"), m.Mode));
-    m.Optimization = lowByte(ini.readInteger(S("Options"), S("Optimization"), m.Optimization));
-    m.DeleteSource = ini.readBool(S("Options"), S("Delete"), m.DeleteSource);
-    m.Crc = ini.readBool(S("Options"), S("Crc"), m.Crc);
-    m.Flags = 0;
-    if (ini.readBool(S("Flags"), S("Copy"), false))
-        m.Flags |= Copy;
-    if (ini.readBool(S("Flags"), S("Copyright"), false))
-        m.Flags |= Copyright;
-    GlobalVars.LastOpenDir = ini.readString(S("System"), S("LastOpenDir"), QString());
-    m.VbrEnabled = ini.readBool(S("VBR"), S("Enabled"), m.VbrEnabled);
-    m.VbrQuality = ini.readInteger(S("VBR"), S("Quality"), m.VbrQuality);
-    m.MaxBitrate = ini.readInteger(S("VBR"), S("MaxBitrate"), m.MaxBitrate);
-    m.DisableTag = ini.readBool(S("VBR"), S("DisableTag"), m.DisableTag);
-    m.StrictMin = ini.readBool(S("VBR"), S("StrictMin"), m.StrictMin);
-    m.UseABR = ini.readBool(S("VBR"), S("UseABR"), m.UseABR);
-    m.ABRTargetBitrate = ini.readInteger(S("VBR"), S("ABRTargetBitrate"), m.ABRTargetBitrate);
-    m.ATHControl = lowByte(ini.readInteger(S("Expert"), S("ATHControl"), m.ATHControl));
-    m.DifferentBlockTypes = ini.readBool(S("Expert"), S("DifferentBlockTypes"), m.DifferentBlockTypes);
-    m.DisableFiltering = ini.readBool(S("Expert"), S("DisableFiltering"), m.DisableFiltering);
-    m.NoRes = ini.readBool(S("Expert"), S("NoRes"), m.NoRes);
-    m.NoShort = ini.readBool(S("Expert"), S("NoShort"), m.NoShort);
-    m.ISO = ini.readBool(S("Expert"), S("ISO"), m.ISO);
-    m.CustomOptions = ini.readString(S("Expert"), S("CustomOptions"), m.CustomOptions);
-    m.OnlyCustomOptions = ini.readBool(S("Expert"), S("OnlyCustomOptions"), m.OnlyCustomOptions);
-    m.qLevel = ini.readInteger(S("Expert"), S("qLevel"), m.qLevel);
-    m.Resampling = lowByte(ini.readInteger(S("Audio"), S("Resampling"), m.Resampling));
-    m.HighpassEnabled = ini.readBool(S("Audio"), S("HighpassEnabled"), m.HighpassEnabled);
-    m.HighpassFreq = ini.readFloat(S("Audio"), S("HighpassFreq"), m.HighpassFreq);
-    m.HighWidthEnabled = ini.readBool(S("Audio"), S("HighWidthEnabled"), m.HighWidthEnabled);
-    m.HighpassWidth = ini.readFloat(S("Audio"), S("HighpassWidth"), m.HighpassWidth);
-    m.LowpassEnabled = ini.readBool(S("Audio"), S("LowpassEnabled"), m.LowpassEnabled);
-    m.LowpassFreq = ini.readFloat(S("Audio"), S("LowpassFreq"), m.LowpassFreq);
-    m.LowWidthEnabled = ini.readBool(S("Audio"), S("LowWidthEnabled"), m.LowWidthEnabled);
-    m.LowpassWidth = ini.readFloat(S("Audio"), S("LowpassWidth"), m.LowpassWidth);
+    readFields(IniFile(fileName), MP3Fields);
 }
 
 void SaveMP3Settings(const QString &fileName)
 {
     IniFile ini(fileName);
     ini.deferSaving();
-    writeMP3Settings(ini);
+    writeFields(ini, MP3Fields);
     ini.commit();
 }
 
@@ -156,7 +229,7 @@ void SaveOptionSet(const QString &fileName)
 {
     IniFile ini(fileName, IniFile::Start::Empty);
     ini.deferSaving();
-    writeMP3Settings(ini);
+    writeFields(ini, MP3Fields);
     ini.commit();
 }
 

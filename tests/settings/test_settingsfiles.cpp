@@ -37,9 +37,9 @@ TEST(SettingsFiles, FirstStartCreatesTheFileWithDefaults)
     EXPECT_LT(text.indexOf("MSColor="), text.indexOf("[General]"));
 }
 
-TEST(SettingsFiles, RoundTripOfEveryField)
+// Every field of both records away from its default.
+TMP3Settings everyFieldChanged()
 {
-    ProgramDir dir;
     TMP3Settings s;
     s.Description = "Set";
     s.Bitrate = 192;
@@ -66,6 +66,7 @@ TEST(SettingsFiles, RoundTripOfEveryField)
     s.UseInputDir = false;
     s.qLevel = 7;
     MP3Settings = s;
+    GlobalVars.Encoder = "/opt/lame";
     GlobalVars.LastOpenDir = "/music/in/";
     GlobalVars.Priority = 3;
     GlobalVars.ShutdownFlag = 5;
@@ -73,6 +74,15 @@ TEST(SettingsFiles, RoundTripOfEveryField)
     GlobalVars.XPMenu = false;
     GlobalVars.LRColor = 1;
     GlobalVars.MSColor = 2;
+    GlobalVars.EncoderTimeout = 0;
+    GlobalVars.Jobs = 3;
+    return s;
+}
+
+TEST(SettingsFiles, RoundTripOfEveryField)
+{
+    ProgramDir dir;
+    const TMP3Settings s = everyFieldChanged();
     SaveSystemSettings();
     const TGlobalVars saved = GlobalVars;
 
@@ -80,6 +90,7 @@ TEST(SettingsFiles, RoundTripOfEveryField)
     GlobalVars = TGlobalVars{};
     EXPECT_TRUE(LoadSystemSettings());
     EXPECT_EQ(MP3Settings, s);
+    EXPECT_EQ(GlobalVars.Encoder, saved.Encoder);
     EXPECT_EQ(GlobalVars.LastOpenDir, saved.LastOpenDir);
     EXPECT_EQ(GlobalVars.Priority, 3);
     EXPECT_EQ(GlobalVars.ShutdownFlag, 5);
@@ -87,6 +98,45 @@ TEST(SettingsFiles, RoundTripOfEveryField)
     EXPECT_FALSE(GlobalVars.XPMenu);
     EXPECT_EQ(GlobalVars.LRColor, 1);
     EXPECT_EQ(GlobalVars.MSColor, 2);
+    EXPECT_EQ(GlobalVars.EncoderTimeout, 0);
+    EXPECT_EQ(GlobalVars.Jobs, 3);
+}
+
+// The files' bytes: key order, sections, number and flag spelling are what
+// other copies of the program and option sets passed between users read.
+TEST(SettingsFiles, FilesKeepTheirExactLayout)
+{
+    ProgramDir dir;
+    everyFieldChanged();
+    SaveSystemSettings();
+    SaveOptionSet(dir.file("set.kxo"));
+    const QByteArray block = "[General]\r\nDescription=Set\r\nBitrate=192\r\nOutDir=/music/out/\r\nUseInputDir=0\r\n\r\n"
+                             "[Options]\r\nMode=3\r\nOptimization=2\r\nCrc=1\r\nDelete=1\r\n\r\n"
+                             "[Flags]\r\nCopy=1\r\nCopyright=1\r\n\r\n"
+                             "[System]\r\nLastOpenDir=/music/in/\r\n\r\n"
+                             "[VBR]\r\nEnabled=1\r\nQuality=1\r\nMaxBitrate=256\r\nDisableTag=1\r\nStrictMin=1\r\n"
+                             "UseABR=1\r\nABRTargetBitrate=160\r\n\r\n"
+                             "[Expert]\r\nATHControl=2\r\nDifferentBlockTypes=1\r\nDisableFiltering=1\r\nNoRes=1\r\n"
+                             "NoShort=1\r\nISO=1\r\nCustomOptions=--tt \"a b\"\r\nOnlyCustomOptions=1\r\nqLevel=7\r\n\r\n"
+                             "[Audio]\r\nResampling=8\r\nHighpassEnabled=1\r\nHighpassFreq=0.5\r\nHighWidthEnabled=1\r\n"
+                             "HighpassWidth=0.125\r\nLowpassEnabled=1\r\nLowpassFreq=15.75\r\nLowWidthEnabled=1\r\n"
+                             "LowpassWidth=1\r\n";
+    EXPECT_EQ(dir.read("set.kxo"), block);
+    // The program settings file: [System] first, holding LastOpenDir too.
+    QByteArray ini = "[System]\r\nEncoder=/opt/lame\r\nPriority=3\r\nShutdownFlag=5\r\nFont=DejaVu Sans\r\nXPMenu=0\r\n"
+                     "LRColor=1\r\nMSColor=2\r\nEncoderTimeout=0\r\nJobs=3\r\nLastOpenDir=/music/in/\r\n\r\n";
+    ini += QByteArray(block).replace("[System]\r\nLastOpenDir=/music/in/\r\n\r\n", "");
+    EXPECT_EQ(dir.read("kestrix.ini"), ini);
+
+    // Read back and written again, neither file changes.
+    MP3Settings = TMP3Settings{};
+    GlobalVars = TGlobalVars{};
+    ASSERT_TRUE(LoadSystemSettings());
+    SaveSystemSettings();
+    EXPECT_EQ(dir.read("kestrix.ini"), ini);
+    LoadMP3Settings(dir.file("set.kxo"));
+    SaveOptionSet(dir.file("again.kxo"));
+    EXPECT_EQ(dir.read("again.kxo"), block);
 }
 
 TEST(SettingsFiles, MissingKeysAndByteCodes)

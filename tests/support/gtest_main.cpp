@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Every test executable gets a QApplication (offscreen under CTest) so that
-// core, platform and window tests share one entry point.
+// The entry point of tests that show windows: a QApplication, offscreen
+// unless told otherwise. Core and platform tests use gtest_coremain.cpp.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

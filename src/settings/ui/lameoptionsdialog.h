@@ -16,6 +16,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TSideBar;
+struct TMP3Settings;
 
 // The LAME options dialog: edits every field of MP3Settings, saves and loads
 // option sets (*.kxo) and sets the main window's side-bar background.
@@ -166,13 +167,34 @@ protected:
 
 private:
     void FormCreate();
+    // Each page, in lameoptionsdialog_<page>.cpp: its controls, the settings
+    // into them and back, and its part of the enabling rules (`normal`: more
+    // than the custom options are passed).
     QWidget *createGeneralPage();
+    void fillGeneralPage(const TMP3Settings &m);
+    void readGeneralPage(TMP3Settings &m) const;
+    void enableGeneralPage(bool normal);
     QWidget *createAdvancedPage();
+    void fillAdvancedPage(const TMP3Settings &m);
+    void readAdvancedPage(TMP3Settings &m) const;
+    void enableAdvancedPage(bool normal);
     QWidget *createVBRPage();
+    void fillVBRPage(const TMP3Settings &m);
+    void readVBRPage(TMP3Settings &m) const;
+    void enableVBRPage(bool normal);
     QWidget *createExpertPage();
+    void fillExpertPage(const TMP3Settings &m);
+    void readExpertPage(TMP3Settings &m) const;
+    void enableExpertPage(bool normal);
     QWidget *createAudioPage();
+    void fillAudioPage(const TMP3Settings &m);
+    void readAudioPage(TMP3Settings &m) const;
+    void enableAudioPage(bool normal);
     QWidget *createOthersPage();
+    void enableOthersPage();
     void setSwatch(QFrame *swatch, qint32 colorRef);
+    // Asks for the colour of one end of the side bar's gradient.
+    void chooseSwatchColor(QFrame *swatch);
     void applyGradientToSideBar();
     void showSkinColors();
     void showPlainColorWhenEqual();
