@@ -404,7 +404,9 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->last = lastSector;
     d->next = firstSector;
     d->finished = false;
-    const int sectors = drv.params.NumReadSectors > 0 ? drv.params.NumReadSectors : kSectorsPerChunk;
+    // Copied out first: the record is packed, its fields are not aligned.
+    const int32_t wanted = drv.params.NumReadSectors;
+    const int sectors = wanted > 0 ? wanted : kSectorsPerChunk;
     // Room for a chunk plus what the rate filter may still hold at the end.
     *bufferSize = sectors * kSectorBytes + static_cast<int32_t>(d->converter->tailValues() * 2);
     return kCrOk;
