@@ -26,7 +26,7 @@ QWidget *TFormLameOptions::createExpertPage()
     CheckBoxNoRes = checkBox(page, "CheckBoxNoRes", "disable bit &reservoir");
     CheckBoxNoShort =
         checkBox(page, "CheckBoxNoShort", "disable short &blocks", "Encode all frames using long blocks");
-    CheckBoxISO = checkBox(page, "CheckBoxISO", "compl&y as much as possible to ISO MPEG spec");
+    CheckBoxISO = checkBox(page, "CheckBoxISO", "compl&y as much as possible with the ISO MPEG standard");
     for (QCheckBox *c : {CheckBoxDifferentBlockTypes, CheckBoxDisableFiltering, CheckBoxNoRes, CheckBoxNoShort,
                          CheckBoxISO})
         layout->addWidget(c);
