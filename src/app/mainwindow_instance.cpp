@@ -80,6 +80,8 @@ void TFormMain::runHandedRequest(const InstanceRequest &request)
             cdArguments << QStringLiteral("--rip") << request.rip;
         if (!request.ripAs.isEmpty())
             cdArguments << QStringLiteral("--rip-as") << request.ripAs;
+        if (!request.overwrite.isEmpty())
+            cdArguments << QStringLiteral("--overwrite") << request.overwrite;
         const TCdCommandLine cd = ParseCdCommandLine(cdArguments);
         if (cd.rip)
             ShowPage(1);

@@ -97,7 +97,16 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
                 break;
             }
             cl.readOffsetGiven = true;
-        } else if (a == QLatin1String("--close-when-done")) {
+        } else if (a == QLatin1String("--overwrite")) {
+            if (!value(&v))
+                break;
+            cl.overwrite = v.toLower();
+            if (cl.overwrite != QLatin1String("ask") && cl.overwrite != QLatin1String("yes")
+                && cl.overwrite != QLatin1String("skip")) {
+                cl.error = QStringLiteral("--overwrite takes ask, yes or skip.");
+                break;
+            }
+        } else if (a == QLatin1String("--close-when-done") || a == QLatin1String("--batch")) {
             cl.closeWhenDone = true;
         }
     }

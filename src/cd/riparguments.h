@@ -16,8 +16,10 @@ bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QStri
 
 // The CD ripper's options of the command line:
 //   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--close-when-done]
-//   [--test-and-copy on|off] [--read-offset SAMPLES]
-// The last two override the ripper's settings for this rip and are kept.
+//   [--test-and-copy on|off] [--read-offset SAMPLES] [--overwrite ask|yes|skip]
+//   [--batch]
+// --test-and-copy and --read-offset override the ripper's settings for this
+// rip and are kept. --batch is --close-when-done.
 // Other arguments are left for the rest of the program.
 struct TCdCommandLine {
     QString cdImage;
@@ -29,6 +31,10 @@ struct TCdCommandLine {
     int testAndCopy = -1;   // --test-and-copy: 1 on, 0 off, -1 as set
     bool readOffsetGiven = false;
     int readOffset = 0;     // --read-offset, in samples
+    // --overwrite: a track whose file exists is replaced ("yes"), kept
+    // ("skip") or asked about ("ask"); empty: kept when the rip closes the
+    // program, else asked about.
+    QString overwrite;
     QString error;          // set when an option is malformed
 };
 

@@ -205,6 +205,45 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
     }
 }
 
+// A track whose file exists: --overwrite decides, and a headless rip keeps
+// the file without calling that a failure.
+TEST(Program, CommandLineRipFollowsOverwrite)
+{
+    struct Case {
+        QStringList options;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {{"--close-when-done"}, false},
+        {{"--batch", "--overwrite", "skip"}, false},
+        {{"--close-when-done", "--overwrite", "yes"}, true},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.options.join(u' ').toStdString();
+        QTemporaryDir tmp;
+        const QString exe = copyRipper(tmp.filePath("app"));
+        const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {75}});
+        const QString existing = tmp.filePath("app/Track1.wav");
+        {
+            QFile f(existing);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept by the user");
+        }
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, QStringList{"--cd-image", image.cue, "--rip", "all", "--rip-as", "wav"} + c.options);
+        ASSERT_TRUE(p.waitForFinished(60000)) << name;
+        EXPECT_EQ(p.exitCode(), 0) << name << p.readAllStandardError().toStdString();
+        const QByteArray first = readFile(existing);
+        if (c.replaced)
+            EXPECT_TRUE(WavData(first) == image.trackBytes(1)) << name;
+        else
+            EXPECT_EQ(first, QByteArray("kept by the user")) << name;
+        EXPECT_TRUE(WavData(readFile(tmp.filePath("app/Track2.wav"))) == image.trackBytes(2)) << name;
+        EXPECT_EQ(ripLeftovers(tmp.filePath("app")), QStringList()) << name;
+    }
+}
+
 // Names from the command line too: CD-Text from the sheet, else one release
 // from the look-up (a local stand-in server), in the files' names and tags.
 TEST(Program, CommandLineRipsAreNamedAndTagged)

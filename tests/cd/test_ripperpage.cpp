@@ -389,6 +389,10 @@ TEST(RipArguments, TrackLists)
     }
     EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--rip")}).error.isEmpty());
     EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--rip-as"), QStringLiteral("ogg")}).error.isEmpty());
+    EXPECT_FALSE(ParseCdCommandLine({QStringLiteral("--overwrite"), QStringLiteral("always")}).error.isEmpty());
+    const TCdCommandLine batch = ParseCdCommandLine({QStringLiteral("--batch"), QStringLiteral("--overwrite"), QStringLiteral("YES")});
+    EXPECT_TRUE(batch.closeWhenDone);
+    EXPECT_EQ(batch.overwrite, QStringLiteral("yes"));
     const TCdCommandLine plain = ParseCdCommandLine({QStringLiteral("file.wav")});
     EXPECT_FALSE(plain.rip);
     EXPECT_TRUE(plain.error.isEmpty());

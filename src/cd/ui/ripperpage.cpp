@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,6 +335,7 @@ void TCDRipperPage::Button1Click()
 
     // Why each row that was passed over or did not complete is not ripped.
     QMap<int, QString> notRipped;
+    QSet<int> kept;
     QStringList failures;
     const QPointer<TCDRipperPage> alive(this);
     for (int i = 0; i < count; ++i) {
@@ -353,8 +355,12 @@ void TCDRipperPage::Button1Click()
         if (QFile::exists(destination)) {
             const QString text = QStringLiteral("The Destination file:\n\r") + destination
                                  + QStringLiteral(" has existed.\n\rDo you want to cover it?");
-            if (ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) != IDYES) {
-                notRipped.insert(i, QStringLiteral("%1 exists and was kept").arg(destination));
+            const bool replace = m_overwrite == QLatin1String("yes")
+                                 || (m_overwrite == QLatin1String("ask")
+                                     && ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) == IDYES);
+            if (!replace) {
+                // Keeping the file is a choice, not a failure of the rip.
+                kept.insert(i);
                 recordTrack(i, TrackEnd::Kept, QStringLiteral("%1: %2 exists and was kept").arg(item->text(ColTrack), destination));
                 if (m_ripCancelled)
                     break;
@@ -378,7 +384,7 @@ void TCDRipperPage::Button1Click()
     // A row still ticked now was not ripped: say why for each.
     for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
         const QTreeWidgetItem *row = listbox1->topLevelItem(r);
-        if (row->checkState(ColTrack) != Qt::Checked)
+        if (row->checkState(ColTrack) != Qt::Checked || kept.contains(r))
             continue;
         const QString why = notRipped.value(r, QStringLiteral("the rip was cancelled before the track"));
         m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
@@ -606,7 +612,13 @@ TCommandLineRip TCDRipperPage::RunCommandLine(const TCdCommandLine &commandLine,
     // A window that closes by itself when the rip is over leaves nobody to
     // read a message: what went wrong goes to the caller only.
     m_unattended = commandLine.rip && commandLine.closeWhenDone;
-    const auto attended = qScopeGuard([this] { m_unattended = false; });
+    m_overwrite = !commandLine.overwrite.isEmpty() ? commandLine.overwrite
+                  : m_unattended                   ? QStringLiteral("skip")
+                                                   : QStringLiteral("ask");
+    const auto attended = qScopeGuard([this] {
+        m_unattended = false;
+        m_overwrite = QStringLiteral("ask");
+    });
     if (!commandLine.cdImage.isEmpty()) {
         const QString error = openDiscImage(library, commandLine.cdImage);
         if (!error.isEmpty()) {

@@ -235,6 +235,8 @@ private:
     bool m_running = false;
     // Set while a command-line rip runs that ends the program when done.
     bool m_unattended = false;
+    // What becomes of a track whose file exists: "ask", "yes" or "skip".
+    QString m_overwrite = QStringLiteral("ask");
     QStringList m_runProblems;
     QStringList m_runLog;
     QString m_runLogFile;
