@@ -7,6 +7,7 @@
 #include "batch/redirector.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
+#include "settings/logcategories.h"
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
 
@@ -123,9 +124,13 @@ QStringList TBatchDriver::removeLeftovers(bool decode) const
         for (const QFileInfo &part : parts) {
             if (!ours.match(part.fileName()).hasMatch() || part.lastModified() >= m_created || part.isSymLink())
                 continue;
-            if (QFile::remove(part.filePath()))
+            QFile leftover(part.filePath());
+            if (leftover.remove())
                 lines << QStringLiteral("Removed \"%1\", a temporary file an earlier run left behind.")
                              .arg(part.filePath());
+            else
+                qCInfo(lcBatch, "Cannot remove %s, left behind by an earlier run: %s", qUtf8Printable(part.filePath()),
+                       qUtf8Printable(leftover.errorString()));
         }
     }
     return lines;
