@@ -7,6 +7,7 @@
 #include "batch/redirector.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
+#include "settings/logcategories.h"
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
 
@@ -20,8 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The display is refreshed this often (and so at least once a second, so
 // that the times tick while an encoder is quiet); the encoders' silence is
@@ -102,7 +101,7 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<B
         m_jobs.push_back(std::move(job));
     }
     // The machine stays awake while files are converted.
-    m_awake = PowerActions().inhibitSleep(S("Kestrix is converting"));
+    m_awake = PowerActions().inhibitSleep(QStringLiteral("Kestrix is converting"));
     m_refresh.start();
     m_watchdog.start();
 }
@@ -111,20 +110,27 @@ QStringList TBatchDriver::removeLeftovers(bool decode) const
 {
     // Only our own names, and only files last written before this program
     // started: a file another copy of the program is writing now is newer.
-    static const QRegularExpression ours(S("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
+    static const QRegularExpression ours(QStringLiteral("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
+    const QString extension = decode ? QStringLiteral(".wav") : QStringLiteral(".mp3");
     QSet<QString> folders;
     for (const BatchFile &f : m_run->files())
-        folders.insert(QFileInfo(OutputPathFor(f, decode ? S(".wav") : S(".mp3"), [this](const QString &folder) {
+        folders.insert(QFileInfo(OutputPathFor(f, extension, [this](const QString &folder) {
                                      return m_host.outputDir(folder);
                                  })).absolutePath());
     QStringList lines;
     for (const QString &folder : std::as_const(folders)) {
-        const QFileInfoList parts = QDir(folder).entryInfoList({S(".kx-*.part")}, QDir::Files | QDir::Hidden);
+        const QFileInfoList parts =
+            QDir(folder).entryInfoList({QStringLiteral(".kx-*.part")}, QDir::Files | QDir::Hidden);
         for (const QFileInfo &part : parts) {
             if (!ours.match(part.fileName()).hasMatch() || part.lastModified() >= m_created || part.isSymLink())
                 continue;
-            if (QFile::remove(part.filePath()))
-                lines << S("Removed \"%1\", a temporary file an earlier run left behind.").arg(part.filePath());
+            QFile leftover(part.filePath());
+            if (leftover.remove())
+                lines << QStringLiteral("Removed \"%1\", a temporary file an earlier run left behind.")
+                             .arg(part.filePath());
+            else
+                qCInfo(lcBatch, "Cannot remove %s, left behind by an earlier run: %s", qUtf8Printable(part.filePath()),
+                       qUtf8Printable(leftover.errorString()));
         }
     }
     return lines;
@@ -156,7 +162,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     f.bytes = qMax<qint64>(top.size, 0);
     f.ordinal = m_run->filesStarted();
     f.startTime = m_clock();
-    f.output = OutputPathFor(top, decode ? S(".wav") : S(".mp3"),
+    f.output = OutputPathFor(top, decode ? QStringLiteral(".wav") : QStringLiteral(".mp3"),
                              [this](const QString &folder) { return m_host.outputDir(folder); });
 
     // The encoder reads anything as raw sound, believes any header and
@@ -173,16 +179,16 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
         f.temporary = CreateTemporaryBeside(f.output, &problem);
     if (!problem.isEmpty()) {
         f.startProblem = problem;
-        f.startError = S("\"%1\" cannot be converted: %2.").arg(f.input, problem);
+        f.startError = QStringLiteral("\"%1\" cannot be converted: %2.").arg(f.input, problem);
     }
 
     if (f.startError.isEmpty()) {
-        const QString options = decode ? S(" --decode") : BuildLameCommandLine();
+        const QString options = decode ? QStringLiteral(" --decode") : BuildLameCommandLine();
         const EncoderCommand command =
             BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.temporary);
         // The log names the output the command makes, not the hidden file
         // it writes first, so that the line can be run again as it stands.
-        f.log(S("Command: ")
+        f.log(QStringLiteral("Command: ")
               + BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.output).commandLine);
         try {
             job.redirector->SetCommandLine(command.commandLine);
@@ -227,7 +233,8 @@ void TBatchDriver::endRun()
     if (m_run) {
         for (const TFileRun *f : filesInFlight()) {
             QStringList block = f->logBlock();
-            block << S("The run was stopped before \"%1\" was converted; it is kept as it was.").arg(f->input);
+            block << QStringLiteral("The run was stopped before \"%1\" was converted; it is kept as it was.")
+                         .arg(f->input);
             m_run->addBlock(GlobalVars.LogLines, block);
             listStatus(f->input, FileRunStatus::Stopped);
         }
@@ -305,35 +312,36 @@ QString TBatchDriver::judgeFile(Job &job)
     if (!f.started)
         return f.startError;
     if (f.silenced)
-        return S("The encoder printed nothing for %1 seconds and was stopped.").arg(GlobalVars.EncoderTimeout);
+        return QStringLiteral("The encoder printed nothing for %1 seconds and was stopped.")
+            .arg(GlobalVars.EncoderTimeout);
     // A source replaced or rewritten while it was read is not what the output
     // holds: the row stays for another run and the new file is never deleted.
     if (IdentifyFile(f.input) != f.identity)
-        return S("The source file changed while it was converted; it is kept and its output discarded.");
+        return QStringLiteral("The source file changed while it was converted; it is kept and its output discarded.");
     const TChildExit exit = job.redirector->LastExit();
     if (exit.known && exit.signalled)
-        return S("The encoder was stopped by signal %1.").arg(exit.signal);
+        return QStringLiteral("The encoder was stopped by signal %1.").arg(exit.signal);
     if (exit.known && exit.exitCode != 0)
-        return S("The encoder ended with exit code %1.").arg(exit.exitCode);
+        return QStringLiteral("The encoder ended with exit code %1.").arg(exit.exitCode);
     if (f.hadError)
-        return S("The encoder printed an unexpected message.");
+        return QStringLiteral("The encoder printed an unexpected message.");
     if (!f.frameTableSeen)
-        return S("The encoder ended before it started converting.");
+        return QStringLiteral("The encoder ended before it started converting.");
     const bool decode = m_run->decode();
     if (!(decode ? DecodeOutputComplete(f) : EncodeOutputComplete(f)))
-        return S("The encoder stopped before the end of the file.");
+        return QStringLiteral("The encoder stopped before the end of the file.");
     // The tags go in first, so that the check below sees the file as it will stay.
     QString notice;
     if (const QString problem = m_host.copyTags(f.input, f.temporary, &notice); !problem.isEmpty())
-        return S("The tags of the source could not be given to the output: %1").arg(problem);
+        return QStringLiteral("The tags of the source could not be given to the output: %1").arg(problem);
     if (!notice.isEmpty())
-        job.file->log(S("The tags of the source were not copied: %1").arg(notice));
+        job.file->log(QStringLiteral("The tags of the source were not copied: %1").arg(notice));
     // Whatever the encoder said, the output must hold all of the source.
     const AudioInputInfo output = decode ? CheckWavOutput(f.temporary) : m_host.scanMp3(f.temporary);
     if (!output.ok())
-        return S("The output is not usable: %1.").arg(output.error);
+        return QStringLiteral("The output is not usable: %1.").arg(output.error);
     if (const QString problem = CompareWithSource(output, f.source.frames, f.source.sampleRate); !problem.isEmpty())
-        return S("The output is not complete: %1.").arg(problem);
+        return QStringLiteral("The output is not complete: %1.").arg(problem);
     return {};
 }
 
@@ -379,9 +387,10 @@ void TBatchDriver::fileDone(TFileRun &f)
     if (MP3Settings.DeleteSource) {
         // Checked again right before it goes: only the file that was read.
         if (IdentifyFile(f.input) != f.identity)
-            f.log(S("The source file \"%1\" changed after it was converted; it was not deleted.").arg(f.input));
+            f.log(QStringLiteral("The source file \"%1\" changed after it was converted; it was not deleted.")
+                      .arg(f.input));
         else if (!QFile::remove(f.input))
-            f.log(S("Could not delete the source file \"%1\".").arg(f.input));
+            f.log(QStringLiteral("Could not delete the source file \"%1\".").arg(f.input));
     }
     try {
         m_host.removeFile(f.input);
@@ -396,9 +405,9 @@ void TBatchDriver::fileDone(TFileRun &f)
     }
     m_run->fileEnded(f, true);
     if (m_run->filesDone == m_run->filesTotal() && m_display) {
-        m_display->setBatch(S("100%"), 1000);
-        m_display->setRemaining(S("Done"));
-        m_host.setRunCaption(S("Encoding finished"));
+        m_display->setBatch(QStringLiteral("100%"), 1000);
+        m_display->setRemaining(QStringLiteral("Done"));
+        m_host.setRunCaption(QStringLiteral("Encoding finished"));
     }
 }
 

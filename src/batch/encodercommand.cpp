@@ -1,6 +1,7 @@
 #include "batch/encodercommand.h"
 
 #include "batch/commandline.h"
+#include "settings/logcategories.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,11 @@ QString CommitOutput(const QString &temporaryPath, const QString &outputPath)
 
 void DiscardTemporaryOutput(const QString &temporaryPath)
 {
-    if (!temporaryPath.isEmpty())
-        QFile::remove(temporaryPath);
+    if (temporaryPath.isEmpty())
+        return;
+    QFile file(temporaryPath);
+    // The run goes on either way: a leftover is removed by the next run.
+    if (!file.remove() && file.exists())
+        qCWarning(lcBatch, "Cannot remove the temporary output %s: %s", qUtf8Printable(temporaryPath),
+                  qUtf8Printable(file.errorString()));
 }

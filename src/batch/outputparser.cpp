@@ -87,9 +87,9 @@ qsizetype stripControls(char *p, qsizetype n)
             ++i;
             if (i < n && p[i] == '[') {
                 ++i;
-                while (i < n && (unsigned char)p[i] >= 0x20 && (unsigned char)p[i] <= 0x3f)
+                while (i < n && static_cast<unsigned char>(p[i]) >= 0x20 && static_cast<unsigned char>(p[i]) <= 0x3f)
                     ++i;
-                if (i < n && (unsigned char)p[i] >= 0x40 && (unsigned char)p[i] <= 0x7e)
+                if (i < n && static_cast<unsigned char>(p[i]) >= 0x40 && static_cast<unsigned char>(p[i]) <= 0x7e)
                     ++i;
             } else if (i < n && p[i] == ']') {
                 ++i;

@@ -2,12 +2,12 @@
 
 #include "batch/commandline.h"
 #include "settings/errors.h"
+#include "settings/logcategories.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
-#include <QtDebug>
 
 #include <algorithm>
 #include <atomic>
@@ -534,8 +534,9 @@ void TRedirector::ReleaseChild()
                 ::close(pidFd);
             }).detach();
             return;
-        } catch (const std::system_error &) {
+        } catch (const std::system_error &e) {
             // No thread to spare: the child stays a zombie until we exit.
+            qCWarning(lcBatch, "No thread to wait for process %d: %s", pid, e.what());
         }
     }
     ::close(pidFd);
@@ -754,8 +755,8 @@ void TRedirector::ReaderFailed(TRedirectorChannel *channel, const QString &messa
     try {
         handler(this, message);
     } catch (const std::exception &e) {
-        qWarning("Redirector error handler failed: %s", e.what());
+        qCWarning(lcBatch, "Redirector error handler failed: %s", e.what());
     } catch (...) {
-        qWarning("Redirector error handler failed");
+        qCWarning(lcBatch, "Redirector error handler failed");
     }
 }

@@ -142,7 +142,8 @@ public:
     void ApplyOutputFormat();
     bool ApplyParameters();
 
-    int TrackCount() const { return m_tracks.size(); }
+    // A disc holds at most 99 tracks.
+    int TrackCount() const { return static_cast<int>(m_tracks.size()); }
     // The first sector past the disc, as its table of contents says.
     qint32 Leadout() const { return m_leadout; }
     // The table of contents the disc's IDs are computed from.

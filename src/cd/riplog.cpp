@@ -3,6 +3,7 @@
 #include "cd/metadata/filenaming.h"
 #include "cd/ripchecksums.h"
 #include "cd/ripreport.h"
+#include "settings/logcategories.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,11 @@ QString WriteRipLog(const QString &folder, const QString &album, const QStringLi
             if (error)
                 *error = QStringLiteral("The rip log %1 could not be written: %2").arg(name, file.errorString());
             file.close();
-            file.remove();
+            // The user is told the log was not written; a part of it left
+            // behind is only noted here.
+            if (!file.remove() && file.exists())
+                qCWarning(lcCd, "Cannot remove the incomplete rip log %s: %s", qUtf8Printable(name),
+                          qUtf8Printable(file.errorString()));
             return {};
         }
         return name;

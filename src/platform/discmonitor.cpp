@@ -1,6 +1,7 @@
 #include "platform/discmonitor.h"
 
 #include "platform/delayedlibs.h"
+#include "platform/logcategories.h"
 #include "settings/errors.h"
 
 #include <QSocketNotifier>
@@ -11,7 +12,8 @@ TDiscMonitor::TDiscMonitor(QObject *parent) : QObject(parent)
     const UdevLibrary *library = nullptr;
     try {
         library = &Udev();
-    } catch (const KError &) {
+    } catch (const KError &e) {
+        qCInfo(lcPlatform, "Discs are not watched: %s", qUtf8Printable(e.message()));
         return;
     }
     const UdevLibrary &udev = *library;

@@ -2,6 +2,7 @@
 
 #include "cd/disc/discimagereader.h"
 #include "platform/delayedlibs.h"
+#include "platform/logcategories.h"
 #include "settings/errors.h"
 
 #include <QFile>
@@ -53,12 +54,17 @@ TDiscInfo ReadDiscText(const QString &source, bool image)
     if (image) {
         TDiscModel disc;
         QString error;
-        return ReadDiscImage(source, &disc, &error) ? DiscInfoFromCdText(disc) : TDiscInfo{};
+        if (ReadDiscImage(source, &disc, &error))
+            return DiscInfoFromCdText(disc);
+        // Whoever opens the image for the rip says why it cannot be read.
+        qCInfo(lcPlatform, "No CD-Text from %s: %s", qUtf8Printable(source), qUtf8Printable(error));
+        return {};
     }
     try {
         return DriveText(source);
-    } catch (const KError &) {
+    } catch (const KError &e) {
         // No libcdio: no text, as with a disc that has none.
+        qCInfo(lcPlatform, "No CD-Text: %s", qUtf8Printable(e.message()));
         return {};
     }
 }

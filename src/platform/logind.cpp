@@ -1,5 +1,7 @@
 #include "platform/logind.h"
 
+#include "platform/logcategories.h"
+
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -147,13 +149,21 @@ void ShutdownWindows(quint8 choice, const QDBusConnection &bus, const std::funct
 
 LogindInhibitor::LogindInhibitor(const QString &why, const QDBusConnection &bus)
 {
-    if (!bus.isConnected())
+    // Without the login manager the machine may sleep during a run, as it may
+    // on a system without one.
+    if (!bus.isConnected()) {
+        qCInfo(lcPlatform, "Sleep is not held off: the system bus cannot be reached");
         return;
+    }
     QDBusMessage call = managerCall(QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Kestrix") << why << QStringLiteral("block");
     const QDBusMessage reply = bus.call(call, QDBus::Block, QueryTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        const QString refusal = reply.type() == QDBusMessage::ErrorMessage ? describe(QDBusError(reply))
+                                                                            : QStringLiteral("no lock in the answer");
+        qCInfo(lcPlatform, "Sleep is not held off: %s", qUtf8Printable(refusal));
         return;
+    }
     const auto fd = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     if (fd.isValid())
         m_fd = ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 0);

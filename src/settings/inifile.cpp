@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
 #include "settings/errors.h"
+#include "settings/logcategories.h"
 #include "settings/safewrite.h"
 #include "settings/utilfuncs.h"
 
@@ -97,7 +98,11 @@ IniFile::IniFile(const QString &fileName, Start from)
         }
     }
     QFile file(fileName);
-    if (QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly)) {
+    // A file that cannot be read reads as empty, as a missing one does: every
+    // setting keeps its default.
+    if (QFileInfo(fileName).isFile() && !file.open(QIODevice::ReadOnly))
+        qCWarning(lcSettings, "Cannot read %s: %s", qUtf8Printable(fileName), qUtf8Printable(file.errorString()));
+    if (file.isOpen()) {
         const QByteArray bytes = file.readAll();
         m_lines.reserve(bytes.count('\n') + 1);
         qsizetype start = 0;

@@ -1,5 +1,7 @@
 #include "settings/partfile.h"
 
+#include "settings/logcategories.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -153,6 +155,10 @@ void PartFile::discard()
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_placed && !m_temporaryName.isEmpty())
-        ::unlink(Native(m_temporaryName).constData());
+    if (!m_placed && !m_temporaryName.isEmpty() && ::unlink(Native(m_temporaryName).constData()) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            qCWarning(lcSettings, "Cannot remove the temporary file %s: %s", qUtf8Printable(m_temporaryName),
+                      std::strerror(error));
+    }
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromLatin1(text); }
-
 quint8 lowByte(int v) { return quint8(v & 0xFF); }
 
 // One bit of TMP3Settings::Flags, stored as a key of its own.
@@ -117,7 +115,7 @@ template <class T, class Record> struct MemberTraits<T Record::*> {
 
 void readField(const IniFile &ini, const Field &f)
 {
-    const QString section = S(f.section), key = S(f.key);
+    const QString section = QString::fromLatin1(f.section), key = QString::fromLatin1(f.key);
     std::visit(
         [&](auto member) {
             using P = decltype(member);
@@ -133,7 +131,7 @@ void readField(const IniFile &ini, const Field &f)
                 T &value = MemberTraits<P>::of(member);
                 if constexpr (std::is_same_v<T, QString>) {
                     const QString fallback = f.missing == Missing::Empties       ? QString()
-                                             : f.missing == Missing::OldFontName ? S("MS Sans Serif")
+                                             : f.missing == Missing::OldFontName ? QStringLiteral("MS Sans Serif")
                                                                                  : value;
                     value = ini.readString(section, key, fallback);
                 } else if constexpr (std::is_same_v<T, qint32>) {
@@ -154,7 +152,7 @@ void readField(const IniFile &ini, const Field &f)
 
 void writeField(IniFile &ini, const Field &f)
 {
-    const QString section = S(f.section), key = S(f.key);
+    const QString section = QString::fromLatin1(f.section), key = QString::fromLatin1(f.key);
     std::visit(
         [&](auto member) {
             using P = decltype(member);
@@ -269,11 +267,11 @@ WindowPlacement ReadWindowPlacement(const QString &section, const WindowPlacemen
 {
     const IniFile ini(placementFile(fileName));
     WindowPlacement p;
-    p.maximized = ini.readBool(section, S("maximized"), false);
-    p.x = ini.readInteger(section, S("x"), current.x);
-    p.y = ini.readInteger(section, S("y"), current.y);
-    p.height = ini.readInteger(section, S("height"), current.height);
-    p.width = ini.readInteger(section, S("width"), current.width);
+    p.maximized = ini.readBool(section, QStringLiteral("maximized"), false);
+    p.x = ini.readInteger(section, QStringLiteral("x"), current.x);
+    p.y = ini.readInteger(section, QStringLiteral("y"), current.y);
+    p.height = ini.readInteger(section, QStringLiteral("height"), current.height);
+    p.width = ini.readInteger(section, QStringLiteral("width"), current.width);
     return p;
 }
 
@@ -298,38 +296,41 @@ void WriteWindowPlacement(const QString &section, const WindowPlacement &p, cons
 {
     IniFile ini(placementFile(fileName));
     ini.deferSaving();
-    ini.writeInteger(section, S("x"), p.x);
-    ini.writeInteger(section, S("y"), p.y);
-    ini.writeInteger(section, S("height"), p.height);
-    ini.writeInteger(section, S("width"), p.width);
-    ini.writeBool(section, S("maximized"), p.maximized);
+    ini.writeInteger(section, QStringLiteral("x"), p.x);
+    ini.writeInteger(section, QStringLiteral("y"), p.y);
+    ini.writeInteger(section, QStringLiteral("height"), p.height);
+    ini.writeInteger(section, QStringLiteral("width"), p.width);
+    ini.writeBool(section, QStringLiteral("maximized"), p.maximized);
     ini.commit();
 }
 
 SideBarBackground ReadSideBarBackground()
 {
     const IniFile ini(AppPaths::sondrikIniFile());
+    const QString others = QStringLiteral("Others");
     SideBarBackground b;
-    b.useColor = ini.readBool(S("Others"), S("Use Background Color"), true);
-    b.ownColors = ini.valueExists(S("Others"), S("Begin Color")) || ini.valueExists(S("Others"), S("End Color"));
-    b.beginColor = ini.readInteger(S("Others"), S("Begin Color"), 0x800000);
-    b.endColor = ini.readInteger(S("Others"), S("End Color"), 0);
-    b.image = ini.readString(S("Others"), S("Background Image"), QString());
+    b.useColor = ini.readBool(others, QStringLiteral("Use Background Color"), true);
+    b.ownColors =
+        ini.valueExists(others, QStringLiteral("Begin Color")) || ini.valueExists(others, QStringLiteral("End Color"));
+    b.beginColor = ini.readInteger(others, QStringLiteral("Begin Color"), 0x800000);
+    b.endColor = ini.readInteger(others, QStringLiteral("End Color"), 0);
+    b.image = ini.readString(others, QStringLiteral("Background Image"), QString());
     return b;
 }
 
 void WriteSideBarBackground(const SideBarBackground &b)
 {
     IniFile ini(AppPaths::sondrikIniFile());
+    const QString others = QStringLiteral("Others");
     ini.deferSaving();
-    ini.writeBool(S("Others"), S("Use Background Color"), b.useColor);
+    ini.writeBool(others, QStringLiteral("Use Background Color"), b.useColor);
     if (b.ownColors) {
-        ini.writeInteger(S("Others"), S("Begin Color"), b.beginColor);
-        ini.writeInteger(S("Others"), S("End Color"), b.endColor);
+        ini.writeInteger(others, QStringLiteral("Begin Color"), b.beginColor);
+        ini.writeInteger(others, QStringLiteral("End Color"), b.endColor);
     } else {
-        ini.deleteKey(S("Others"), S("Begin Color"));
-        ini.deleteKey(S("Others"), S("End Color"));
+        ini.deleteKey(others, QStringLiteral("Begin Color"));
+        ini.deleteKey(others, QStringLiteral("End Color"));
     }
-    ini.writeString(S("Others"), S("Background Image"), b.image);
+    ini.writeString(others, QStringLiteral("Background Image"), b.image);
     ini.commit();
 }

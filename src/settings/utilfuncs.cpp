@@ -102,7 +102,8 @@ QString DecodeHexEscapes(const QString &text)
         bool ok = !hex.isEmpty();
         int code = 0;
         for (QChar h : hex) {
-            const int digit = QStringLiteral("0123456789abcdef").indexOf(h.toLower());
+            // An index into 16 characters, or -1.
+            const int digit = static_cast<int>(QStringLiteral("0123456789abcdef").indexOf(h.toLower()));
             ok = ok && digit >= 0 && h.unicode() < 128;
             code = code * 16 + digit;
         }

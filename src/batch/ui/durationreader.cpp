@@ -1,5 +1,6 @@
 #include "batch/ui/durationreader.h"
 
+#include "app/logcategories.h"
 #include "batch/audiofilecheck.h"
 #include "platform/mp3check.h"
 
@@ -79,7 +80,9 @@ qint64 TDurationReader::readDuration(const QString &path)
         if (!info.ok() || info.sampleRate <= 0 || info.frames <= 0)
             return -1;
         return info.frames * 1000 / info.sampleRate;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The list shows no length, as for a file that has none.
+        qCInfo(lcUi, "No length for %s: %s", qUtf8Printable(path), e.what());
         return -1;
     }
 }

@@ -2,6 +2,7 @@
 // tracks (CD-Text, else MusicBrainz, edited in place), and where the tracks go.
 #include "cd/ui/ripperpage.h"
 
+#include "app/logcategories.h"
 #include "cd/cdrip.h"
 #include "platform/cdparanoia.h"
 #include "platform/disctext.h"
@@ -167,8 +168,9 @@ void TCDRipperPage::SetDriveLibrary(TCdParanoiaLibrary *library)
         if (index >= 0) {
             try {
                 m_cdrip->SelectDrive(index);
-            } catch (const KError &) {
+            } catch (const KError &e) {
                 // The drive that was there a moment ago went: the list says so.
+                qCInfo(lcUi, "The drive chosen last time cannot be opened: %s", qUtf8Printable(e.message()));
             }
         }
     }
@@ -280,6 +282,8 @@ QString TCDRipperPage::openDiscImage(TCdParanoiaLibrary &library, const QString 
         // The image is open all the same; only remembering it failed.
         if (!m_unattended)
             ShowError(e.message());
+        else
+            qCWarning(lcUi, "%s", qUtf8Printable(e.message()));
     }
     fillDriveList();
     Q_EMIT RecentImagesChanged();

@@ -109,7 +109,10 @@ public:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) IAudioBackend *kestrix_audio_backend()
+// The entry the program looks up by name (kAudioModuleEntry).
+extern "C" __attribute__((visibility("default"))) IAudioBackend *kestrix_audio_backend();
+
+IAudioBackend *kestrix_audio_backend()
 {
     static TQtAudioBackend backend;
     return &backend;

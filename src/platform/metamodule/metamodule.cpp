@@ -356,7 +356,10 @@ public:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) IMetaBackend *kestrix_meta_backend()
+// The entry the program looks up by name (kMetaModuleEntry).
+extern "C" __attribute__((visibility("default"))) IMetaBackend *kestrix_meta_backend();
+
+IMetaBackend *kestrix_meta_backend()
 {
     static TMetaBackend backend;
     return &backend;

@@ -1,0 +1,3 @@
+#include "platform/logcategories.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "kestrix.platform", QtWarningMsg)
