@@ -95,10 +95,16 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->hide();
 
-    Checkbox2 = new QRadioButton(QStringLiteral("Rip as Wave"), this);
-    Checkbox1 = new QRadioButton(QStringLiteral("Rip as MP3"), this);
-    Checkbox3 = new QRadioButton(QStringLiteral("Rip as FLAC"), this);
-    Checkbox3->setToolTip(QStringLiteral("Lossless: the same sound as Wave in smaller files, with the track names"));
+    // "Rip as:" once, then the three outputs: the row holds the rip and
+    // play buttons too and must fit the window's narrowest width.
+    auto *ripAs = new QLabel(QStringLiteral("Rip as:"), this);
+    Checkbox2 = new QRadioButton(QStringLiteral("Wave"), this);
+    Checkbox2->setToolTip(QStringLiteral("Rip as Wave"));
+    Checkbox1 = new QRadioButton(QStringLiteral("MP3"), this);
+    Checkbox1->setToolTip(QStringLiteral("Rip as MP3"));
+    Checkbox3 = new QRadioButton(QStringLiteral("FLAC"), this);
+    Checkbox3->setToolTip(QStringLiteral("Rip as FLAC: lossless, the same sound as Wave in smaller files, "
+                                         "with the track names"));
     // The choice of the last rip; MP3 the first time.
     (m_settings.ripAs == TRipFormat::Wave ? Checkbox2 : m_settings.ripAs == TRipFormat::Flac ? Checkbox3 : Checkbox1)
         ->setChecked(true);
@@ -148,6 +154,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     buttons->addWidget(SpeedButton5);
     buttons->addWidget(SpeedButton6);
     buttons->addSpacing(16);
+    buttons->addWidget(ripAs);
     buttons->addWidget(Checkbox2);
     buttons->addWidget(Checkbox1);
     buttons->addWidget(Checkbox3);
