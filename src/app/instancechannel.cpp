@@ -329,7 +329,7 @@ bool ParseInstanceRequest(const QByteArray &message, InstanceRequest *request, Q
             }
             result.rip = value;
         } else if (key == QLatin1String("rip-as")) {
-            if (!oneOf({"wav", "mp3"}))
+            if (!oneOf({"wav", "mp3", "flac"}))
                 return false;
             result.ripAs = value;
         } else {

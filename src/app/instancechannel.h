@@ -43,7 +43,8 @@ InstanceRequest RequestFromStartOptions(const StartOptions &options, const QStri
 // The body is a sequence of fields "key=value", each ended by a NUL byte (no
 // argument of a command line can hold one), in UTF-8. Keys: run (encode,
 // decode), path (an absolute name; any number), overwrite (ask, yes, skip),
-// cd-image (an absolute name), rip (as after --rip), rip-as (wav, mp3); each
+// cd-image (an absolute name), rip (as after --rip), rip-as (wav, mp3,
+// flac); each
 // but path at most once. Anything else refuses the whole message.
 // Answer:   "KXIA" | 0 (taken) or 1 (refused) | reason length (4 bytes) | reason in UTF-8
 constexpr qsizetype kInstanceHeaderSize = 9;

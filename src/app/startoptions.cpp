@@ -20,7 +20,7 @@ QList<QCommandLineOption> options()
         {QStringLiteral("cd-image"), QStringLiteral("Use a disc image (cue/bin, toc, nrg) as a drive."),
          QStringLiteral("FILE")},
         {QStringLiteral("rip"), QStringLiteral("Rip tracks: all, or a list such as 1,3-5."), QStringLiteral("LIST")},
-        {QStringLiteral("rip-as"), QStringLiteral("Rip to wav or mp3."), QStringLiteral("FORMAT")},
+        {QStringLiteral("rip-as"), QStringLiteral("Rip to wav, mp3 or flac."), QStringLiteral("FORMAT")},
         {QStringLiteral("test-and-copy"), QStringLiteral("Read every ripped track twice and compare: on or off."),
          QStringLiteral("ON|OFF")},
         {QStringLiteral("read-offset"), QStringLiteral("The drive's read offset, in samples."),
@@ -65,8 +65,9 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     result.newInstance = parser.isSet(QStringLiteral("new-instance"));
     if (result.encode && result.decode)
         result.error = QStringLiteral("--encode and --decode cannot be given together.");
-    else if (!result.ripAs.isEmpty() && result.ripAs != QLatin1String("wav") && result.ripAs != QLatin1String("mp3"))
-        result.error = QStringLiteral("--rip-as takes wav or mp3.");
+    else if (!result.ripAs.isEmpty() && result.ripAs != QLatin1String("wav") && result.ripAs != QLatin1String("mp3")
+             && result.ripAs != QLatin1String("flac"))
+        result.error = QStringLiteral("--rip-as takes wav, mp3 or flac.");
     else if (!result.overwrite.isEmpty() && result.overwrite != QLatin1String("ask")
              && result.overwrite != QLatin1String("yes") && result.overwrite != QLatin1String("skip"))
         result.error = QStringLiteral("--overwrite takes ask, yes or skip.");

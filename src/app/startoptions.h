@@ -5,7 +5,7 @@
 
 // What the command line asks for:
 //   kestrix [--encode | --decode] [--close-when-done | --batch] [--overwrite ask|yes|skip]
-//           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--new-instance] [FILE | FOLDER]...
+//           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3|flac] [--new-instance] [FILE | FOLDER]...
 struct StartOptions {
     QStringList arguments; // as given, the program first
     QStringList paths;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -171,6 +172,11 @@ TCDRIP::TCDRIP(ICDRipLibrary &library, QObject *owner) : QObject(owner), m_libra
 }
 
 TCDRIP::~TCDRIP() = default;
+
+void TCDRIP::SetFlacLevel(int level)
+{
+    m_flacLevel = std::clamp(level, 0, 8);
+}
 
 void TCDRIP::LoadParameters()
 {
@@ -420,9 +426,12 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
     // However the rip ends, the library's ripper is closed.
     const auto ripper = qScopeGuard([this] { CloseRipper(); });
 
-    const bool encode = m_encode && m_coder && !options.testOnly;
-    const bool wav = m_writeWAV && !encode && !options.testOnly;
-    const QString target = encode ? ChangeFileExt(fileName, QStringLiteral(".mp3")) : fileName;
+    const bool flac = m_writeFLAC && m_flacEncoder && !options.testOnly;
+    const bool encode = m_encode && m_coder && !flac && !options.testOnly;
+    const bool wav = m_writeWAV && !encode && !flac && !options.testOnly;
+    const QString target = flac     ? ChangeFileExt(fileName, QStringLiteral(".flac"))
+                           : encode ? ChangeFileExt(fileName, QStringLiteral(".mp3"))
+                                    : fileName;
     std::vector<uint8_t> outputBuffer;
     std::vector<uint8_t> chunkBuffer;
     std::vector<uint8_t> pending; // sound for the encoder short of a whole chunk
@@ -463,6 +472,11 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
 
     // Every sample of the range, in the output format.
     const qint64 rangeBytes = rangeFrames * frameBytes;
+    std::optional<TFlacWriter> flacWriter;
+    if (flac) {
+        flacWriter.emplace(*m_flacEncoder);
+        flacWriter->Begin({channels, rate, m_flacLevel, rangeFrames}, m_tags, *out);
+    }
     if (wav && !out->write(WavHeader(channels, rate, static_cast<quint32>(rangeBytes))))
         throw WriteError();
 
@@ -484,6 +498,10 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
             checksums.Add(data, static_cast<size_t>(bytes));
         if (options.testOnly)
             return;
+        if (flac) {
+            flacWriter->Add(data, static_cast<size_t>(bytes));
+            return;
+        }
         if (!encode) {
             if (!out->write(data, bytes))
                 throw WriteError();
@@ -591,6 +609,8 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
         streamOpen = false;
         m_coder->CloseStream();
     }
+    if (flac)
+        flacWriter->End();
     CloseRipper();
     // The header gives the bytes really written.
     if (wav && !out->writeAt(0, WavHeader(channels, rate, static_cast<quint32>(written))))

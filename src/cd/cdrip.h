@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cd/cdriplib.h"
+#include "cd/flacwriter.h"
 #include "cd/lamecoder.h"
 #include "cd/metadata/discinfo.h"
 #include "cd/metadata/tracktags.h"
@@ -83,7 +84,8 @@ struct TTrack {
 };
 
 // Lists the tracks of the disc in the active drive and rips one track at a
-// time to a WAV, raw PCM or (through a TLameCoder) MP3 file. Runs on the
+// time to a WAV, raw PCM, (through a TLameCoder) MP3 or (through an
+// IFlacEncoder) FLAC file. Runs on the
 // user-interface thread and lets it process events after every chunk.
 class TCDRIP : public QObject {
     Q_OBJECT
@@ -103,6 +105,14 @@ public:
     void SetEncode(bool value) { m_encode = value; }
     bool WriteWAV() const { return m_writeWAV; }
     void SetWriteWAV(bool value) { m_writeWAV = value; }
+    // FLAC output: with an encoder set, it comes before Encode and WriteWAV.
+    IFlacEncoder *FlacEncoder() const { return m_flacEncoder; }
+    void SetFlacEncoder(IFlacEncoder *encoder) { m_flacEncoder = encoder; }
+    bool WriteFLAC() const { return m_writeFLAC; }
+    void SetWriteFLAC(bool value) { m_writeFLAC = value; }
+    // The FLAC compression level, 0 (fastest) to 8 (smallest); 5 unless set.
+    int FlacLevel() const { return m_flacLevel; }
+    void SetFlacLevel(int level);
     bool JitterCorrect() const { return m_jitterCorrect; }
     void SetJitterCorrect(bool value);
     QString Version() const { return m_version; }
@@ -168,7 +178,8 @@ public:
 
     // Tags written into the files of the following rips (MP3: ID3v2.4, WAV:
     // LIST INFO; raw PCM has none), before a file is put in place. Without a
-    // writer, or with empty tags, files are not tagged.
+    // writer, or with empty tags, files are not tagged. FLAC files carry the
+    // tags as Vorbis comments written with the sound, writer or not.
     void SetTagWriter(ITagWriter *writer) { m_tagWriter = writer; }
     void SetTrackTags(const TTrackTags &tags) { m_tags = tags; }
     const TTrackTags &TrackTags() const { return m_tags; }
@@ -192,6 +203,9 @@ private:
     TOutputFormat m_outputFormat = STEREO44100;
     bool m_encode = false;
     bool m_writeWAV = false;
+    IFlacEncoder *m_flacEncoder = nullptr;
+    bool m_writeFLAC = false;
+    int m_flacLevel = 5;
     bool m_jitterCorrect = true;
     QString m_version;
     qint32 m_speed = 0;

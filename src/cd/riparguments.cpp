@@ -66,12 +66,8 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
         } else if (a == QLatin1String("--rip-as")) {
             if (!value(&v))
                 break;
-            if (v.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0) {
-                cl.ripAsMp3 = true;
-            } else if (v.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
-                cl.ripAsMp3 = false;
-            } else {
-                cl.error = QStringLiteral("--rip-as takes wav or mp3, not \"%1\".").arg(v);
+            if (!ParseRipFormat(v, &cl.ripAs)) {
+                cl.error = QStringLiteral("--rip-as takes wav, mp3 or flac, not \"%1\".").arg(v);
                 break;
             }
             cl.ripAsGiven = true;

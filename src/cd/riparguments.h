@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cd/ripsettings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@ struct TRipTrackSelection {
 bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QString *error);
 
 // The CD ripper's options of the command line:
-//   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3] [--close-when-done]
+//   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3|flac] [--close-when-done]
 //   [--test-and-copy on|off] [--read-offset SAMPLES] [--overwrite ask|yes|skip]
 //   [--batch]
 // --test-and-copy and --read-offset override the ripper's settings for this
@@ -25,7 +27,7 @@ struct TCdCommandLine {
     QString cdImage;
     bool rip = false;
     TRipTrackSelection selection;
-    bool ripAsMp3 = true;   // --rip-as; the page's default choice is MP3
+    TRipFormat ripAs = TRipFormat::Mp3; // --rip-as
     bool ripAsGiven = false;
     bool closeWhenDone = false;
     int testAndCopy = -1;   // --test-and-copy: 1 on, 0 off, -1 as set

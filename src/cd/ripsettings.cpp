@@ -17,6 +17,27 @@ const QString kAccurateRip = QStringLiteral("AccurateRip");
 QString RecentKey(int n) { return QStringLiteral("Recent Image %1").arg(n); }
 } // namespace
 
+QString RipFormatName(TRipFormat format)
+{
+    switch (format) {
+    case TRipFormat::Wave: return QStringLiteral("wav");
+    case TRipFormat::Flac: return QStringLiteral("flac");
+    case TRipFormat::Mp3: break;
+    }
+    return QStringLiteral("mp3");
+}
+
+bool ParseRipFormat(const QString &name, TRipFormat *format)
+{
+    for (TRipFormat f : {TRipFormat::Mp3, TRipFormat::Wave, TRipFormat::Flac}) {
+        if (name.trimmed().compare(RipFormatName(f), Qt::CaseInsensitive) == 0) {
+            *format = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 QString DefaultRipDestination()
 {
     if (!AppPaths::usesUserDir())
@@ -47,6 +68,11 @@ TRipSettings TRipSettings::Load()
     s.testAndCopy = ini.readBool(kRipper, QStringLiteral("Test And Copy"), false);
     s.readOffset =
         qBound(-kMaxReadOffset, ini.readInteger(kRipper, QStringLiteral("Read Offset"), 0), kMaxReadOffset);
+    // A file from before the choice was kept, or a word this version does
+    // not know, rips as MP3: the page's first choice.
+    if (!ParseRipFormat(ini.readString(kRipper, QStringLiteral("Rip As"), QString()), &s.ripAs))
+        s.ripAs = TRipFormat::Mp3;
+    s.flacLevel = qBound(0, ini.readInteger(kRipper, QStringLiteral("FLAC Level"), kDefaultFlacLevel), kMaxFlacLevel);
     s.accurateRipServer =
         ini.readString(kAccurateRip, QStringLiteral("Server"), QString::fromLatin1(kAccurateRipServer));
     s.accurateRipTimeoutSeconds = qBound(1, ini.readInteger(kAccurateRip, QStringLiteral("Timeout"), 10), 300);
@@ -72,6 +98,8 @@ void TRipSettings::Save() const
     ini.writeBool(kMusicBrainz, QStringLiteral("Look Up"), lookUpNames);
     ini.writeBool(kRipper, QStringLiteral("Test And Copy"), testAndCopy);
     ini.writeInteger(kRipper, QStringLiteral("Read Offset"), readOffset);
+    ini.writeString(kRipper, QStringLiteral("Rip As"), RipFormatName(ripAs));
+    ini.writeInteger(kRipper, QStringLiteral("FLAC Level"), flacLevel);
     ini.writeString(kAccurateRip, QStringLiteral("Server"), accurateRipServer);
     ini.writeInteger(kAccurateRip, QStringLiteral("Timeout"), accurateRipTimeoutSeconds);
     ini.writeBool(kAccurateRip, QStringLiteral("Look Up"), checkAccurateRip);

@@ -3,8 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+// What tracks are ripped to.
+enum class TRipFormat { Mp3, Wave, Flac };
+
+// The format's name in the settings and on the command line: "mp3", "wav",
+// "flac".
+QString RipFormatName(TRipFormat format);
+// Reads a name RipFormatName gives, in any case; false for anything else.
+bool ParseRipFormat(const QString &name, TRipFormat *format);
+
 // The ripper's settings in kestrix.ini:
 //   [CD Ripper] Destination, Naming Pattern, Drive, Recent Image 1 .. 8
+//   [CD Ripper] Rip As (mp3, wav or flac; mp3 when missing or unknown),
+//   FLAC Level (0 to 8)
 //   [CD Ripper] Test And Copy (1: read every track twice), Read Offset
 //   (samples, -5000 to 5000)
 //   [MusicBrainz] Server, Timeout (seconds), Look Up (1: when a disc has no
@@ -20,12 +31,16 @@ struct TRipSettings {
     bool lookUpNames = true;
     bool testAndCopy = false;
     int readOffset = 0;
+    TRipFormat ripAs = TRipFormat::Mp3;
+    int flacLevel = kDefaultFlacLevel;
     QString accurateRipServer;
     int accurateRipTimeoutSeconds = 10;
     bool checkAccurateRip = true;
 
     static constexpr int kRecentImages = 8;
     static constexpr int kMaxReadOffset = 5000;
+    static constexpr int kDefaultFlacLevel = 5;
+    static constexpr int kMaxFlacLevel = 8;
 
     // Reads kestrix.ini; what it lacks gets its default.
     static TRipSettings Load();

@@ -15,6 +15,7 @@ constexpr const char *LameSoname = "libmp3lame.so.0";
 constexpr const char *Mpg123Soname = "libmpg123.so.0";
 constexpr const char *UdevSoname = "libudev.so.1";
 constexpr const char *DiscidSoname = "libdiscid.so.0";
+constexpr const char *FlacSoname = "libFLAC.so.12";
 
 class Library {
 public:
@@ -97,5 +98,11 @@ const DiscidLibrary &Discid()
 {
     static const DiscidLibrary bound =
         BindLibrary<DiscidLibrary>(DiscidSoname, KESTRIX_FILL(KESTRIX_DISCID_FUNCTIONS));
+    return bound;
+}
+
+const FlacLibrary &Flac()
+{
+    static const FlacLibrary bound = BindLibrary<FlacLibrary>(FlacSoname, KESTRIX_FILL(KESTRIX_FLAC_FUNCTIONS));
     return bound;
 }

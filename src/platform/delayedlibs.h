@@ -5,12 +5,14 @@
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <FLAC/metadata.h>
+#include <FLAC/stream_encoder.h>
 #include <discid/discid.h>
 #include <lame/lame.h>
 #include <libudev.h>
 #include <mpg123.h>
 
-// The C libraries behind CD reading, in-process MP3 encoding, the check of
+// The C libraries behind CD reading, in-process MP3 and FLAC encoding, the check of
 // encoded MP3 files, the disc monitor and disc IDs are bound when first used,
 // not when the program starts: most starts need none of them, and loading
 // them cost every start its share. Each table holds the functions the program calls,
@@ -53,6 +55,16 @@
 #define KESTRIX_DISCID_FUNCTIONS(X)                                                                                  \
     X(discid_new) X(discid_free) X(discid_put) X(discid_get_id) X(discid_get_toc_string) X(discid_get_error_msg)
 
+#define KESTRIX_FLAC_FUNCTIONS(X)                                                                                    \
+    X(FLAC__stream_encoder_new) X(FLAC__stream_encoder_delete) X(FLAC__stream_encoder_set_channels)                  \
+    X(FLAC__stream_encoder_set_bits_per_sample) X(FLAC__stream_encoder_set_sample_rate)                              \
+    X(FLAC__stream_encoder_set_compression_level) X(FLAC__stream_encoder_set_total_samples_estimate)                 \
+    X(FLAC__stream_encoder_set_metadata) X(FLAC__stream_encoder_init_stream) X(FLAC__stream_encoder_process_interleaved) \
+    X(FLAC__stream_encoder_finish) X(FLAC__stream_encoder_get_resolved_state_string) X(FLAC__metadata_object_new)    \
+    X(FLAC__metadata_object_delete) X(FLAC__metadata_object_vorbiscomment_append_comment)                            \
+    X(FLAC__metadata_object_seektable_template_append_spaced_points_by_samples)                                      \
+    X(FLAC__metadata_object_seektable_template_sort)
+
 #define KESTRIX_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 
 // libcdio, its CD-DA layer and paranoia.
@@ -76,6 +88,11 @@ struct DiscidLibrary {
     KESTRIX_DISCID_FUNCTIONS(KESTRIX_LIBRARY_FUNCTION)
 };
 
+// libFLAC.
+struct FlacLibrary {
+    KESTRIX_FLAC_FUNCTIONS(KESTRIX_LIBRARY_FUNCTION)
+};
+
 #undef KESTRIX_LIBRARY_FUNCTION
 
 const CdioLibrary &Cdio();
@@ -83,3 +100,4 @@ const LameLibrary &Lame();
 const Mpg123Library &Mpg123();
 const UdevLibrary &Udev();
 const DiscidLibrary &Discid();
+const FlacLibrary &Flac();

@@ -77,7 +77,7 @@ TEST(InstanceMessage, OnlyAWholeWellFormedRequestIsRead)
         {"two runs", withBody(QByteArray("run=encode\0run=decode\0", 22))},
         {"an overwrite that is no choice", withBody(QByteArray("overwrite=always\0", 17))},
         {"a track list that is none", withBody(QByteArray("rip=1-x\0", 8))},
-        {"a rip format that is none", withBody(QByteArray("rip-as=flac\0", 12))},
+        {"a rip format that is none", withBody(QByteArray("rip-as=ogg\0", 11))},
         {"bytes that are not UTF-8", withBody(QByteArray("path=/a\xff\xfe.wav\0", 14))},
         {"an overlong UTF-8 slash", withBody(QByteArray("path=\xc0\xaf" "a.wav\0", 13))},
         {"a field over the limit", withBody("path=/" + QByteArray(kMaxInstanceField, 'a') + '\0')},

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -345,6 +346,71 @@ TEST(RipperPage, ACommandLineRipThatClosesWhenDoneReturnsWhatWasNotRipped)
     EXPECT_TRUE(f.questions.messageBoxes.isEmpty());
 }
 
+// FLAC is the third choice: the list names .flac files, the rip writes a
+// FLAC file holding the track's exact sound and names, the log says the
+// level, and the choice and the level are kept for the next start.
+TEST(RipperPage, RipsAsFlacAndKeepsTheChoiceAndItsLevel)
+{
+    RipperPageFixture f({{75}, {90}}, kNoLookups, [](const DiscImage &image) {
+        AddCueText(image.cue, {QStringLiteral("TITLE \"Album\"")},
+                   {QStringLiteral("TITLE \"First\""), QStringLiteral("TITLE \"Second\"")});
+    });
+    f.page->Checkbox3->click();
+    EXPECT_FALSE(f.page->Checkbox1->isChecked() || f.page->Checkbox2->isChecked());
+    EXPECT_EQ(f.page->RipFormat(), TRipFormat::Flac);
+    EXPECT_TRUE(f.row(1)->text(TCDRipperPage::ColDestination).endsWith(QStringLiteral("Second.flac")))
+        << f.row(1)->text(TCDRipperPage::ColDestination).toStdString();
+    EXPECT_EQ(f.page->FlacLevelEdit->value(), 5);
+    f.page->FlacLevelEdit->setValue(8);
+    f.tick({1});
+    f.page->SpeedButton7->click();
+    EXPECT_EQ(f.status(1), QStringLiteral("Done"));
+    const QString flac = f.row(1)->text(TCDRipperPage::ColDestination);
+    ASSERT_TRUE(QFile::exists(flac));
+    QProcess decoder;
+    decoder.start(QStringLiteral("flac"), {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"),
+                                           QStringLiteral("--force-raw-format"), QStringLiteral("--endian=little"),
+                                           QStringLiteral("--sign=signed"), flac});
+    ASSERT_TRUE(decoder.waitForFinished(60000));
+    EXPECT_TRUE(decoder.readAllStandardOutput() == f.image.trackBytes(2));
+    QProcess tags;
+    tags.start(QStringLiteral("metaflac"), {QStringLiteral("--export-tags-to=-"), flac});
+    ASSERT_TRUE(tags.waitForFinished(60000));
+    const QString comments = QString::fromUtf8(tags.readAllStandardOutput());
+    for (const char *comment : {"TITLE=Second", "ALBUM=Album", "TRACKNUMBER=2", "TRACKTOTAL=2"})
+        EXPECT_TRUE(comments.contains(QString::fromUtf8(comment) + u'\n')) << comments.toStdString();
+    EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("Output: FLAC, compression level 8")))
+        << f.page->RunLog().join(u'\n').toStdString();
+    EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("Track2: ") + flac));
+    const QByteArray ini = f.program.read(QStringLiteral("kestrix.ini"));
+    EXPECT_TRUE(ini.contains("Rip As=flac") && ini.contains("FLAC Level=8")) << ini.toStdString();
+
+    // The next start opens with FLAC at level 8; a file from before the
+    // choice was kept, or with a word this version does not know, with MP3.
+    f.page.reset();
+    f.page = std::make_unique<TCDRipperPage>(f.rip.get());
+    EXPECT_TRUE(f.page->Checkbox3->isChecked());
+    EXPECT_EQ(f.page->FlacLevelEdit->value(), 8);
+    for (const QByteArray &choice : {QByteArray(), QByteArray("Rip As=ogg\r\n")}) {
+        f.page.reset();
+        f.program.write(QStringLiteral("kestrix.ini"), QByteArray(kNoLookups) + "[CD Ripper]\r\n" + choice);
+        f.page = std::make_unique<TCDRipperPage>(f.rip.get());
+        EXPECT_EQ(f.page->RipFormat(), TRipFormat::Mp3) << choice.toStdString();
+        EXPECT_EQ(f.page->FlacLevelEdit->value(), 5);
+    }
+
+    // --rip-as flac chooses it for a command-line rip.
+    ASSERT_TRUE(f.page->OpenDiscImage(f.lib, f.image.cue));
+    const TCdCommandLine cl = ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("1"), QStringLiteral("--rip-as"),
+                                                  QStringLiteral("FLAC"), QStringLiteral("--close-when-done")});
+    ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+    const TCommandLineRip rip = f.page->RunCommandLine(cl, f.lib);
+    EXPECT_TRUE(rip.started && rip.problems.isEmpty()) << rip.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(f.page->Checkbox3->isChecked());
+    EXPECT_TRUE(f.row(0)->text(TCDRipperPage::ColDestination).endsWith(QStringLiteral("First.flac")));
+    EXPECT_TRUE(QFile::exists(f.row(0)->text(TCDRipperPage::ColDestination)));
+}
+
 TEST(RipperPage, MainWindowComponentsCarryTheFormData)
 {
     QObject owner;
@@ -355,6 +421,8 @@ TEST(RipperPage, MainWindowComponentsCarryTheFormData)
     EXPECT_TRUE(c.CDRIP1->WriteWAV());
     EXPECT_FALSE(c.CDRIP1->Encode());
     EXPECT_FALSE(c.CDRIP1->JitterCorrect());
+    EXPECT_NE(c.CDRIP1->FlacEncoder(), nullptr);
+    EXPECT_FALSE(c.CDRIP1->WriteFLAC());
     EXPECT_EQ(c.LameCoder1->DefaultExt(), QStringLiteral(".mp3"));
     EXPECT_EQ(c.LameCoder1->Bitrate(), 128u);
 }

@@ -6,6 +6,7 @@
 #include "cd/ui/mediaplayers.h"
 #include "platform/accurateriplookup.h"
 #include "platform/cdparanoia.h"
+#include "platform/flacenc.h"
 #include "platform/lameenc.h"
 #include "platform/metabackend.h"
 #include "platform/musicbrainzlookup.h"
@@ -55,6 +56,7 @@ TCDComponents CreateCDComponents(QObject *owner)
     c.CDRIP1->SetCoder(c.LameCoder1);
     c.CDRIP1->SetCDRomNum(0);
     c.CDRIP1->SetWriteWAV(true);
+    c.CDRIP1->SetFlacEncoder(&FlacEncoder());
     c.CDRIP1->SetJitterCorrect(false);
     return c;
 }
@@ -94,9 +96,22 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->hide();
 
-    Checkbox2 = new QRadioButton(QStringLiteral("Rip as Wave"), this);
-    Checkbox1 = new QRadioButton(QStringLiteral("Rip as MP3"), this);
-    Checkbox1->setChecked(true);
+    // "Rip as:" once, then the three outputs: the row holds the rip and
+    // play buttons too and must fit the window's narrowest width.
+    auto *ripAs = new QLabel(QStringLiteral("Rip as:"), this);
+    Checkbox2 = new QRadioButton(QStringLiteral("Wave"), this);
+    Checkbox2->setToolTip(QStringLiteral("Rip as Wave"));
+    Checkbox1 = new QRadioButton(QStringLiteral("MP3"), this);
+    Checkbox1->setToolTip(QStringLiteral("Rip as MP3"));
+    Checkbox3 = new QRadioButton(QStringLiteral("FLAC"), this);
+    Checkbox3->setToolTip(QStringLiteral("Rip as FLAC: lossless, the same sound as Wave in smaller files, "
+                                         "with the track names"));
+    // The choice of the last rip; MP3 the first time.
+    (m_settings.ripAs == TRipFormat::Wave ? Checkbox2 : m_settings.ripAs == TRipFormat::Flac ? Checkbox3 : Checkbox1)
+        ->setChecked(true);
+    // A component set up without an encoder of its own rips FLAC with the program's.
+    if (!m_cdrip->FlacEncoder())
+        m_cdrip->SetFlacEncoder(&FlacEncoder());
 
     GroupBox13 = new QGroupBox(QStringLiteral("CD Track List"), this);
     listbox1 = new QTreeWidget(GroupBox13);
@@ -140,8 +155,10 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     buttons->addWidget(SpeedButton5);
     buttons->addWidget(SpeedButton6);
     buttons->addSpacing(16);
+    buttons->addWidget(ripAs);
     buttons->addWidget(Checkbox2);
     buttons->addWidget(Checkbox1);
+    buttons->addWidget(Checkbox3);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(2);
@@ -161,6 +178,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, &TCDRipperPage::Button2Click);
     connect(Checkbox1, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox1Click);
     connect(Checkbox2, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox2Click);
+    connect(Checkbox3, &QRadioButton::clicked, this, &TCDRipperPage::CheckBox3Click);
     connect(SelectAll2, &QAction::triggered, this, &TCDRipperPage::SelectAll2Click);
     connect(DeselectAll2, &QAction::triggered, this, &TCDRipperPage::DeselectAll2Click);
     connect(SeSkinPopupMenu2, &QMenu::aboutToShow, this, &TCDRipperPage::SeSkinPopupMenu2Popup);
@@ -208,6 +226,8 @@ void TCDRipperPage::SetPanel(int panel, const QString &text)
 
 QString TCDRipperPage::Extension() const
 {
+    if (Checkbox3->isChecked())
+        return QStringLiteral(".flac");
     if (Checkbox1->isChecked())
         return QStringLiteral(".mp3");
     return m_cdrip->WriteWAV() ? QStringLiteral(".wav") : QStringLiteral(".pcm");
@@ -252,20 +272,33 @@ void TCDRipperPage::FillTrackList()
     showNames();
 }
 
-void TCDRipperPage::CheckBox1Click()
+TRipFormat TCDRipperPage::RipFormat() const
 {
-    Checkbox2->setChecked(!Checkbox1->isChecked());
-    m_cdrip->SetEncode(Checkbox1->isChecked());
-    listbox1->clear();
-    FillTrackList();
+    if (Checkbox3->isChecked())
+        return TRipFormat::Flac;
+    return Checkbox2->isChecked() ? TRipFormat::Wave : TRipFormat::Mp3;
 }
 
-void TCDRipperPage::CheckBox2Click()
+void TCDRipperPage::SetRipFormat(TRipFormat format)
 {
-    Checkbox1->setChecked(!Checkbox2->isChecked());
-    m_cdrip->SetWriteWAV(Checkbox2->isChecked());
+    (format == TRipFormat::Wave ? Checkbox2 : format == TRipFormat::Flac ? Checkbox3 : Checkbox1)->setChecked(true);
+    outputChosen();
+}
+
+void TCDRipperPage::CheckBox1Click() { SetRipFormat(TRipFormat::Mp3); }
+void TCDRipperPage::CheckBox2Click() { SetRipFormat(TRipFormat::Wave); }
+void TCDRipperPage::CheckBox3Click() { SetRipFormat(TRipFormat::Flac); }
+
+void TCDRipperPage::outputChosen()
+{
+    m_cdrip->SetEncode(Checkbox1->isChecked());
+    if (Checkbox2->isChecked())
+        m_cdrip->SetWriteWAV(true);
+    m_cdrip->SetWriteFLAC(Checkbox3->isChecked());
+    m_cdrip->SetFlacLevel(FlacLevelEdit->value());
     listbox1->clear();
     FillTrackList();
+    saveSettings();
 }
 
 void TCDRipperPage::setRunning(bool running)
@@ -273,7 +306,7 @@ void TCDRipperPage::setRunning(bool running)
     m_running = running;
     // What a rip reads its settings from stays as it is until the rip ends:
     // switching the output or the drive mid-rip would change the list under it.
-    for (QWidget *w : std::initializer_list<QWidget *>{Checkbox1, Checkbox2, DriveList, LookupButton, AlbumEdit,
+    for (QWidget *w : std::initializer_list<QWidget *>{Checkbox1, Checkbox2, Checkbox3, FlacLevelEdit, DriveList, LookupButton, AlbumEdit,
                                                        AlbumArtistEdit, YearEdit, GenreEdit, ReleaseList,
                                                        DestinationEdit, BrowseButton, PatternEdit, TestCopyBox,
                                                        OffsetEdit, SpeedButton7})
@@ -308,14 +341,16 @@ void TCDRipperPage::Button1Click()
     m_ripCancelled = false;
     m_runProblems.clear();
     m_runLog.clear();
-    Checkbox1->setChecked(!Checkbox2->isChecked());
     m_cdrip->SetWriteWAV(Checkbox2->isChecked());
-    Checkbox2->setChecked(!Checkbox1->isChecked());
     m_cdrip->SetEncode(Checkbox1->isChecked());
+    m_cdrip->SetWriteFLAC(Checkbox3->isChecked());
+    m_cdrip->SetFlacLevel(FlacLevelEdit->value());
     // The format the disc is read in; MP3 rips take the LAME options.
     const TOutputFormat format = m_cdrip->OutputFormat();
     const auto restoreFormat = qScopeGuard([this, format] { m_cdrip->SetOutputFormat(format); });
-    if (m_cdrip->Encode() && m_cdrip->Coder()) {
+    if (m_cdrip->WriteFLAC() && m_cdrip->FlacEncoder()) {
+        m_cdrip->SetOutputFormat(STEREO44100);
+    } else if (m_cdrip->Encode() && m_cdrip->Coder()) {
         m_cdrip->SetOutputFormat(RipOutputFormat(MP3Settings));
         ApplyMp3Settings(*m_cdrip->Coder(), MP3Settings);
         m_runLog.append(QStringLiteral("MP3: ") + DescribeRipEncoding(*m_cdrip->Coder()));
@@ -568,15 +603,8 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
 {
     if (!commandLine.error.isEmpty())
         return commandLine.error;
-    if (commandLine.ripAsGiven) {
-        if (commandLine.ripAsMp3) {
-            Checkbox1->setChecked(true);
-            CheckBox1Click();
-        } else {
-            Checkbox2->setChecked(true);
-            CheckBox2Click();
-        }
-    }
+    if (commandLine.ripAsGiven)
+        SetRipFormat(commandLine.ripAs);
     if (commandLine.testAndCopy >= 0)
         TestCopyBox->setChecked(commandLine.testAndCopy == 1);
     if (commandLine.readOffsetGiven)

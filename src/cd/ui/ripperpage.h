@@ -50,7 +50,7 @@ struct TCommandLineRip {
 
 // The CD ripper page: the drive or disc image, the names of the disc and its
 // tracks (CD-Text, else MusicBrainz; editable), where the tracks go and what
-// they are called, the tracks with tick boxes, the WAV/MP3 choice, rip and
+// they are called, the tracks with tick boxes, the WAV/MP3/FLAC choice, rip and
 // cancel, per-track status and progress, and the CD play controls. The main
 // window puts it on its page control, shows the status texts it announces
 // and forwards disc notices to WMDeviceChange.
@@ -127,6 +127,7 @@ public:
     QPushButton *Button2;      // hidden "Cancel"
     QRadioButton *Checkbox1;   // Rip as MP3
     QRadioButton *Checkbox2;   // Rip as Wave
+    QRadioButton *Checkbox3;   // Rip as FLAC
     QGroupBox *GroupBox13;
     QTreeWidget *listbox1;
     QGroupBox *GroupBox15;
@@ -148,6 +149,10 @@ public:
     QLabel *EncodingLabel;
     QCheckBox *TestCopyBox;  // read every track twice
     QSpinBox *OffsetEdit;    // the drive's read offset in samples
+    QSpinBox *FlacLevelEdit; // FLAC compression level, 0 to 8
+    // The output chosen (the three buttons above) and choosing one.
+    TRipFormat RipFormat() const;
+    void SetRipFormat(TRipFormat format);
 
     // ---- CD play controls ----
     QToolButton *SpeedButton4; // Play CD
@@ -169,6 +174,7 @@ public Q_SLOTS:
     void Button2Click();  // cancel ("Cancel" in the CD Ripper menu)
     void CheckBox1Click();
     void CheckBox2Click();
+    void CheckBox3Click();
     void SelectAll2Click();
     void DeselectAll2Click();
     void SeSkinPopupMenu2Popup();
@@ -205,6 +211,9 @@ private:
     // Rip one ticked row; false when the run is to stop.
     void ripRow(int row, QStringList *failures);
     void setRunning(bool running);
+    // Hands the output chosen to the rip component, lists the tracks under
+    // their new names and keeps the choice.
+    void outputChosen();
     void saveSettings();
 
     // Verified rips (ripperpage_verify.cpp): the settings, the AccurateRip

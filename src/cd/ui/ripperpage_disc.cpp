@@ -127,12 +127,15 @@ void TCDRipperPage::saveSettings()
     const QString destination = DestinationEdit->text().trimmed();
     const QString pattern = PatternEdit->text().trimmed();
     if (destination == m_settings.destination && pattern == m_settings.namingPattern
-        && TestCopyBox->isChecked() == m_settings.testAndCopy && OffsetEdit->value() == m_settings.readOffset)
+        && TestCopyBox->isChecked() == m_settings.testAndCopy && OffsetEdit->value() == m_settings.readOffset
+        && RipFormat() == m_settings.ripAs && FlacLevelEdit->value() == m_settings.flacLevel)
         return;
     m_settings.destination = destination.isEmpty() ? DefaultRipDestination() : destination;
     m_settings.namingPattern = pattern;
     m_settings.testAndCopy = TestCopyBox->isChecked();
     m_settings.readOffset = OffsetEdit->value();
+    m_settings.ripAs = RipFormat();
+    m_settings.flacLevel = FlacLevelEdit->value();
     try {
         m_settings.Save();
     } catch (const KError &e) {

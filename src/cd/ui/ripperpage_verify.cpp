@@ -37,15 +37,27 @@ void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
                                           "AccurateRip matches need the right one"));
     auto *label = new QLabel(QStringLiteral("Read o&ffset:"), this);
     label->setBuddy(OffsetEdit);
+    FlacLevelEdit = new QSpinBox(this);
+    FlacLevelEdit->setObjectName(QStringLiteral("FlacLevelEdit"));
+    FlacLevelEdit->setRange(0, TRipSettings::kMaxFlacLevel);
+    FlacLevelEdit->setValue(m_settings.flacLevel);
+    FlacLevelEdit->setToolTip(QStringLiteral("FLAC compression: 0 is the fastest, 8 makes the smallest files; "
+                                             "every level keeps the sound exactly"));
+    auto *levelLabel = new QLabel(QStringLiteral("FLAC &level:"), this);
+    levelLabel->setBuddy(FlacLevelEdit);
     auto *verifyRow = new QHBoxLayout;
     verifyRow->addWidget(TestCopyBox);
     verifyRow->addSpacing(16);
     verifyRow->addWidget(label);
     verifyRow->addWidget(OffsetEdit);
+    verifyRow->addSpacing(16);
+    verifyRow->addWidget(levelLabel);
+    verifyRow->addWidget(FlacLevelEdit);
     verifyRow->addStretch(1);
     grid->addLayout(verifyRow, row, 1, 1, 3);
     connect(TestCopyBox, &QCheckBox::toggled, this, &TCDRipperPage::saveSettings);
     connect(OffsetEdit, &QSpinBox::editingFinished, this, &TCDRipperPage::saveSettings);
+    connect(FlacLevelEdit, &QSpinBox::valueChanged, this, &TCDRipperPage::saveSettings);
 }
 
 void TCDRipperPage::beginVerifiedRun()
@@ -67,9 +79,12 @@ void TCDRipperPage::beginVerifiedRun()
     h.source = library->DriveName(drive);
     if (library->IsImageDrive(drive))
         h.source += QStringLiteral(" (disc image)");
-    const bool wave = Checkbox2->isChecked();
+    const TRipFormat format = RipFormat();
     h.settings = {
-        QStringLiteral("Output: ") + (wave ? QStringLiteral("Wave") : QStringLiteral("MP3")),
+        QStringLiteral("Output: ")
+            + (format == TRipFormat::Wave   ? QStringLiteral("Wave")
+               : format == TRipFormat::Flac ? QStringLiteral("FLAC, compression level %1").arg(FlacLevelEdit->value())
+                                            : QStringLiteral("MP3")),
         QStringLiteral("Paranoia: ")
             + (m_cdrip->JitterCorrect() ? QStringLiteral("full checking") : QStringLiteral("off (each sector read once)")),
         QStringLiteral("Read offset: %1 samples").arg(OffsetEdit->value() > 0 ? QStringLiteral("+%1").arg(OffsetEdit->value())
