@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -483,8 +484,12 @@ public:
         *s = 5;
         return 0;
     }
+    // Called before each encoder call, on the thread that encodes.
+    std::function<void()> beforeEncode;
     uint32_t beEncodeChunk(TBeStream, uint32_t samples, const int16_t *in, uint8_t *out, uint32_t *len) override
     {
+        if (beforeEncode)
+            beforeEncode();
         ++encodeCalls;
         input.append(reinterpret_cast<const char *>(in), samples * 2);
         out[0] = 'E';
@@ -600,10 +605,12 @@ TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
     rip.SetOutputFormat(MONO11025);
     lib.chunks = {{0, 150}, {0, 30}, {0, 390}, {4, 18}};
     int progress = 0;
-    rip.OnProgress = [&](QObject *, quint16) {
-        ++progress;
-        if (progress == 2) {
-            EXPECT_EQ(enc.encodeCalls, 0);
+    rip.OnProgress = [&](QObject *, quint16) { ++progress; };
+    // The track is encoded while it is read, on the reading thread: the
+    // encoder is first called once the third chunk has been taken.
+    enc.beforeEncode = [&] {
+        if (enc.encodeCalls == 0) {
+            EXPECT_EQ(lib.chunks.size(), 1u);
         }
     };
     rip.RipSectors(250, 251, dir.filePath(QStringLiteral("Track3.pcm")));
