@@ -18,6 +18,8 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <spawn.h>
@@ -34,8 +36,8 @@ constexpr int kTrackSectors = 75 * 60;
 constexpr int kSectors = kTracks * kTrackSectors;
 constexpr int kRuns = 3;
 
-// Writes the bin block by block, and two sheets over it: ten tracks, and the
-// same sound as one track.
+// Writes the bin block by block, and two sheets over it: ten tracks
+// (disc.cue), and the same sound as one track (one.cue).
 bool WriteImage(const QDir &dir)
 {
     QFile f(dir.filePath(QStringLiteral("disc.bin")));
@@ -63,7 +65,8 @@ bool WriteImage(const QDir &dir)
                    .arg(start / 75 % 60, 2, 10, QLatin1Char('0'))
                    .toLatin1();
     }
-    QFile tenCue(dir.filePath(QStringLiteral("ten.cue")));
+    // cd-paranoia finds the bin of an image by the sheet's name.
+    QFile tenCue(dir.filePath(QStringLiteral("disc.cue")));
     QFile oneCue(dir.filePath(QStringLiteral("one.cue")));
     return tenCue.open(QIODevice::WriteOnly) && tenCue.write(ten) == ten.size()
         && oneCue.open(QIODevice::WriteOnly)
@@ -202,12 +205,12 @@ int main(int argc, char **argv)
             return r;
         };
     };
-    const RunResult ten = Best(rip(QStringLiteral("ten.cue"), kTracks));
+    const RunResult ten = Best(rip(QStringLiteral("disc.cue"), kTracks));
     const RunResult one = Best(rip(QStringLiteral("one.cue"), 1));
     // Batch mode: one file per track, as the rip writes them.
     const RunResult plain = Best([&] {
         const QString out = dir.filePath(QStringLiteral("paranoia"));
-        const RunResult r = Run(paranoia, {QStringLiteral("-B"), QStringLiteral("-d"), dir.filePath(QStringLiteral("ten.cue")),
+        const RunResult r = Run(paranoia, {QStringLiteral("-B"), QStringLiteral("-d"), dir.filePath(QStringLiteral("disc.cue")),
                                            QStringLiteral("1-")},
                                 out, {});
         QDir(out).removeRecursively();

@@ -23,7 +23,10 @@ constexpr int kMaxRetries = 20;
 // Reads of a sector on its own before it counts as unreadable.
 constexpr int kSectorTries = 3;
 constexpr int32_t kLibraryVersion = 200;
-// Sectors paranoia asks an image for in one read.
+// How much of an image paranoia reads at a time, and in one request: two
+// seconds. A drive's reads must outrun the drive's cache, so paranoia reads
+// it in blocks of sixteen seconds (and keeps several of them, tens of
+// megabytes); an image has no cache to outrun and no limit on a request.
 constexpr int kImageSectorsPerRead = 150;
 
 struct CdioDeleter {
@@ -139,9 +142,9 @@ struct TCdParanoiaLibrary::Impl {
     // The disc's reading session, on a handle of its own so that re-reading
     // the table of contents (a disc notice) cannot pull the drive from under
     // a rip. A drive rips through libcdio's cdda layer, an image through its
-    // own. The session and its paranoia state (tens of megabytes, and the
-    // sound it has read and verified so far) serve every track of the disc:
-    // selecting a drive or reading the table of contents again ends it.
+    // own. The session and its paranoia state (the sound it has read and
+    // verified so far) serve every track of the disc: selecting a drive or
+    // reading the table of contents again ends it.
     CdioPtr ripCdio;
     DrivePtr drive;
     std::unique_ptr<TImageDrive> ripImage;
@@ -273,8 +276,6 @@ struct TCdParanoiaLibrary::Impl {
                 return false;
             sessionFiles = fileStamps(ripImage->disc());
             imageCdda = std::make_unique<TImageCdda>(*ripImage);
-            // An image has no drive cache to outrun and no limit on a read:
-            // paranoia takes its sectors in requests of two seconds.
             imageCdda->drive()->nsectors = kImageSectorsPerRead;
             guardReads();
             return newParanoia();
@@ -298,6 +299,8 @@ struct TCdParanoiaLibrary::Impl {
         sessionNext = -1;
         cdrom_drive_t *cdda = imageCdda ? imageCdda->drive() : drive.get();
         paranoia.reset(Cdio().cdio_paranoia_init(cdda));
+        if (paranoia && imageCdda)
+            Cdio().cdio_paranoia_cachemodel_size(paranoia.get(), kImageSectorsPerRead);
         return paranoia != nullptr;
     }
 
