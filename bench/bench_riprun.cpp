@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -90,9 +91,15 @@ RunResult Run(const QString &program, const QStringList &args, const QString &di
     for (QByteArray &a : argBytes)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // This process's environment, with `env` in place of what it names.
     std::vector<QByteArray> envBytes;
-    for (char **e = environ; *e; ++e)
-        envBytes.emplace_back(*e);
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const QString &v) { return v.toLocal8Bit().startsWith(name); });
+        if (!replaced)
+            envBytes.push_back(entry);
+    }
     for (const QString &e : env)
         envBytes.push_back(e.toLocal8Bit());
     std::vector<char *> envp;
@@ -121,6 +128,8 @@ RunResult Run(const QString &program, const QStringList &args, const QString &di
     r.seconds = t.nsecsElapsed() / 1e9;
     r.peakMb = usage.ru_maxrss / 1024.0;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!r.ok)
+        std::fprintf(stderr, "bench_riprun: %s ended with status %d\n", argv[0], status);
     return r;
 }
 
@@ -198,9 +207,17 @@ int main(int argc, char **argv)
             const QStringList wavs = QDir(dir.filePath(QStringLiteral("app"))).entryList({QStringLiteral("*.wav")}, QDir::Files);
             qint64 bytes = 0;
             for (const QString &w : wavs) {
-                bytes += QFileInfo(dir.filePath(QStringLiteral("app/") + w)).size() - 44;
-                QFile::remove(dir.filePath(QStringLiteral("app/") + w));
+                // The data chunk's size, from the header (tags follow the sound).
+                QFile wav(dir.filePath(QStringLiteral("app/") + w));
+                const QByteArray header = wav.open(QIODevice::ReadOnly) ? wav.read(44) : QByteArray();
+                if (header.size() == 44 && header.mid(36, 4) == "data")
+                    bytes += qFromLittleEndian<quint32>(header.constData() + 40);
+                wav.close();
+                wav.remove();
             }
+            if (r.ok && (wavs.size() != tracks || bytes != 2352LL * kSectors))
+                std::fprintf(stderr, "bench_riprun: the rip left %lld files of %lld bytes\n",
+                             static_cast<long long>(wavs.size()), static_cast<long long>(bytes));
             r.ok = r.ok && wavs.size() == tracks && bytes == 2352LL * kSectors;
             return r;
         };
