@@ -5,7 +5,7 @@
 //   peak memory  of the ripping program: under 40 MB, and the same ten
 //                minutes as one track vs as ten tracks within 5 MB
 //   checksums    the rip vs the same rip less the time its checksums (CRC32,
-//                AccurateRip v1/v2, peak) take alone over the same sound
+//                AccurateRip v1/v2, peak) take alone over as much sound
 // Prints the figures and ratios; exits 1 when a ratio misses its target.
 #include "cd/ripchecksums.h"
 
@@ -235,22 +235,25 @@ int main(int argc, char **argv)
         return r;
     });
 
-    // The checksums over the image's sound, block by block. The time takes in
-    // reading the image (from the page cache), so the ratio below is an
-    // upper bound of what the checksums add to a rip.
-    std::vector<char> block(75 * 2352);
+    // The checksums alone over as much sound, a track held in memory fed
+    // ten times in the rip's chunks of a second.
+    QFile in(dir.filePath(QStringLiteral("disc.bin")));
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray track = in.read(qint64(kTrackSectors) * 2352);
     double checksums = 1e30;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        QFile in(dir.filePath(QStringLiteral("disc.bin")));
-        if (!in.open(QIODevice::ReadOnly))
-            return 1;
-        TTrackChecksums sums;
-        sums.Start(qint64(kTrackSectors) * 588, false, false);
-        qint64 got = 0;
-        while ((got = in.read(block.data(), static_cast<qint64>(block.size()))) > 0)
-            sums.Add(reinterpret_cast<const uint8_t *>(block.data()), static_cast<size_t>(got));
+        for (int n = 0; n < kTracks; ++n) {
+            TTrackChecksums sums;
+            sums.Start(qint64(kTrackSectors) * 588, n == 0, n == kTracks - 1);
+            for (qsizetype at = 0; at < track.size(); at += 75 * 2352)
+                sums.Add(reinterpret_cast<const uint8_t *>(track.constData() + at),
+                         static_cast<size_t>(std::min<qsizetype>(75 * 2352, track.size() - at)));
+            if (sums.Frames() != qint64(kTrackSectors) * 588)
+                return 1;
+        }
         checksums = std::min(checksums, t.nsecsElapsed() / 1e9);
     }
 
