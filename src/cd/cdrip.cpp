@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +22,16 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kSectorBytes = 2352;
 constexpr int kSectorsPerSecond = 75;
+// How often the user-interface thread hears of a rip's progress.
+constexpr int kProgressIntervalMs = 40;
 
 struct FormatInfo {
     int channels;
@@ -365,6 +371,100 @@ void TCDRIP::CloseRipper()
     m_ripping = false;
 }
 
+// What the reading thread hands the user-interface thread: the progress
+// of each chunk read, and that the reading has ended.
+class TCDRIP::ReaderChannel {
+public:
+    void SetWakeUp(std::function<void()> wakeUp) { m_wakeUp = std::move(wakeUp); }
+    void Chunk(quint16 percent)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_percents.push_back(percent);
+    }
+    // The reading thread's last call: it wakes the other thread up.
+    void Finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_finished = true;
+        }
+        if (m_wakeUp)
+            m_wakeUp();
+    }
+    std::vector<quint16> Take(bool *finished)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        *finished = m_finished;
+        return std::exchange(m_percents, {});
+    }
+
+private:
+    std::function<void()> m_wakeUp;
+    std::mutex m_lock;
+    std::vector<quint16> m_percents;
+    bool m_finished = false;
+};
+
+void TCDRIP::FeedWhileReading(ReaderChannel &channel, const std::function<void()> &readRange)
+{
+    // Raises OnProgress for the chunks read so far, in order, until a
+    // cancel. Once the reading has ended, one more pass through the event
+    // loop lets in what the handlers started (a click on Cancel) before the
+    // rip is taken as ended.
+    QObject context;
+    bool fed = false;
+    bool feeding = false;
+    bool sawEnd = false;
+    std::exception_ptr handlerFailure;
+    std::function<void()> feed;
+    feed = [&] {
+        if (feeding || fed)
+            return;
+        feeding = true;
+        const auto done = qScopeGuard([&] { feeding = false; });
+        bool finished = false;
+        const std::vector<quint16> percents = channel.Take(&finished);
+        for (const quint16 percent : percents) {
+            if (m_cancelRequested)
+                return;
+            try {
+                if (OnProgress)
+                    OnProgress(this, percent);
+            } catch (...) {
+                // Raised again out of the rip, not through the event loop.
+                handlerFailure = std::current_exception();
+                m_cancelRequested = true;
+                return;
+            }
+        }
+        if (!finished)
+            return;
+        if (sawEnd && percents.empty()) {
+            fed = true;
+            return;
+        }
+        sawEnd = true;
+        // Behind whatever the handlers have posted or timed for now.
+        QTimer::singleShot(0, &context, [&] { feed(); });
+    };
+    channel.SetWakeUp([&] { QMetaObject::invokeMethod(&context, [&] { feed(); }, Qt::QueuedConnection); });
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &context, [&] { feed(); });
+    timer.start(kProgressIntervalMs);
+    std::thread reader(readRange);
+    // The reading thread is waited for however this ends, a handler's
+    // exception included, and stops at its next chunk unless it is done.
+    const auto join = qScopeGuard([&] {
+        if (!fed)
+            m_cancelRequested = true;
+        reader.join();
+    });
+    while (!fed && !m_cancelRequested)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (handlerFailure)
+        std::rethrow_exception(handlerFailure);
+}
+
 void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
 {
     RipRange(first, last, fileName, RangeOptions());
@@ -524,37 +624,57 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
     };
     deliverSilence(leadSilence * frameBytes);
 
+    // The reading thread reads, checksums and writes or encodes the
+    // track; this thread raises OnProgress for each chunk it has read, on
+    // a timer, and lets the user's events (a cancel) through meanwhile.
     TRipOutcome outcome = TRipOutcome::Complete;
-    int32_t result = read ? kCrOk : kCrLastChunk;
-    while (result != kCrLastChunk && outcome == TRipOutcome::Complete) {
-        if (m_cancelRequested) {
-            outcome = TRipOutcome::Cancelled;
-            break;
+    std::exception_ptr failure;
+    ReaderChannel channel;
+    const auto readRange = [&] {
+        try {
+            int32_t result = read ? kCrOk : kCrLastChunk;
+            while (result != kCrLastChunk && outcome == TRipOutcome::Complete) {
+                if (m_cancelRequested) {
+                    outcome = TRipOutcome::Cancelled;
+                    break;
+                }
+                int32_t bytes = 0;
+                result = m_library.CR_RipChunk(readBuffer.data(), &bytes);
+                if (result == kCrReadError) {
+                    // The file could never be whole now: reading on would only
+                    // keep the user waiting for a track that is not saved.
+                    outcome = TRipOutcome::Unreadable;
+                } else {
+                    m_bytesWritten += bytes;
+                    // The samples before the moved range's start go.
+                    const qint64 skipped = std::min<qint64>(skipBytes, bytes);
+                    skipBytes -= skipped;
+                    deliver(readBuffer.data() + skipped, bytes - skipped);
+                }
+                if (result == kCrJitterError) {
+                    int32_t a = 0;
+                    int32_t b = 0;
+                    m_library.CR_GetLastJitterErrorPosition(&a, &b);
+                    m_jitterPositions.append(
+                        QStringLiteral("%1 %2").arg(static_cast<quint32>(a)).arg(static_cast<quint32>(b)));
+                }
+                channel.Chunk(static_cast<quint16>(m_library.CR_GetPercentCompleted()));
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
-        int32_t bytes = 0;
-        result = m_library.CR_RipChunk(readBuffer.data(), &bytes);
-        if (result == kCrReadError) {
-            // The file could never be whole now: reading on would only
-            // keep the user waiting for a track that is not saved.
-            outcome = TRipOutcome::Unreadable;
-        } else {
-            m_bytesWritten += bytes;
-            // The samples before the moved range's start go.
-            const qint64 skipped = std::min<qint64>(skipBytes, bytes);
-            skipBytes -= skipped;
-            deliver(readBuffer.data() + skipped, bytes - skipped);
-        }
-        if (result == kCrJitterError) {
-            int32_t a = 0;
-            int32_t b = 0;
-            m_library.CR_GetLastJitterErrorPosition(&a, &b);
-            m_jitterPositions.append(QStringLiteral("%1 %2").arg(static_cast<quint32>(a)).arg(static_cast<quint32>(b)));
-        }
-        const int32_t percent = m_library.CR_GetPercentCompleted();
-        if (OnProgress)
-            OnProgress(this, static_cast<quint16>(percent));
-        QCoreApplication::processEvents();
-    }
+        channel.Finish();
+    };
+    if (read)
+        FeedWhileReading(channel, readRange);
+    else
+        readRange();
+    if (failure)
+        std::rethrow_exception(failure);
+    // A cancel the user gave while the track was still being read stops
+    // it, even if the reading itself had come to its end.
+    if (m_cancelRequested && outcome == TRipOutcome::Complete)
+        outcome = TRipOutcome::Cancelled;
     if (read) {
         const int32_t unreadable = m_library.CR_GetNumberOfUnreadableSectors();
         for (int32_t i = 0; i < unreadable; ++i)

@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+
 // Errors of the ripping component; their messages are fixed.
 class ECDRIPError : public KError {
 public:
@@ -85,8 +88,10 @@ struct TTrack {
 
 // Lists the tracks of the disc in the active drive and rips one track at a
 // time to a WAV, raw PCM, (through a TLameCoder) MP3 or (through an
-// IFlacEncoder) FLAC file. Runs on the
-// user-interface thread and lets it process events after every chunk.
+// IFlacEncoder) FLAC file. Called on the user-interface thread: a thread of
+// its own reads, checksums and writes or encodes the track while the calling
+// thread goes on handling events, and the events below are raised on the
+// calling thread.
 class TCDRIP : public QObject {
     Q_OBJECT
 public:
@@ -193,6 +198,11 @@ private:
         quint32 expectedCrc = 0;
     };
     void RipRange(qint32 first, qint32 last, const QString &fileName, const RangeOptions &options);
+    class ReaderChannel;
+    // Runs `readRange` on a thread of its own and meanwhile handles this
+    // thread's events, raising OnProgress for each chunk the channel
+    // reports, until the reading has ended or the rip is cancelled.
+    void FeedWhileReading(ReaderChannel &channel, const std::function<void()> &readRange);
     void LoadParameters();
     void CloseRipper();
 
@@ -218,7 +228,7 @@ private:
     QList<TTrack> m_tracks;
     QStringList m_jitterPositions;
     qint32 m_jitterErrorCount = 0;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested{false};
     bool m_ripping = false;
     TRipOutcome m_lastOutcome = TRipOutcome::NotStarted;
     qint64 m_bytesWritten = 0;

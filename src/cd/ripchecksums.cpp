@@ -1,5 +1,11 @@
 #include "cd/ripchecksums.h"
 
+// The per-frame sums and the peak below run over every sample of a rip; the
+// compiler makes them several samples at a time only when asked to.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize")
+#endif
+
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -90,8 +96,34 @@ void TTrackChecksums::Add(const uint8_t *data, size_t size)
             m_partialBytes = 0;
         }
     }
-    for (; i + 4 <= size; i += 4)
-        AddFrame(qFromLittleEndian<quint32>(data + i));
+    // The whole frames in one pass each for the sums and the peak, with no
+    // test per frame: they are the checksums' share of a rip.
+    const size_t frames = (size - i) / 4;
+    const uint8_t *p = data + i;
+    const qint64 before = m_position; // frame k of the block is number before + 1 + k
+    const qint64 from = std::clamp<qint64>(m_checkFrom - before - 1, 0, qint64(frames));
+    const qint64 to = std::clamp<qint64>(m_checkTo - before, from, qint64(frames)); // exclusive
+    quint32 v1 = m_v1;
+    quint32 v2 = m_v2;
+    for (qint64 k = from; k < to; ++k) {
+        const quint32 frame = qFromLittleEndian<quint32>(p + 4 * k);
+        const auto multiplier = static_cast<quint32>(before + 1 + k);
+        const quint64 product = quint64(frame) * multiplier;
+        v1 += frame * multiplier;
+        v2 += static_cast<quint32>(product) + static_cast<quint32>(product >> 32);
+    }
+    m_v1 = v1;
+    m_v2 = v2;
+    int low = 0;
+    int high = 0;
+    for (size_t k = 0; k < frames * 2; ++k) {
+        const int sample = qFromLittleEndian<qint16>(p + 2 * k);
+        low = std::min(low, sample);
+        high = std::max(high, sample);
+    }
+    m_peak = std::max({m_peak, -low, high});
+    m_position += qint64(frames);
+    i += frames * 4;
     while (i < size)
         m_partial[m_partialBytes++] = data[i++];
 }

@@ -5,6 +5,7 @@
 #include "platform/delayedlibs.h"
 #include "platform/pcmconvert.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -22,6 +23,11 @@ constexpr int kMaxRetries = 20;
 // Reads of a sector on its own before it counts as unreadable.
 constexpr int kSectorTries = 3;
 constexpr int32_t kLibraryVersion = 200;
+// How much of an image paranoia reads at a time, and in one request: two
+// seconds. A drive's reads must outrun the drive's cache, so paranoia reads
+// it in blocks of sixteen seconds (and keeps several of them, tens of
+// megabytes); an image has no cache to outrun and no limit on a request.
+constexpr int kImageSectorsPerRead = 150;
 
 struct CdioDeleter {
     void operator()(CdIo_t *p) const { Cdio().cdio_destroy(p); }
@@ -133,14 +139,30 @@ struct TCdParanoiaLibrary::Impl {
     CdioPtr cdio;
     std::vector<TTocEntry> toc;
 
-    // The open rip, on a handle of its own so that re-reading the table of
-    // contents (a disc notice) cannot pull the drive from under it. A drive
-    // rips through libcdio's cdda layer, an image through its own.
+    // The disc's reading session, on a handle of its own so that re-reading
+    // the table of contents (a disc notice) cannot pull the drive from under
+    // a rip. A drive rips through libcdio's cdda layer, an image through its
+    // own. The session and its paranoia state (the sound it has read and
+    // verified so far) serve every track of the disc: selecting a drive or
+    // reading the table of contents again ends it.
     CdioPtr ripCdio;
     DrivePtr drive;
     std::unique_ptr<TImageDrive> ripImage;
     std::unique_ptr<TImageCdda> imageCdda;
     ParanoiaPtr paranoia;
+    int32_t sessionDrive = -1;
+    // The image's files as the session opened them: a file changed since
+    // (an image cut short, written again) needs a new session.
+    QList<QPair<qint64, QDateTime>> sessionFiles;
+    // The first sector past what the session's last rip read. A rip that
+    // starts before it (a track read again, test and copy) gets a fresh
+    // paranoia state: sound kept from the earlier read must not stand in
+    // for reading the sectors again. The one sector that a read offset
+    // makes neighbouring tracks share is no such case.
+    long sessionNext = -1;
+    // Ended while a rip was reading: the next rip opens a new session.
+    bool sessionStale = false;
+
     std::unique_ptr<TPcmConverter> converter;
     RipState state;
     long first = 0;
@@ -148,6 +170,7 @@ struct TCdParanoiaLibrary::Impl {
     long discEnd = 0; // first sector past the disc as the rip found it
     long next = 0;
     bool finished = false;
+    bool ripOpen = false;
 
     void addDrive(const QByteArray &source, bool image)
     {
@@ -199,43 +222,96 @@ struct TCdParanoiaLibrary::Impl {
         return true;
     }
 
-    // Opens the rip's reading: paranoia over libcdio's cdda layer for a
-    // drive, over an image drive of our own for an image. Sets discEnd.
-    bool openParanoia(Drive &drv)
+    static QList<QPair<qint64, QDateTime>> fileStamps(const TDiscModel &disc)
     {
+        QList<QPair<qint64, QDateTime>> stamps;
+        for (const TDiscFile &file : disc.files) {
+            const QFileInfo info(file.path);
+            stamps.append({info.size(), info.lastModified()});
+        }
+        return stamps;
+    }
+
+    // Whether the open session still reads the active drive's disc as it is.
+    bool sessionCurrent() const
+    {
+        if (!paranoia || sessionStale || sessionDrive != active)
+            return false;
+        return !ripImage || fileStamps(ripImage->disc()) == sessionFiles;
+    }
+
+    void endSession()
+    {
+        paranoia.reset();
+        drive.reset();
+        imageCdda.reset();
+        ripImage.reset();
+        ripCdio.reset();
+        sessionDrive = -1;
+        sessionFiles.clear();
+        sessionNext = -1;
+        sessionStale = false;
+    }
+
+    // Ends the session, or once the open rip is closed: a rip keeps reading
+    // the disc it started on.
+    void dropSession()
+    {
+        if (ripOpen)
+            sessionStale = true;
+        else
+            endSession();
+    }
+
+    // Opens the disc's reading session: paranoia over libcdio's cdda layer
+    // for a drive, over an image drive of our own for an image. Sets discEnd.
+    bool openSession(Drive &drv)
+    {
+        endSession();
+        sessionDrive = active;
         if (drv.image) {
             QString error;
             ripImage = TImageDrive::Open(QFile::decodeName(drv.source), &error);
             if (!ripImage)
                 return false;
-            discEnd = ripImage->end();
-            ripImage->setUnreadableSectors(drv.simulatedUnreadable);
-            ripImage->setUnstableSectors(drv.simulatedUnstable, ++drv.rips);
+            sessionFiles = fileStamps(ripImage->disc());
             imageCdda = std::make_unique<TImageCdda>(*ripImage);
-            paranoia.reset(Cdio().cdio_paranoia_init(imageCdda->drive()));
-            return paranoia != nullptr;
+            imageCdda->drive()->nsectors = kImageSectorsPerRead;
+            guardReads();
+            return newParanoia();
         }
         ripCdio.reset(Cdio().cdio_open(drv.source.constData(), DRIVER_DEVICE));
         if (!ripCdio)
             return false;
-        discEnd = Cdio().cdio_get_track_lsn(ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
         drive.reset(Cdio().cdio_cddap_identify_cdio(ripCdio.get(), CDDA_MESSAGE_FORGETIT, nullptr));
         if (!drive || Cdio().cdio_cddap_open(drive.get()) != 0)
             return false;
         // Audio sectors come off a drive little-endian; paranoia's guess
         // from the data can be fooled by silence.
         drive->bigendianp = 0;
-        paranoia.reset(Cdio().cdio_paranoia_init(drive.get()));
+        guardReads();
+        return newParanoia();
+    }
+
+    bool newParanoia()
+    {
+        paranoia.reset();
+        sessionNext = -1;
+        cdrom_drive_t *cdda = imageCdda ? imageCdda->drive() : drive.get();
+        paranoia.reset(Cdio().cdio_paranoia_init(cdda));
+        if (paranoia && imageCdda)
+            Cdio().cdio_paranoia_cachemodel_size(paranoia.get(), kImageSectorsPerRead);
         return paranoia != nullptr;
     }
 
-    // Puts ReadAudioOrSilence in front of the drive's reads.
+    // Puts ReadAudioOrSilence in front of the drive's reads, once per session.
     void guardReads()
     {
         cdrom_drive_t *cdda = imageCdda ? imageCdda->drive() : drive.get();
-        state.read = cdda->read_audio;
+        driveRead = cdda->read_audio;
         cdda->read_audio = ReadAudioOrSilence;
     }
+    ReadAudioFunction driveRead = nullptr;
 
     void seek(int32_t sector)
     {
@@ -245,13 +321,12 @@ struct TCdParanoiaLibrary::Impl {
             Cdio().cdio_paranoia_seek(paranoia.get(), sector, SEEK_SET);
     }
 
+    // Ends the open rip; the session stays for the disc's next track.
     void closeRip()
     {
-        paranoia.reset();
-        drive.reset();
-        imageCdda.reset();
-        ripImage.reset();
-        ripCdio.reset();
+        if (ripOpen)
+            sessionNext = std::max(next, first);
+        ripOpen = false;
         converter.reset();
         if (g_rip == &state)
             g_rip = nullptr;
@@ -266,6 +341,7 @@ TCdParanoiaLibrary::TCdParanoiaLibrary() : d(std::make_unique<Impl>())
 TCdParanoiaLibrary::~TCdParanoiaLibrary()
 {
     d->closeRip();
+    d->endSession();
 }
 
 int32_t TCdParanoiaLibrary::CR_GetCDRipVersion()
@@ -314,6 +390,7 @@ int32_t TCdParanoiaLibrary::CR_SetActiveCDROM(int32_t index)
     if (index < 0 || index >= static_cast<int32_t>(d->drives.size()))
         return kCrFailure;
     if (index != d->active) {
+        d->dropSession();
         d->cdio.reset();
         d->toc.clear();
     }
@@ -324,7 +401,9 @@ int32_t TCdParanoiaLibrary::CR_SetActiveCDROM(int32_t index)
 int32_t TCdParanoiaLibrary::CR_ReadToc()
 {
     d->toc.clear();
-    // A fresh handle every time: the disc may have changed since the last read.
+    // A fresh handle every time: the disc may have changed since the last
+    // read, and with it the sound the reading session holds.
+    d->dropSession();
     d->cdio.reset();
     if (d->active < 0 || d->active >= static_cast<int32_t>(d->drives.size()))
         return kCrFailure;
@@ -383,9 +462,21 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     // The disc may have changed since its table of contents was read (an
     // image cut short, a disc swapped): sectors past its end now cannot be
     // read, which the rip learns from discEnd.
-    if (!d->openParanoia(drv)) {
-        d->closeRip();
+    if (!d->sessionCurrent() && !d->openSession(drv)) {
+        d->endSession();
         return kCrFailure;
+    }
+    // Reading again what the session has read starts from a clean state.
+    if (firstSector + 1 < d->sessionNext && !d->newParanoia()) {
+        d->endSession();
+        return kCrFailure;
+    }
+    if (d->ripImage) {
+        d->discEnd = d->ripImage->end();
+        d->ripImage->setUnreadableSectors(drv.simulatedUnreadable);
+        d->ripImage->setUnstableSectors(drv.simulatedUnstable, ++drv.rips);
+    } else {
+        d->discEnd = Cdio().cdio_get_track_lsn(d->ripCdio.get(), CDIO_CDROM_LEADOUT_TRACK);
     }
     // Full checking, except that a sector still unreadable after the retries
     // is given up, so a damaged disc ends with an error instead of hanging.
@@ -395,8 +486,8 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->state = RipState{};
     d->state.first = firstSector;
     d->state.last = lastSector;
+    d->state.read = d->driveRead;
     g_rip = &d->state;
-    d->guardReads();
     d->seek(firstSector);
     const int format = drv.params.OutputFormat;
     d->converter = std::make_unique<TPcmConverter>(FormatChannels(format), FormatFactor(format));
@@ -404,6 +495,7 @@ int32_t TCdParanoiaLibrary::CR_OpenRipper(int32_t *bufferSize, int32_t firstSect
     d->last = lastSector;
     d->next = firstSector;
     d->finished = false;
+    d->ripOpen = true;
     // Copied out first: the record is packed, its fields are not aligned.
     const int32_t wanted = drv.params.NumReadSectors;
     const int sectors = wanted > 0 ? wanted : kSectorsPerChunk;
@@ -417,7 +509,7 @@ int32_t TCdParanoiaLibrary::CR_RipChunk(uint8_t *buffer, int32_t *numBytes)
     if (!numBytes)
         return kCrFailure;
     *numBytes = 0;
-    if (!d->paranoia || !buffer)
+    if (!d->ripOpen || !d->paranoia || !buffer)
         return kCrFailure;
     int16_t *out = reinterpret_cast<int16_t *>(buffer);
     if (d->next > d->last) {

@@ -53,8 +53,8 @@ public:
     // but differently in the next (see TImageDrive::setUnstableSectors).
     void SimulateUnstableSectors(int32_t index, const QList<int32_t> &sectors);
 
-    // Sectors delivered per chunk.
-    static constexpr int kSectorsPerChunk = 26;
+    // Sectors delivered per chunk: a second of sound.
+    static constexpr int kSectorsPerChunk = 75;
 
 private:
     struct Impl;

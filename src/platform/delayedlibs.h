@@ -26,7 +26,8 @@
     X(cdio_get_num_tracks) X(cdio_get_track_lsn) X(cdio_get_track_format) X(cdio_read_audio_sectors)                 \
     X(cdio_log_set_handler) X(cdio_cddap_identify_cdio) X(cdio_cddap_open) X(cdio_cddap_close_no_free_cdio)           \
     X(cdio_paranoia_init) X(cdio_paranoia_free) X(cdio_paranoia_modeset) X(cdio_paranoia_seek)                       \
-    X(cdio_paranoia_set_range) X(cdio_paranoia_read_limited) X(cdio_get_cdtext) X(cdtext_get_const)
+    X(cdio_paranoia_set_range) X(cdio_paranoia_read_limited) X(cdio_get_cdtext) X(cdtext_get_const)           \
+    X(cdio_paranoia_cachemodel_size)
 
 #define KESTRIX_LAME_FUNCTIONS(X)                                                                                    \
     X(lame_init) X(lame_close) X(lame_set_num_channels) X(lame_set_in_samplerate) X(lame_set_out_samplerate)        \

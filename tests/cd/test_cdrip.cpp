@@ -9,10 +9,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -436,8 +440,12 @@ public:
         *size = bufferSize;
         return 0;
     }
+    // Called as each chunk is read, on the thread that reads.
+    std::function<void()> duringChunk;
     int32_t CR_RipChunk(uint8_t *buffer, int32_t *bytes) override
     {
+        if (duringChunk)
+            duringChunk();
         if (chunks.empty()) {
             *bytes = 0;
             return 4;
@@ -483,8 +491,12 @@ public:
         *s = 5;
         return 0;
     }
+    // Called before each encoder call, on the thread that encodes.
+    std::function<void()> beforeEncode;
     uint32_t beEncodeChunk(TBeStream, uint32_t samples, const int16_t *in, uint8_t *out, uint32_t *len) override
     {
+        if (beforeEncode)
+            beforeEncode();
         ++encodeCalls;
         input.append(reinterpret_cast<const char *>(in), samples * 2);
         out[0] = 'E';
@@ -600,10 +612,12 @@ TEST(CDRIPRules, ChunksCarryOverToWholeEncoderChunks)
     rip.SetOutputFormat(MONO11025);
     lib.chunks = {{0, 150}, {0, 30}, {0, 390}, {4, 18}};
     int progress = 0;
-    rip.OnProgress = [&](QObject *, quint16) {
-        ++progress;
-        if (progress == 2) {
-            EXPECT_EQ(enc.encodeCalls, 0);
+    rip.OnProgress = [&](QObject *, quint16) { ++progress; };
+    // The track is encoded while it is read, on the reading thread: the
+    // encoder is first called once the third chunk has been taken.
+    enc.beforeEncode = [&] {
+        if (enc.encodeCalls == 0) {
+            EXPECT_EQ(lib.chunks.size(), 1u);
         }
     };
     rip.RipSectors(250, 251, dir.filePath(QStringLiteral("Track3.pcm")));
@@ -685,6 +699,45 @@ TEST(CDRIPRules, JitterIsListedAndSavedBesideACompleteTrack)
     EXPECT_EQ(rip.JitterPositions(), QStringList(3, line));
     EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("Track3jitt"))), QByteArray("1234 4294967295\r\n").repeated(3));
     EXPECT_EQ(Leftovers(dir.path()), QStringList());
+}
+
+// The calling thread keeps handling its events while a chunk is read, and
+// hears of the rip's progress on its own thread: here the library's read
+// waits for a timer of the calling thread, and the progress handler cancels.
+TEST(CDRIPRules, TheCallingThreadHandlesEventsWhileAChunkIsRead)
+{
+    ScriptedRip r;
+    auto &[dir, lib, enc, coder, rip] = r;
+    rip.SetOutputFormat(MONO11025);
+    QThread *const caller = QThread::currentThread();
+    std::atomic<bool> ticked{false};
+    int reads = 0;
+    lib.duringChunk = [&] {
+        EXPECT_NE(QThread::currentThread(), caller);
+        // Bounded, so that a rip that reads on the calling thread fails
+        // here rather than hangs.
+        if (++reads == 2) {
+            for (int i = 0; i < 5000 && !ticked; ++i)
+                QThread::msleep(1);
+        }
+    };
+    QTimer::singleShot(20, [&] { ticked = true; });
+    QList<QThread *> progressThreads;
+    rip.OnProgress = [&](QObject *, quint16) {
+        progressThreads.append(QThread::currentThread());
+        if (ticked)
+            rip.Cancel();
+    };
+    lib.chunks = {{0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100}, {4, 100}};
+    const QString name = dir.filePath(QStringLiteral("Track3.pcm"));
+    rip.RipSectors(250, 251, name);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(rip.LastRipOutcome(), TRipOutcome::Cancelled);
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(Leftovers(dir.path()), QStringList());
+    ASSERT_FALSE(progressThreads.isEmpty());
+    EXPECT_EQ(progressThreads, QList<QThread *>(progressThreads.size(), caller));
+    EXPECT_EQ(lib.closed, lib.opened);
 }
 
 TEST(CDRIPRules, RefusedParameters)

@@ -93,6 +93,62 @@ TEST(CdParanoia, RipEqualsImageSectorsWithAndWithoutChecking)
     }
 }
 
+// One reading session serves the tracks of a disc in any order, and a disc
+// that changed (its image written again, another drive chosen and this one
+// again) is read as it now is.
+TEST(CdParanoia, TheReadingSessionFollowsTheDisc)
+{
+    QTemporaryDir dir;
+    const DiscImage image = DiscImage::write(dir.path(), QStringLiteral("disc"), {{100}, {100}, {100}});
+    const DiscImage other = DiscImage::write(dir.path(), QStringLiteral("other"), {{90}, {60}});
+    Opened o(image.cue);
+    ASSERT_GE(o.index, 0) << o.error.toStdString();
+    const int otherIndex = o.lib.AddImageDrive(other.cue);
+    ASSERT_GE(otherIndex, 0);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+    // Onwards, back to an earlier track, and a track read again after a rip
+    // that stopped after its first chunk.
+    for (int t : {2, 3, 1, 3}) {
+        EXPECT_TRUE(Rip(o.lib, image.trackStarts.at(t - 1), image.trackStarts.at(t) - 1) == image.trackBytes(t)) << t;
+    }
+    int32_t size = 0;
+    ASSERT_EQ(o.lib.CR_OpenRipper(&size, image.trackStarts.at(1), image.trackStarts.at(2) - 1), kCrOk);
+    std::vector<uint8_t> buffer(static_cast<size_t>(size));
+    int32_t bytes = 0;
+    ASSERT_EQ(o.lib.CR_RipChunk(buffer.data(), &bytes), kCrOk);
+    o.lib.CR_CloseRipper();
+    EXPECT_TRUE(Rip(o.lib, image.trackStarts.at(1), image.trackStarts.at(2) - 1) == image.trackBytes(2));
+
+    // The image written again with other sound of the same length, its table
+    // of contents not read again.
+    QByteArray changed = image.data;
+    for (char &c : changed)
+        c = static_cast<char>(c ^ 0x5A);
+    {
+        QFile bin(image.bin);
+        ASSERT_TRUE(bin.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(bin.write(changed), changed.size());
+    }
+    // Track 3 follows on from the last rip: paranoia read ahead into it.
+    EXPECT_TRUE(Rip(o.lib, 200, 299) == changed.mid(200 * 2352, 100 * 2352));
+    // Cut inside track 3 after a rip: the disc now ends there, without a
+    // read error or a sector counted unreadable.
+    ASSERT_TRUE(QFile::resize(image.bin, 250LL * 2352));
+    int errors = -1;
+    EXPECT_TRUE(Rip(o.lib, 200, 299, &errors) == changed.mid(200 * 2352, 50 * 2352));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(o.lib.CR_GetNumberOfUnreadableSectors(), 0);
+
+    // Another drive, and this one again.
+    ASSERT_EQ(o.lib.CR_SetActiveCDROM(otherIndex), kCrOk);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+    EXPECT_TRUE(Rip(o.lib, 90, 149) == other.trackBytes(2));
+    ASSERT_EQ(o.lib.CR_SetActiveCDROM(o.index), kCrOk);
+    ASSERT_EQ(o.lib.CR_ReadToc(), kCrOk);
+    EXPECT_TRUE(Rip(o.lib, 100, 199) == changed.mid(100 * 2352, 100 * 2352));
+    EXPECT_EQ(o.lib.CR_GetTocEntry(3).StartSector, 250);
+}
+
 TEST(CdParanoia, TocSheetImagesActAsDrivesToo)
 {
     QTemporaryDir dir;

@@ -1,0 +1,283 @@
+// Rips a generated disc image of ten one-minute tracks to WAV through the
+// program's command line (--cd-image ... --rip all --rip-as wav), with full
+// checking, and compares it in the same run with plain commands:
+//   rip time     vs  cd-paranoia -B over the same image (full checking too)
+//   peak memory  of the ripping program: under 40 MB, and the same ten
+//                minutes as one track vs as ten tracks within 5 MB
+//   checksums    the rip vs the same rip less the time its checksums (CRC32,
+//                AccurateRip v1/v2, peak) take alone over as much sound
+// Prints the figures and ratios; exits 1 when a ratio misses its target.
+#include "cd/ripchecksums.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <cmath>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kTracks = 10;
+constexpr int kTrackSectors = 75 * 60;
+constexpr int kSectors = kTracks * kTrackSectors;
+constexpr int kRuns = 3;
+
+// Writes the bin block by block, and two sheets over it: ten tracks
+// (disc.cue), and the same sound as one track (one.cue).
+bool WriteImage(const QDir &dir)
+{
+    QFile f(dir.filePath(QStringLiteral("disc.bin")));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<char> block(75 * 2352);
+    quint32 noise = 1;
+    long frame = 0;
+    for (int s = 0; s < kSectors; s += 75) {
+        for (int i = 0; i < 75 * 588; ++i, ++frame) {
+            noise = noise * 1664525u + 1013904223u;
+            const double v = std::sin(2 * 3.14159265358979 * 440.0 * frame / 44100.0);
+            qToLittleEndian<qint16>(static_cast<qint16>(9000 * v + (noise >> 26)), block.data() + 4 * i);
+            qToLittleEndian<qint16>(static_cast<qint16>(-7000 * v + ((noise >> 10) & 63)), block.data() + 4 * i + 2);
+        }
+        if (f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
+            return false;
+    }
+    QByteArray ten = "FILE \"disc.bin\" BINARY\r\n";
+    for (int t = 0; t < kTracks; ++t) {
+        const int start = t * kTrackSectors;
+        ten += QStringLiteral("  TRACK %1 AUDIO\r\n    INDEX 01 %2:%3:00\r\n")
+                   .arg(t + 1, 2, 10, QLatin1Char('0'))
+                   .arg(start / 75 / 60, 2, 10, QLatin1Char('0'))
+                   .arg(start / 75 % 60, 2, 10, QLatin1Char('0'))
+                   .toLatin1();
+    }
+    // cd-paranoia finds the bin of an image by the sheet's name.
+    QFile tenCue(dir.filePath(QStringLiteral("disc.cue")));
+    QFile oneCue(dir.filePath(QStringLiteral("one.cue")));
+    return tenCue.open(QIODevice::WriteOnly) && tenCue.write(ten) == ten.size()
+        && oneCue.open(QIODevice::WriteOnly)
+        && oneCue.write("FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n") > 0;
+}
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0; // the process's own peak resident memory
+};
+
+// Runs `program` in `dir` with `env`, its output to /dev/null, and takes
+// its time and peak memory from the kernel's account of it.
+RunResult Run(const QString &program, const QStringList &args, const QString &dir, const QStringList &env)
+{
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // This process's environment, with `env` in place of what it names.
+    std::vector<QByteArray> envBytes;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        const bool replaced = std::any_of(env.begin(), env.end(), [&](const QString &v) { return v.toLocal8Bit().startsWith(name); });
+        if (!replaced)
+            envBytes.push_back(entry);
+    }
+    for (const QString &e : env)
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray where = QFile::encodeName(dir);
+    posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    RunResult r;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return r;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.peakMb = usage.ru_maxrss / 1024.0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!r.ok)
+        std::fprintf(stderr, "bench_riprun: %s ended with status %d\n", argv[0], status);
+    return r;
+}
+
+// The best time and the highest peak memory of `runs` runs.
+RunResult Best(const std::function<RunResult()> &run, int runs = kRuns)
+{
+    RunResult best;
+    best.seconds = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const RunResult r = run();
+        if (!r.ok)
+            return r;
+        best.ok = true;
+        best.seconds = std::min(best.seconds, r.seconds);
+        best.peakMb = std::max(best.peakMb, r.peakMb);
+    }
+    return best;
+}
+
+// A copy of the built program folder that rips into itself and looks
+// nothing up on the network.
+QString ProgramCopy(const QDir &dir)
+{
+    const QDir bin(QStringLiteral(KESTRIX_BIN_DIR));
+    dir.mkpath(QStringLiteral("app/Skins"));
+    for (const char *name : {"kestrix", "kestrix.dat", "libkestrix_meta.so"}) {
+        if (!QFile::copy(bin.filePath(QLatin1String(name)), dir.filePath(QStringLiteral("app/") + QLatin1String(name))))
+            return {};
+    }
+    const QString exe = dir.filePath(QStringLiteral("app/kestrix"));
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile ini(dir.filePath(QStringLiteral("app/kestrix.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return {};
+    ini.write("[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nLook Up=0\r\n");
+    return exe;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString paranoia = QStandardPaths::findExecutable(QStringLiteral("cd-paranoia"));
+    if (paranoia.isEmpty()) {
+        std::fprintf(stderr, "bench_riprun: cd-paranoia is needed\n");
+        return 1;
+    }
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    if (!WriteImage(dir)) {
+        std::fprintf(stderr, "bench_riprun: cannot write the image\n");
+        return 1;
+    }
+    const QString exe = ProgramCopy(dir);
+    if (exe.isEmpty()) {
+        std::fprintf(stderr, "bench_riprun: cannot copy the program from %s\n", KESTRIX_BIN_DIR);
+        return 1;
+    }
+    dir.mkpath(QStringLiteral("home"));
+    dir.mkpath(QStringLiteral("paranoia"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QStringList env{QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("HOME=") + home,
+                          QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+                          QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
+
+    const auto rip = [&](const QString &cue, int tracks) {
+        return [&, cue, tracks] {
+            RunResult r = Run(exe,
+                              {QStringLiteral("--cd-image"), dir.filePath(cue), QStringLiteral("--rip"),
+                               QStringLiteral("all"), QStringLiteral("--rip-as"), QStringLiteral("wav"),
+                               QStringLiteral("--overwrite"), QStringLiteral("yes"), QStringLiteral("--close-when-done")},
+                              dir.path(), env);
+            // Every track in full, beside the program.
+            const QStringList wavs = QDir(dir.filePath(QStringLiteral("app"))).entryList({QStringLiteral("*.wav")}, QDir::Files);
+            qint64 bytes = 0;
+            for (const QString &w : wavs) {
+                // The data chunk's size, from the header (tags follow the sound).
+                QFile wav(dir.filePath(QStringLiteral("app/") + w));
+                const QByteArray header = wav.open(QIODevice::ReadOnly) ? wav.read(44) : QByteArray();
+                if (header.size() == 44 && header.mid(36, 4) == "data")
+                    bytes += qFromLittleEndian<quint32>(header.constData() + 40);
+                wav.close();
+                wav.remove();
+            }
+            if (r.ok && (wavs.size() != tracks || bytes != 2352LL * kSectors))
+                std::fprintf(stderr, "bench_riprun: the rip left %lld files of %lld bytes\n",
+                             static_cast<long long>(wavs.size()), static_cast<long long>(bytes));
+            r.ok = r.ok && wavs.size() == tracks && bytes == 2352LL * kSectors;
+            return r;
+        };
+    };
+    const RunResult ten = Best(rip(QStringLiteral("disc.cue"), kTracks));
+    const RunResult one = Best(rip(QStringLiteral("one.cue"), 1));
+    // Batch mode: one file per track, as the rip writes them.
+    const RunResult plain = Best([&] {
+        const QString out = dir.filePath(QStringLiteral("paranoia"));
+        const RunResult r = Run(paranoia, {QStringLiteral("-B"), QStringLiteral("-d"), dir.filePath(QStringLiteral("disc.cue")),
+                                           QStringLiteral("1-")},
+                                out, {});
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        return r;
+    });
+
+    // The checksums alone over as much sound, a track held in memory fed
+    // ten times in the rip's chunks of a second.
+    QFile in(dir.filePath(QStringLiteral("disc.bin")));
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray track = in.read(qint64(kTrackSectors) * 2352);
+    double checksums = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        for (int n = 0; n < kTracks; ++n) {
+            TTrackChecksums sums;
+            sums.Start(qint64(kTrackSectors) * 588, n == 0, n == kTracks - 1);
+            for (qsizetype at = 0; at < track.size(); at += 75 * 2352)
+                sums.Add(reinterpret_cast<const uint8_t *>(track.constData() + at),
+                         static_cast<size_t>(std::min<qsizetype>(75 * 2352, track.size() - at)));
+            if (sums.Frames() != qint64(kTrackSectors) * 588)
+                return 1;
+        }
+        checksums = std::min(checksums, t.nsecsElapsed() / 1e9);
+    }
+
+    if (!ten.ok || !one.ok || !plain.ok) {
+        std::fprintf(stderr, "bench_riprun: a run failed (ten tracks %d, one track %d, cd-paranoia %d)\n", ten.ok, one.ok,
+                     plain.ok);
+        return 1;
+    }
+    const double audio = kSectors / 75.0;
+    const double ratio = ten.seconds / plain.seconds;
+    const double growth = ten.peakMb - one.peakMb;
+    const double checksumRatio = ten.seconds / std::max(ten.seconds - checksums, 1e-9);
+    std::printf("bench_riprun: %d x 60 s image to WAV through the command line, best of %d runs\n", kTracks, kRuns);
+    std::printf("  rip, ten tracks    %7.3f s  (%5.0fx real time)  peak %.1f MB\n", ten.seconds, audio / ten.seconds,
+                ten.peakMb);
+    std::printf("  rip, one track     %7.3f s  (%5.0fx real time)  peak %.1f MB\n", one.seconds, audio / one.seconds,
+                one.peakMb);
+    std::printf("  cd-paranoia -B     %7.3f s  (%5.0fx real time)  peak %.1f MB\n", plain.seconds,
+                audio / plain.seconds, plain.peakMb);
+    std::printf("  checksums alone    %7.3f s\n", checksums);
+    std::printf("  ratio rip / cd-paranoia -B            %.2f  (target <= 1.00)\n", ratio);
+    std::printf("  peak memory                           %.1f MB  (target < 40 MB)\n", ten.peakMb);
+    std::printf("  ten tracks - one track                %+.1f MB  (target within 5 MB)\n", growth);
+    std::printf("  ratio rip / rip less checksums        %.3f  (target <= 1.05)\n", checksumRatio);
+    const bool met = ratio <= 1.0 && ten.peakMb < 40 && std::abs(growth) <= 5 && checksumRatio <= 1.05;
+    return met ? 0 : 1;
+}
