@@ -63,13 +63,9 @@ QString folderOf(const QString &path)
 
 } // namespace
 
-// One addition as it waits in the queue.
+// One addition as it waits in the queue: the names dropped.
 struct TFileListController::Job {
-    enum Kind { Drop, Load } kind = Drop;
-    // Drop: the dropped names. Load: the entries of the settings file.
     QStringList names;
-    // Load: the list file read after them.
-    QString listFile;
 };
 
 // What a worker found since its last batch, in order.
@@ -273,7 +269,6 @@ void TFileListController::PostSaveFileList()
 void TFileListController::DropFiles(const QStringList &names)
 {
     Job job;
-    job.kind = Job::Drop;
     job.names = names;
     m_jobs.push_back(std::move(job));
     startNextJob();
@@ -281,21 +276,27 @@ void TFileListController::DropFiles(const QStringList &names)
 
 void TFileListController::LoadFileList()
 {
-    Job job;
-    job.kind = Job::Load;
-    // The list as older versions kept it, in keys 1, 2, ... of [Files]; like
-    // a list file's, its relative names are taken from its own folder.
-    const IniFile ini(AppPaths::programIniFile());
-    const QString iniFolder = QFileInfo(AppPaths::programIniFile()).absolutePath();
-    const qsizetype count = ini.readSectionValues(QStringLiteral("Files")).size();
-    for (qsizetype n = 1; n <= count; ++n) {
-        const QString entry = ini.readString(QStringLiteral("Files"), QString::number(n), QString());
-        job.names << ListFileEntry(entry.toUtf8(), iniFolder);
+    Q_EMIT statusChanged(QStringLiteral("Loading files..."));
+    {
+        BusyCursorScope busy;
+        ListUpdate update(m_model);
+        // The list as older versions kept it, in keys 1, 2, ... of [Files];
+        // like a list file's, its relative names are taken from its own folder.
+        const IniFile ini(AppPaths::programIniFile());
+        const QString iniFolder = QFileInfo(AppPaths::programIniFile()).absolutePath();
+        const qsizetype count = ini.readSectionValues(QStringLiteral("Files")).size();
+        for (qsizetype n = 1; n <= count; ++n) {
+            const QString entry = ini.readString(QStringLiteral("Files"), QString::number(n), QString());
+            m_model->addFile(ListFileEntry(entry.toUtf8(), iniFolder));
+        }
+        const QString listFile = AppPaths::listFile();
+        if (QFileInfo(listFile).isFile())
+            reportErrors([&] {
+                for (const QString &line : ReadListFile(listFile))
+                    m_model->addFile(line);
+            });
     }
-    if (QFileInfo(AppPaths::listFile()).isFile())
-        job.listFile = AppPaths::listFile();
-    m_jobs.push_back(std::move(job));
-    startNextJob();
+    Q_EMIT statusChanged(QString());
 }
 
 bool TFileListController::busy() const { return m_current || !m_jobs.empty(); }
@@ -336,8 +337,6 @@ void TFileListController::startNextJob()
     m_jobs.erase(m_jobs.begin());
     if (!m_busy)
         m_busy.emplace();
-    if (m_current->kind == Job::Load)
-        Q_EMIT statusChanged(QStringLiteral("Loading files..."));
 
     const quint64 generation = ++m_generation;
     m_stopFlag = std::make_shared<std::atomic<bool>>(false);
@@ -366,56 +365,42 @@ void TFileListController::startNextJob()
         };
         QString error;
         try {
-            if (job.kind == Job::Load) {
-                for (const QString &name : job.names) {
-                    if (stopFlag->load())
-                        break;
+            for (const QString &name : job.names) {
+                if (stopFlag->load())
+                    break;
+                if (QFileInfo(name).isDir()) {
+                    TFolderScanner scanner;
+                    bool firstFolder = true;
+                    scanner.stopRequested = [&stopFlag] { return stopFlag->load(); };
+                    scanner.onEnterFolder = [&](const QString &dir) {
+                        batch.hasStatus = true;
+                        batch.status = QStringLiteral("Scanning %1 ...").arg(dir);
+                        // The folder dropped is named at once.
+                        send(std::exchange(firstFolder, false));
+                    };
+                    scanner.onLeaveFolder = [&](const QString &) {
+                        batch.hasStatus = true;
+                        batch.status.clear();
+                    };
+                    scanner.wantFile = [&types](const QString &file) {
+                        return IsInputFileType(ExtractFileExt(file), types);
+                    };
+                    scanner.onUndecodableName = [&](const QString &dir, const QString &file) {
+                        batch.undecodable << dir + file;
+                    };
+                    scanner.onFile = [&](const QString &dir, const QString &file, const struct stat &status) {
+                        batch.entries.push_back({dir, file, status});
+                        send(false);
+                    };
+                    scanner.scan(name);
+                } else if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(name)) {
+                    // A name handed on as text (by a file manager, the
+                    // command line) with the mark of bytes that did not
+                    // decode, naming no file: a file whose name is not
+                    // UTF-8, which no text can name.
+                    batch.undecodable << name;
+                } else {
                     addPath(name);
-                }
-                if (!job.listFile.isEmpty() && !stopFlag->load())
-                    for (const QString &line : ReadListFile(job.listFile)) {
-                        if (stopFlag->load())
-                            break;
-                        addPath(line);
-                    }
-            } else {
-                for (const QString &name : job.names) {
-                    if (stopFlag->load())
-                        break;
-                    if (QFileInfo(name).isDir()) {
-                        TFolderScanner scanner;
-                        bool firstFolder = true;
-                        scanner.stopRequested = [&stopFlag] { return stopFlag->load(); };
-                        scanner.onEnterFolder = [&](const QString &dir) {
-                            batch.hasStatus = true;
-                            batch.status = QStringLiteral("Scanning %1 ...").arg(dir);
-                            // The folder dropped is named at once.
-                            send(std::exchange(firstFolder, false));
-                        };
-                        scanner.onLeaveFolder = [&](const QString &) {
-                            batch.hasStatus = true;
-                            batch.status.clear();
-                        };
-                        scanner.wantFile = [&types](const QString &file) {
-                            return IsInputFileType(ExtractFileExt(file), types);
-                        };
-                        scanner.onUndecodableName = [&](const QString &dir, const QString &file) {
-                            batch.undecodable << dir + file;
-                        };
-                        scanner.onFile = [&](const QString &dir, const QString &file, const struct stat &status) {
-                            batch.entries.push_back({dir, file, status});
-                            send(false);
-                        };
-                        scanner.scan(name);
-                    } else if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(name)) {
-                        // A name handed on as text (by a file manager, the
-                        // command line) with the mark of bytes that did not
-                        // decode, naming no file: a file whose name is not
-                        // UTF-8, which no text can name.
-                        batch.undecodable << name;
-                    } else {
-                        addPath(name);
-                    }
                 }
             }
         } catch (const KError &e) {
@@ -455,16 +440,14 @@ void TFileListController::finishJob(quint64 generation, const QString &error, bo
     ++m_generation;
     const std::unique_ptr<Job> job = std::move(m_current);
     Q_EMIT statusChanged(QString());
-    if (job->kind == Job::Drop) {
-        // What was added is kept, also when the addition was stopped; a
-        // stopped one asks nothing more.
-        reportErrors([this, stopped] {
-            SaveFileList();
-            if (!stopped)
-                ReportUndecodableNames();
-        });
-    } else if (!error.isEmpty()) {
+    // What was added is kept, also when the addition was stopped; a stopped
+    // one asks nothing more.
+    reportErrors([this, stopped] {
+        SaveFileList();
+        if (!stopped)
+            ReportUndecodableNames();
+    });
+    if (!error.isEmpty())
         ShowErrorMessage(error);
-    }
     startNextJob();
 }

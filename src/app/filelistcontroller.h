@@ -17,10 +17,9 @@ class TFileListModel;
 // The converter page's file list without its view: the entries, the list
 // and task files, and additions.
 //
-// Dropped files and folders, the command line's paths and the remembered
-// list are added in the background: a worker thread walks the folders and
-// reads the list file, and hands what it finds to this thread in batches,
-// each one insertion into the model. Additions run one after another in the
+// Dropped files and folders and the command line's paths are added in the
+// background: a worker thread walks the folders and hands what it finds to
+// this thread in batches, each one insertion into the model. Additions run one after another in the
 // order they were asked for; whenIdle() runs a command once those asked for
 // so far are in. The window stays responsive meanwhile, and stop() ends a
 // scan (the window closing).
@@ -73,8 +72,8 @@ public:
     // their order; folders are scanned. The list file is written when they
     // are in, and names that are not text are then reported.
     void DropFiles(const QStringList &names);
-    // The remembered list: the entries older versions kept in the settings
-    // file, then the list file's.
+    // The remembered list, at once: the entries older versions kept in the
+    // settings file, then the list file's. Writes nothing.
     void LoadFileList();
     // Whether an addition is running or waiting.
     bool busy() const;

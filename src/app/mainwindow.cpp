@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
-#include "app/filelistcontroller.h"
-#include "app/playbackcontroller.h"
 
 #include "app/artwork.h"
+#include "app/filelistcontroller.h"
 #include "app/formutils.h"
+#include "app/playbackcontroller.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
 #include "batch/ui/progresswindow.h"
@@ -107,6 +107,7 @@ void TFormMain::FormCreate()
     createShortcuts();
     createPlayers();
     createShell();
+    createBatchRuns();
 
     // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);

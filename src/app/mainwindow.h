@@ -58,7 +58,7 @@ public:
     QString StatusText(int panel) const;
 
     void LoadUISettings();
-    // Loads the remembered list (in the background; see TFileListController).
+    // Loads the remembered list (TFileListController::LoadFileList).
     void LoadFileList();
     void ActionListUpdate();
 
@@ -242,6 +242,8 @@ public:
     void TerminationSignal(int count);
 
 private:
+    // The runs exist from start-up on, also when it ends early.
+    void createBatchRuns();
     void connectBatchCommands();
     void runFromCommandLine();
     OverwritePolicy overwritePolicy() const override;

@@ -21,10 +21,14 @@ void TFormMain::FormDestroy()
     m_batchRun.reset();
 }
 
-void TFormMain::connectBatchCommands()
+void TFormMain::createBatchRuns()
 {
     IBatchRunWindow &self = *this;
     m_batchRun = std::make_unique<TBatchRunController>(self, *m_fileList, m_options.headless, m_options.closeWhenDone);
+}
+
+void TFormMain::connectBatchCommands()
+{
     TBatchRunController *runs = m_batchRun.get();
     connect(ActionEncode, &QAction::triggered, runs, &TBatchRunController::EncodeCommand);
     connect(ActionDecode, &QAction::triggered, runs, &TBatchRunController::DecodeCommand);

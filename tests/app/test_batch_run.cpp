@@ -297,6 +297,9 @@ TEST_F(BatchRun, TheListFollowsTheRunAndTheProgressWindowOpensOverTheMainWindow)
     window->setGeometry(300, 200, 760, 520);
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
     window->fileList().AddFiles({a, b});
+    // The window's fit onto the screen, due since shortly after it was shown,
+    // happens before the run (adding files does not stop to paint).
+    QTest::qWait(300);
     TFileListModel &model = *window->fileList().model();
     const auto state = [&](const QString &file) {
         return model.data(model.index(int(model.list().indexOf(file)), TFileListModel::ColStatus), Qt::DisplayRole)

@@ -141,8 +141,8 @@ TEST_F(FileListControllerTest, StopEndsTheScanAndKeepsWhatWasAdded)
     EXPECT_EQ(controller.model()->list().paths().last(), other);
 }
 
-// The remembered list is read in the background too: the entries older
-// versions kept in the settings file, then the list file's, once each.
+// The remembered list: the entries older versions kept in the settings
+// file, then the list file's, once each; loading writes nothing.
 TEST_F(FileListControllerTest, TheRememberedListLoadsWithoutWriting)
 {
     const QString a = media.path() + QStringLiteral("/a.wav"), b = media.path() + QStringLiteral("/b.mp3");
@@ -154,7 +154,7 @@ TEST_F(FileListControllerTest, TheRememberedListLoadsWithoutWriting)
     controller.LoadFileList();
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.first().at(0).toString(), QStringLiteral("Loading files..."));
-    ASSERT_TRUE(waitFor([&] { return !controller.busy(); }));
+    EXPECT_FALSE(controller.busy());
     EXPECT_EQ(controller.model()->list().paths(), QStringList({a, b}));
     EXPECT_EQ(status.last().at(0).toString(), QString());
     EXPECT_EQ(readAll(AppPaths::listFile()), (b + QStringLiteral("\r\n") + a + QStringLiteral("\r\n")).toUtf8());
