@@ -4,6 +4,7 @@
 // Prints the ratio, the seconds and the peak memory against the window with
 // an empty list.
 
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/ui/filelistmodel.h"
 #include "settings/apppaths.h"
@@ -73,9 +74,12 @@ qint64 countFind(const QString &root)
 
 qint64 listTree(TFormMain &window, const QString &root)
 {
-    window.DropFiles({root});
-    QCoreApplication::processEvents(); // the view takes in the new rows
-    return window.FileListModel->rowCount();
+    TFileListController &list = window.fileList();
+    list.DropFiles({root});
+    // The scan runs in the background; the rows are in once it is idle.
+    while (list.busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return list.model()->rowCount();
 }
 
 } // namespace
@@ -107,7 +111,7 @@ int main(int argc, char **argv)
     findLines = countFind(tree); // warms the caches for both
     for (int run = 0; run < 3; ++run) {
         find.measure(RUSAGE_CHILDREN, [&] { findLines = countFind(tree); });
-        window.ClearList();
+        window.fileList().ClearList();
         QCoreApplication::processEvents();
         list.measure(RUSAGE_SELF, [&] { rows = listTree(window, tree); });
     }

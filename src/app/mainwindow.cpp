@@ -1,7 +1,9 @@
 #include "app/mainwindow.h"
 
 #include "app/artwork.h"
+#include "app/filelistcontroller.h"
 #include "app/formutils.h"
+#include "app/playbackcontroller.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
 #include "batch/ui/progresswindow.h"
@@ -105,6 +107,7 @@ void TFormMain::FormCreate()
     createShortcuts();
     createPlayers();
     createShell();
+    createBatchRuns();
 
     // 7. Columns of the file list can be reordered by dragging their headers.
     ListViewFiles->header()->setSectionsMovable(true);
@@ -635,7 +638,7 @@ void TFormMain::ActionToolbarBothExecute() { ActionToolbarBoth->trigger(); }
 
 void TFormMain::ActionListUpdate()
 {
-    const bool hasRows = FileListModel->rowCount() > 0;
+    const bool hasRows = m_fileList->model()->rowCount() > 0;
     ActionClearList->setEnabled(hasRows);
     ActionEncode->setEnabled(hasRows);
     ActionDecode->setEnabled(hasRows);
@@ -655,9 +658,11 @@ void TFormMain::WMShowAndLoad()
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();
     AddStartPaths();
-    Q_EMIT shownAndLoaded();
-    // What the command line asks to run starts once start-up is over.
-    QMetaObject::invokeMethod(this, &TFormMain::runFromCommandLine, Qt::QueuedConnection);
+    m_fileList->whenIdle([this] {
+        Q_EMIT shownAndLoaded();
+        // What the command line asks to run starts once start-up is over.
+        QMetaObject::invokeMethod(this, &TFormMain::runFromCommandLine, Qt::QueuedConnection);
+    });
 }
 
 void TFormMain::ActionLameOptionsExecute()
@@ -694,7 +699,7 @@ void TFormMain::createCDPage()
     LameCoder1 = components.LameCoder1;
     m_cdRipperPage = new TCDRipperPage(CDRIP1, TabSheetCD);
     TabSheetCD->layout()->addWidget(m_cdRipperPage);
-    m_cdRipperPage->SetCDPlayer(MediaPlayer2);
+    m_cdRipperPage->SetCDPlayer(m_playback->cdPlayer());
 
     connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
     connect(m_cdRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
@@ -749,8 +754,8 @@ void TFormMain::ShowPage(int index) { SeSkinPageControl1->setCurrentIndex(index)
 bool TFormMain::FormCloseQuery()
 {
     // Running encoders are killed; closing is always allowed.
-    if (m_batch)
-        m_batch->killAll();
+    if (m_batchRun)
+        m_batchRun->killAll();
     return true;
 }
 
@@ -762,7 +767,9 @@ void TFormMain::FormClose()
     } catch (const KError &error) {
         showError(error);
     }
-    EndPlayback();
+    m_playback->EndPlayback();
+    // A scan going on ends here; what it found so far stays listed.
+    m_fileList->stop();
     try {
         IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), SkinName);
     } catch (const KError &error) {
@@ -782,16 +789,15 @@ void TFormMain::closeEvent(QCloseEvent *event)
     }
     // A run ends first: its encoders are killed, its temporary files removed
     // and its log written; the window closes once the run is over.
-    if (FormProgress) {
-        if (!m_quitAfterRun) {
+    if (m_batchRun->running()) {
+        if (!m_batchRun->closingAfterRun()) {
             if (!m_closingForSignal && !m_options.headless
                 && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
                 event->ignore();
                 return;
             }
-            m_quitAfterRun = true;
         }
-        FormProgress->StopNow();
+        m_batchRun->stopAndClose();
         event->ignore();
         return;
     }
@@ -807,15 +813,15 @@ void TFormMain::TerminationSignal(int count)
 {
     if (count > 1) {
         // A second signal: no more waiting for anything.
-        if (m_batch)
-            m_batch->endRun();
+        if (m_batchRun)
+            m_batchRun->endRunNow();
         std::_Exit(0);
     }
     m_closingForSignal = true;
     // Questions nobody will answer: a question of the run, a dialog left open.
     for (int i = 0; i < 8; ++i) {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == FormProgress)
+        if (!modal || modal == m_batchRun->progressWindow())
             break;
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();

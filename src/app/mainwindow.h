@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/batchruncontroller.h"
 #include "app/instancechannel.h"
 #include "app/startoptions.h"
 #include "batch/batchchecks.h"
@@ -23,23 +24,21 @@ class TSideBar;
 class TCDRipperPage;
 class TDiscMonitor;
 class TFormProgress;
-class TBatchDriver;
-class IBatchHost;
 class TLameCoder;
 class TCDRIP;
-class TFileListModel;
+class TFileListController;
 class TFileListView;
 class QModelIndex;
 class QSystemTrayIcon;
 class TSelectSkinForm;
 class TFormAbout;
-class TFilePlayer;
-class TCDPlayer;
+class TShellController;
+class TPlaybackController;
 class TNowPlayingStrip;
 
 // The main window: owns the file list, the CD page, the players and the
 // process runner, and runs the program's start-up and close sequences.
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private IBatchRunWindow {
     Q_OBJECT
 public:
     explicit TFormMain(const StartOptions &options = {}, QWidget *parent = nullptr);
@@ -59,6 +58,7 @@ public:
     QString StatusText(int panel) const;
 
     void LoadUISettings();
+    // Loads the remembered list (TFileListController::LoadFileList).
     void LoadFileList();
     void ActionListUpdate();
 
@@ -84,19 +84,15 @@ public:
     void ActionToolbarCaptionsExecute();
     void ActionToolbarBothExecute();
 
-    // Controls.
-    TSideBar *dxSideBar1 = nullptr;
-    QWidget *SeSkinPanel1 = nullptr;
-    QSplitter *SeSkinSplitter1 = nullptr;
-    QTabWidget *SeSkinPageControl1 = nullptr;
-    QWidget *TabSheetWavMP3 = nullptr;
-    QWidget *TabSheetCD = nullptr;
-    QToolBar *ToolBar = nullptr;
-    QToolButton *ToolButtonOptions = nullptr;
-    TFileListView *ListViewFiles = nullptr;
-    QMenu *PopupMenuListView = nullptr;
-    QMenu *PopupMenuToolbar = nullptr;
-    QMenu *PopupMenuTray = nullptr;
+    // The window's parts, for the skins, the tests and the pages.
+    TSideBar *sideBar() const { return dxSideBar1; }
+    QSplitter *splitter() const { return SeSkinSplitter1; }
+    QTabWidget *pages() const { return SeSkinPageControl1; }
+    QWidget *cdTab() const { return TabSheetCD; }
+    QToolBar *toolBar() const { return ToolBar; }
+    QToolButton *optionsButton() const { return ToolButtonOptions; }
+    TFileListView *fileListView() const { return ListViewFiles; }
+    QMenu *listMenu() const { return PopupMenuListView; }
 
     // Menu-bar items and toolbar buttons, by caption or hint, for the later
     // commands and for tests.
@@ -141,43 +137,26 @@ private:
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QActionGroup *m_layoutGroup = nullptr;
 
+    // Controls.
+    TSideBar *dxSideBar1 = nullptr;
+    QWidget *SeSkinPanel1 = nullptr;
+    QSplitter *SeSkinSplitter1 = nullptr;
+    QTabWidget *SeSkinPageControl1 = nullptr;
+    QWidget *TabSheetWavMP3 = nullptr;
+    QWidget *TabSheetCD = nullptr;
+    QToolBar *ToolBar = nullptr;
+    QToolButton *ToolButtonOptions = nullptr;
+    TFileListView *ListViewFiles = nullptr;
+    QMenu *PopupMenuListView = nullptr;
+    QMenu *PopupMenuToolbar = nullptr;
+    QMenu *PopupMenuTray = nullptr;
+
+
     // ---- File list and tasks (bodies in mainwindow_filelist.cpp) ----
 public:
-    // The entries behind ListViewFiles; the batch driver takes its work from
-    // FileListModel->item(0).
-    TFileListModel *FileListModel = nullptr;
-
-    // Operations that write the list or a task file throw EFileWriteError
-    // when the file cannot be written (the list keeps its entries); the
-    // command handlers below catch it and show it in the error box.
-    void AddFile(const QString &path, bool save);
-    void AddFiles(const QStringList &names);
-    void RemoveFile(const QString &fullPath);
-    void MoveFileToEnd(const QString &fullPath);
-    void SaveFileList();
-    void ScanFolder(const QString &folder, bool repaintAtOnce = true);
-    void ClearList();
-    void OpenTask();
-    void SaveTask();
-    QString GetOutputDir(const QString &sourceFolder) const;
-    // Dropped files and folders (and those named on the command line). The
-    // window repaints now and then during a long addition, the first time at
-    // once unless `repaintAtOnce` is false.
-    void DropFiles(const QStringList &names, bool repaintAtOnce = true);
-    // Tells the user of the files an addition passed over because their
-    // names are not valid text (collected by AddFile and ScanFolder).
-    void ReportUndecodableNames();
-
-    void ActionAddFilesExecute();
-    void ActionRemoveExecute();
-    void ActionClearListExecute();
-    void TooButtonNewClick();
-    void ToolButtonOpenClick();
-    void ToolButtonSaveClick();
-    void ListViewFilesDblClick(const QModelIndex &index);
-    // Deleted or dragged rows rewrite the list file once control is back in the event loop.
-    void PostSaveFileList();
-    void WMSaveFileList();
+    // The entries behind ListViewFiles, the list and task files and the
+    // additions; the batch driver takes its work from its model.
+    TFileListController &fileList() const { return *m_fileList; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -190,46 +169,23 @@ private:
     void AddStartPaths();
     // Adds dropped files once the drop itself is over.
     void DropFilesLater(const QStringList &paths);
-    // Lets the window repaint during long list operations (at most every 100 ms).
-    void pumpEvents();
 
-    bool m_saveFileListPosted = false;
-    QStringList m_undecodableNames;
-    QString m_openDialogFileName;
-    QElapsedTimer m_pumpClock;
+    TFileListController *m_fileList = nullptr;
     // ---- end of file list and tasks ----
     // ---- Application shell: tray, skins, side bar, menus, help, about ----
-    // Bodies in mainwindow_shell.cpp.
+    // Bodies in mainwindow_shell.cpp; the tray and the following windows are
+    // TShellController's.
 public:
-    // Minimising or restoring the main window does the same to the
-    // application's other windows.
-    void AppMinimize();
-    void AppRestore();
-    // The tray menu PopupMenuTray: "Show" and "Stop encoding" / "Exit Kestrix".
-    void PopupMenuTrayPopup();
-    void TrayIconDblClick();
-    void MenuItemTrayExitClick();
-    QAction *MenuItemTrayShow = nullptr;
-    QAction *MenuItemTrayExit = nullptr;
-    // The notification-area icon; null when the desktop has no notification area.
-    QSystemTrayIcon *TrayIcon = nullptr;
-    // Whether windows may be sent to the tray (the progress window's "Send to &tray").
-    bool trayAvailable() const { return TrayIcon != nullptr; }
-    // Tells the shell how to find the progress window: the function returns it
-    // while a run is in progress, else null.
-    void setProgressWindowProvider(std::function<QWidget *()> provider) { m_progressWindow = std::move(provider); }
-    QWidget *progressWindow() const { return m_progressWindow ? m_progressWindow() : nullptr; }
+    TShellController &shell() const { return *m_shell; }
+    // The notification area's menu.
+    QMenu *trayMenu() const { return PopupMenuTray; }
 
     // Menu commands.
     void CustomItem7Click();  // "Option" -> "Option"
     void CustomItem11Click(); // "Skins" -> "Select a skin..."
     void CustomItem12Click(); // "Help" -> "Content"
-    void CustomItem16Click(); // "Help" -> "Technical support"
-    void CustomItem17Click(); // "Help" -> "Home page"
     void CustomItem19Click(); // "Help" -> "About "
     void dxSideBar1ItemClick(int index);
-    static QString SupportAddress();
-    static QString HomePageAddress();
 
     TSelectSkinForm *SelectSkinForm() const;
     // The about box shown last (each "About" makes a fresh one).
@@ -247,10 +203,9 @@ private:
     // Start-up: hands SkinFile to the skin engine.
     void applyStartSkin();
 
-    std::function<QWidget *()> m_progressWindow;
+    TShellController *m_shell = nullptr;
     std::unique_ptr<QWidget> m_selectSkinForm;
     std::unique_ptr<QWidget> m_formAbout;
-    bool m_followingMainWindow = false;
     // ---- end of application shell ----
 
     // ---- CD ripper page ----
@@ -265,7 +220,7 @@ public:
     void WMDeviceChange(int event);
     // The program's exit status: 1 when a rip the command line asked for
     // left tracks unripped, else 0.
-    int exitStatus() const { return m_exitStatus; }
+    int exitStatus() const;
 
 private:
     void createCDPage();
@@ -279,37 +234,32 @@ private:
 
     // ---- Encode and decode runs (bodies in mainwindow_batch.cpp) ----
 public:
-    // Exists only while a run is in progress.
-    TFormProgress *FormProgress = nullptr;
-
-    void ActionEncodeExecute();
-    void ActionDecodeExecute();
+    // The runs of the file list.
+    TBatchRunController &batchRun() const { return *m_batchRun; }
     void ActionOptionsExecute();
-    // One whole run of the planned files; returns when it is over.
-    void RunBatch(bool decode, const RunPlan &plan);
     // SIGTERM or SIGINT: the first closes the program without a question
     // (a run is stopped, its log written); a second ends it at once.
     void TerminationSignal(int count);
 
 private:
-    class BatchHost;
+    // The runs exist from start-up on, also when it ends early.
+    void createBatchRuns();
     void connectBatchCommands();
     void runFromCommandLine();
-    void convert(bool decode);
-    QList<BatchFile> listedFiles() const;
-    // The end of a run as a desktop notification, or the tray's message
-    // while the windows are in the tray (they come back when files failed).
-    void announceRunEnd(bool decode, const QString &summary, bool failed);
-    OverwritePolicy overwritePolicy() const;
-    std::unique_ptr<IBatchHost> m_batchHost;
-    BatchHost *m_listHost = nullptr; // the same, for the list writes it holds back during a run
-    bool m_quitAfterRun = false;      // the window closes once the run has stopped
-    bool m_closingForSignal = false;  // a termination signal: nothing is asked
-    std::unique_ptr<TBatchDriver> m_batch;
+    OverwritePolicy overwritePolicy() const override;
+    // What the runs need of the window (IBatchRunWindow).
+    QWidget *runOwner() override { return this; }
+    void showProgramOptions() override { ActionOptionsExecute(); }
+    void showRunSummary(const QString &summary) override { SetStatusText(0, summary); }
+    void runStateChanged() override { ActionListUpdate(); }
+    bool inTray() const override;
+    void setTrayTip(const QString &tip) override;
+    void trayMessage(const QString &title, const QString &text, bool warning) override;
+    void bringBack() override;
+    void closeLater() override;
 
-public:
-    // The engine of encode and decode runs (what runs now, for tests and the close).
-    const TBatchDriver &BatchDriver() const { return *m_batch; }
+    bool m_closingForSignal = false;  // a termination signal: nothing is asked
+    std::unique_ptr<TBatchRunController> m_batchRun;
     // ---- end of encode and decode runs ----
 
     // ---- Requests of later starts (bodies in mainwindow_instance.cpp) ----
@@ -328,18 +278,17 @@ private:
 
     // ---- Playback of files and CD tracks (bodies in mainwindow_playback.cpp) ----
 public:
-    // Plays files of the list; MediaPlayer2 plays CD tracks for the CD page.
-    TFilePlayer *MediaPlayer1 = nullptr;
-    TCDPlayer *MediaPlayer2 = nullptr;
-    // The converter page's strip: what MediaPlayer1 plays, where, and its commands.
-    TNowPlayingStrip *NowPlayingFiles = nullptr;
-    void ToolButtonPlayClick();
-    void ToolButtonPauseClick();
-    void ToolButtonStopClick();
+    // The players: files of the list, and CD tracks for the CD page.
+    TPlaybackController &playback() const { return *m_playback; }
+    // The converter page's "now playing" strip.
+    TNowPlayingStrip *nowPlayingStrip() const { return NowPlayingFiles; }
 
 private:
     void createPlayers();
-    // Ends both players, whatever their state; part of closing the window.
-    void EndPlayback();
+    // Plays the chosen row of the list.
+    void PlayCommand();
+    TPlaybackController *m_playback = nullptr;
+    // The converter page's strip: what the file player plays, where, and its commands.
+    TNowPlayingStrip *NowPlayingFiles = nullptr;
     // ---- end of playback ----
 };

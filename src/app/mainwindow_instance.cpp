@@ -3,7 +3,8 @@
 // for its turn.
 #include "app/mainwindow.h"
 
-#include "batch/ui/progresswindow.h"
+#include "app/filelistcontroller.h"
+#include "app/shellcontroller.h"
 #include "cd/riparguments.h"
 #include "cd/ui/ripperpage.h"
 #include "platform/cdparanoia.h"
@@ -23,9 +24,9 @@ void TFormMain::OpenHandedRequest(const InstanceRequest &request)
 {
     // The user asked for the program: its window comes forward, unless a
     // run keeps it in the tray.
-    if (!(FormProgress && isHidden())) {
+    if (!(m_batchRun->running() && isHidden())) {
         if (isHidden())
-            TrayIconDblClick();
+            m_shell->BringBack();
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
@@ -45,11 +46,11 @@ void TFormMain::startHandedRuns()
         return;
     // The program is closing: what waits is not started (its files are in
     // the list file).
-    if (m_quitAfterRun) {
+    if (m_batchRun->closingAfterRun()) {
         m_handedRuns.clear();
         return;
     }
-    if (FormProgress || (m_cdRipperPage && m_cdRipperPage->RipRunning()) || QApplication::activeModalWidget()) {
+    if (m_batchRun->running() || m_fileList->busy() || (m_cdRipperPage && m_cdRipperPage->RipRunning()) || QApplication::activeModalWidget()) {
         if (!m_handedRunWait) {
             m_handedRunWait = new QTimer(this);
             m_handedRunWait->setSingleShot(true);
@@ -93,5 +94,5 @@ void TFormMain::runHandedRequest(const InstanceRequest &request)
     // The request's --overwrite holds for its own run only.
     const QString overwrite = std::exchange(m_options.overwrite, request.overwrite);
     const auto restore = qScopeGuard([this, overwrite] { m_options.overwrite = overwrite; });
-    convert(request.run == QLatin1String("decode"));
+    m_batchRun->Convert(request.run == QLatin1String("decode"));
 }

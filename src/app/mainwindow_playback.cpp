@@ -1,48 +1,51 @@
-// Playback of list files and CD tracks: the main window's two players and
-// the commands that drive them.
+// Playback from the main window: the converter page's strip and the player
+// commands of the tool bar and menus. The players are TPlaybackController's.
 #include "app/mainwindow.h"
 
+#include "app/filelistcontroller.h"
 #include "app/nowplayingstrip.h"
+#include "app/playbackcontroller.h"
 #include "batch/ui/filelistmodel.h"
 #include "cd/ui/mediaplayers.h"
 #include "cd/ui/ripperpage.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QLayout>
-
-namespace {
-QString S(const char *text) { return QString::fromUtf8(text); }
-} // namespace
 
 void TFormMain::createPlayers()
 {
-    MediaPlayer1 = new TFilePlayer(this);
-    MediaPlayer1->setObjectName(S("MediaPlayer1"));
-    MediaPlayer2 = new TCDPlayer(this);
-    MediaPlayer2->setObjectName(S("MediaPlayer2"));
+    m_playback = new TPlaybackController(this);
 
     // What plays on the converter page, under the list; shown with the first play.
     NowPlayingFiles = new TNowPlayingStrip(TabSheetWavMP3);
     TabSheetWavMP3->layout()->addWidget(NowPlayingFiles);
     NowPlayingFiles->hide();
-    connect(MediaPlayer1, &TFilePlayer::ModeChanged, NowPlayingFiles, &TNowPlayingStrip::Refresh);
-    connect(MediaPlayer1, &TFilePlayer::PlaybackError, this, [this](const QString &why) {
-        const QString name = QFileInfo(MediaPlayer1->FileName).fileName();
-        NowPlayingFiles->ShowError(name, why);
-        // The media framework may stay "playing" a file it gave up on.
-        MediaPlayer1->Stop();
-        SetStatusText(0, S("Cannot play %1").arg(name));
-    });
+    connect(m_playback->filePlayer(), &TFilePlayer::ModeChanged, NowPlayingFiles, &TNowPlayingStrip::Refresh);
+    connect(m_playback, &TPlaybackController::playing, NowPlayingFiles,
+            [this](INowPlaying *player, const QString &title) {
+                NowPlayingFiles->show();
+                NowPlayingFiles->Follow(player, title);
+            });
+    connect(m_playback, &TPlaybackController::playStarted, NowPlayingFiles, &TNowPlayingStrip::Refresh);
+    connect(m_playback, &TPlaybackController::cannotPlay, NowPlayingFiles,
+            [this](const QString &title, const QString &why) {
+                NowPlayingFiles->show();
+                NowPlayingFiles->ShowError(title, why);
+            });
+    connect(m_playback, &TPlaybackController::statusText, this, [this](const QString &text) { SetStatusText(0, text); });
 
-    for (QAction *a : {toolButton(S("Please audio files")), menuItem(S("Wav MP3 Converter"), S("Play Audio File")),
-                       popupItem(S("Play"))})
-        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPlayClick);
-    for (QAction *a : {toolButton(S("Pause")), menuItem(S("Wav MP3 Converter"), S("Pause / Resume")),
-                       popupItem(S("Pause"))})
-        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonPauseClick);
-    for (QAction *a : {toolButton(S("Stop")), menuItem(S("Wav MP3 Converter"), S("Stop")), popupItem(S("Stop"))})
-        connect(a, &QAction::triggered, this, &TFormMain::ToolButtonStopClick);
+    TPlaybackController *players = m_playback;
+    for (QAction *a : {toolButton(QStringLiteral("Please audio files")),
+                       menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Play Audio File")),
+                       popupItem(QStringLiteral("Play"))})
+        connect(a, &QAction::triggered, this, &TFormMain::PlayCommand);
+    for (QAction *a : {toolButton(QStringLiteral("Pause")),
+                       menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Pause / Resume")),
+                       popupItem(QStringLiteral("Pause"))})
+        connect(a, &QAction::triggered, players, &TPlaybackController::PauseCommand);
+    for (QAction *a : {toolButton(QStringLiteral("Stop")), menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Stop")),
+                       popupItem(QStringLiteral("Stop"))})
+        connect(a, &QAction::triggered, players, &TPlaybackController::StopCommand);
 
     // The CD page's commands (the page is built by the first of them if need be).
     const std::pair<const char *, void (TCDRipperPage::*)()> cdCommands[] = {
@@ -51,79 +54,22 @@ void TFormMain::createPlayers()
         {"Stop", &TCDRipperPage::SpeedButton6Click},
     };
     for (const auto &[caption, command] : cdCommands)
-        connect(menuItem(S("CD Ripper"), S(caption)), &QAction::triggered, this,
+        connect(menuItem(QStringLiteral("CD Ripper"), QString::fromUtf8(caption)), &QAction::triggered, this,
                 [this, command] { (CDRipperPage()->*command)(); });
 }
 
-void TFormMain::ToolButtonPlayClick()
+void TFormMain::PlayCommand()
 {
-    if (FileListModel->rowCount() == 0)
+    const TFileListModel *model = m_fileList->model();
+    if (model->rowCount() == 0)
         return;
-    // Nothing that goes wrong while starting a file is shown to the user.
-    try {
-        if (MediaPlayer1->Mode() == mpPlaying || MediaPlayer1->Mode() == mpPaused) {
-            MediaPlayer1->Stop();
-            MediaPlayer1->Close();
-        }
-        int row = -1;
-        const QModelIndex current = ListViewFiles->currentIndex();
-        const QList<int> selected = ListViewFiles->selectedRows();
-        if (current.isValid() && selected.contains(current.row()))
-            row = current.row();
-        else if (!selected.isEmpty())
-            row = selected.first();
-        if (row < 0 || row >= FileListModel->rowCount()) {
-            SetStatusText(0, S("Select a file to play"));
-            return;
-        }
-        const QString fileName = FileListModel->item(row).fullPath();
-        const QString name = QFileInfo(fileName).fileName();
-        NowPlayingFiles->show();
-        if (!QFileInfo(fileName).isFile()) {
-            NowPlayingFiles->ShowError(name, S("the file is not there any more"));
-            return;
-        }
-        if (!SoundOutputAvailable()) {
-            NowPlayingFiles->ShowError(name, S("no sound output device"));
-            SetStatusText(0, S("No sound output device"));
-            return;
-        }
-        MediaPlayer1->FileName = fileName;
-        MediaPlayer1->Open();
-        NowPlayingFiles->Follow(MediaPlayer1, name);
-        MediaPlayer1->Play();
-        NowPlayingFiles->Refresh();
-    } catch (...) {
-    }
-}
-
-void TFormMain::ToolButtonPauseClick()
-{
-    if (MediaPlayer1->Mode() == mpPlaying)
-        MediaPlayer1->Pause();
-    else if (MediaPlayer1->Mode() == mpPaused)
-        MediaPlayer1->Resume();
-}
-
-void TFormMain::ToolButtonStopClick()
-{
-    if (MediaPlayer1->Mode() == mpPaused || MediaPlayer1->Mode() == mpPlaying)
-        MediaPlayer1->Stop();
-}
-
-void TFormMain::EndPlayback()
-{
-    // Closing must go on whatever state either player is in.
-    try {
-        if (MediaPlayer1 && (MediaPlayer1->Mode() == mpPlaying || MediaPlayer1->Mode() == mpPaused))
-            MediaPlayer1->Stop();
-    } catch (...) {
-    }
-    try {
-        if (MediaPlayer2) {
-            MediaPlayer2->Stop();
-            MediaPlayer2->Close();
-        }
-    } catch (...) {
-    }
+    // The current row when it is selected, else the first selected one.
+    int row = -1;
+    const QModelIndex current = ListViewFiles->currentIndex();
+    const QList<int> selected = ListViewFiles->selectedRows();
+    if (current.isValid() && selected.contains(current.row()))
+        row = current.row();
+    else if (!selected.isEmpty())
+        row = selected.first();
+    m_playback->PlayFile(row >= 0 && row < model->rowCount() ? model->item(row).fullPath() : QString());
 }

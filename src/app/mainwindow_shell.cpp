@@ -1,5 +1,5 @@
-// The main window's shell: tray menu and icon, minimise and restore of the
-// application's windows, skins, side bar, menu commands, help and about.
+// The main window's shell: skins, side bar, menu commands, help and about;
+// the tray and the windows that follow the main window are TShellController's.
 #include "app/mainwindow.h"
 
 #include "app/artwork.h"
@@ -7,6 +7,7 @@
 #include "app/formutils.h"
 #include "app/helpwindow.h"
 #include "app/selectskinform.h"
+#include "app/shellcontroller.h"
 #include "app/sidebar.h"
 #include "app/skinengine.h"
 #include "settings/apppaths.h"
@@ -29,22 +30,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 enum SideBarItem { ItemConverter, ItemCdRipper, ItemOption, ItemAbout, ItemHelp };
 
-// The windows that follow the main window when it is minimised or restored.
-QList<QWidget *> applicationWindows()
-{
-    QList<QWidget *> windows;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = w->windowType();
-        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog))
-            windows << w;
-    }
-    return windows;
-}
-
 } // namespace
-
-QString TFormMain::SupportAddress() { return S("support@kestrix.org"); }
-QString TFormMain::HomePageAddress() { return S("https://kestrix.org/"); }
 
 void TFormMain::createShell()
 {
@@ -53,28 +39,8 @@ void TFormMain::createShell()
     // Lets the desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(S("kestrix"));
 
-    // Tray menu.
-    MenuItemTrayShow = PopupMenuTray->addAction(S("Show"));
-    MenuItemTrayShow->setObjectName(S("MenuItemTrayShow"));
-    MenuItemTrayExit = PopupMenuTray->addAction(S("Stop Encoding"));
-    MenuItemTrayExit->setObjectName(S("MenuItemTrayExit"));
-    connect(MenuItemTrayShow, &QAction::triggered, this, &TFormMain::TrayIconDblClick);
-    connect(MenuItemTrayExit, &QAction::triggered, this, &TFormMain::MenuItemTrayExitClick);
-    connect(PopupMenuTray, &QMenu::aboutToShow, this, &TFormMain::PopupMenuTrayPopup);
-
-    // Without a notification area there is no icon, and windows are never
-    // sent to a tray they could not come back from.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(AppIcon(), this);
-        TrayIcon->setObjectName(S("TrayIcon"));
-        TrayIcon->setToolTip(S("Kestrix"));
-        TrayIcon->setContextMenu(PopupMenuTray);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                TrayIconDblClick();
-        });
-        TrayIcon->show();
-    }
+    // The tray and the windows that follow this one.
+    m_shell = new TShellController(*this, *PopupMenuTray, this);
 
     // Side bar.
     dxSideBar1->setGroupCaption(S("Kestrix"));
@@ -90,8 +56,6 @@ void TFormMain::createShell()
         {"Option\nOption", &TFormMain::CustomItem7Click},
         {"Skins\nSelect a skin...", &TFormMain::CustomItem11Click},
         {"Help\nContent", &TFormMain::CustomItem12Click},
-        {"Help\nTechnical support", &TFormMain::CustomItem16Click},
-        {"Help\nHome page", &TFormMain::CustomItem17Click},
         {"Help\nAbout ", &TFormMain::CustomItem19Click},
     };
     for (const auto &[path, handler] : commands) {
@@ -99,6 +63,10 @@ void TFormMain::createShell()
         if (QAction *item = menuItem(parts[0], parts[1]))
             connect(item, &QAction::triggered, this, handler);
     }
+    if (QAction *item = menuItem(S("Help"), S("Technical support")))
+        connect(item, &QAction::triggered, m_shell, &TShellController::SupportCommand);
+    if (QAction *item = menuItem(S("Help"), S("Home page")))
+        connect(item, &QAction::triggered, m_shell, &TShellController::HomePageCommand);
 
     // The skin dialog and the about box are made when first asked for.
     connect(&SkinEngine(), &TSkinEngine::skinChanged, this, &TFormMain::ApplySideBarSkin);
@@ -138,66 +106,10 @@ TFormAbout *TFormMain::FormAbout() const { return static_cast<TFormAbout *>(m_fo
 void TFormMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || m_followingMainWindow)
+    if (event->type() != QEvent::WindowStateChange || !m_shell)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool was = change->oldState() & Qt::WindowMinimized;
-    const bool is = windowState() & Qt::WindowMinimized;
-    if (is && !was)
-        AppMinimize();
-    else if (was && !is)
-        AppRestore();
-}
-
-void TFormMain::AppMinimize()
-{
-    m_followingMainWindow = true;
-    for (QWidget *w : applicationWindows())
-        w->setWindowState(w->windowState() | Qt::WindowMinimized);
-    m_followingMainWindow = false;
-}
-
-void TFormMain::AppRestore()
-{
-    m_followingMainWindow = true;
-    for (QWidget *w : applicationWindows())
-        if (w->windowState() & Qt::WindowMinimized)
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    m_followingMainWindow = false;
-}
-
-// ---- tray menu ----
-
-void TFormMain::PopupMenuTrayPopup()
-{
-    MenuItemTrayExit->setText(progressWindow() ? S("Stop encoding") : S("Exit Kestrix"));
-}
-
-void TFormMain::TrayIconDblClick()
-{
-    auto bringBack = [](QWidget *w) {
-        if (w->windowState() & Qt::WindowMinimized)
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-        w->show();
-        w->raise();
-    };
-    bringBack(this);
-    if (QWidget *progress = progressWindow()) {
-        bringBack(progress);
-        progress->activateWindow();
-    } else {
-        activateWindow();
-    }
-}
-
-void TFormMain::MenuItemTrayExitClick()
-{
-    // Closing the progress window asks the run to stop; closing the main
-    // window ends the program.
-    if (QWidget *progress = progressWindow())
-        progress->close();
-    else
-        close();
+    m_shell->WindowStateChanged(change->oldState() & Qt::WindowMinimized, windowState() & Qt::WindowMinimized);
 }
 
 // ---- side bar and menu commands ----
@@ -244,21 +156,6 @@ void TFormMain::CustomItem12Click()
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-void TFormMain::CustomItem16Click()
-{
-    if (!QDesktopServices::openUrl(QUrl(S("mailto:") + SupportAddress())))
-        ShowMessageBox(S("No mail program is set up on this computer.\r\n\r\nPlease write to %1.").arg(SupportAddress()),
-                       S("Technical support"), mb::OK | mb::ICONINFORMATION);
-}
-
-void TFormMain::CustomItem17Click()
-{
-    if (!QDesktopServices::openUrl(QUrl(HomePageAddress())))
-        ShowMessageBox(S("No web browser is set up on this computer.\r\n\r\nKestrix's home page is %1.")
-                           .arg(HomePageAddress()),
-                       S("Home page"), mb::OK | mb::ICONINFORMATION);
 }
 
 void TFormMain::CustomItem19Click()

@@ -499,6 +499,8 @@ void TFolderScanner::scanDir(int dirFd, const QString &folder)
     });
 
     for (const DirEntry &entry : entries) {
+        if (stopRequested && stopRequested())
+            break;
         const QByteArray &raw = entry.raw;
         unsigned char type = entry.type;
         struct stat status;

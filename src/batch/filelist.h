@@ -162,6 +162,9 @@ public:
     // by name, so it is reported here, with the name as well as it decodes,
     // instead of being listed. Only names `wantFile` would take come here.
     std::function<void(const QString &folder, const QString &shownName)> onUndecodableName;
+    // Asked before each entry; true ends the scan there (another thread may
+    // be the one that decides). Unset: the scan runs to its end.
+    std::function<bool()> stopRequested;
 
     void scan(const QString &folder);
     int skippedFolders() const { return m_skipped; }

@@ -1,5 +1,7 @@
 // Whole encode and decode runs through the main window with the real encoder:
 // what ends up converted, in the list, in the log and on disk.
+#include "app/batchruncontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/batchdriver.h"
 #include "batch/filerun.h"
@@ -116,7 +118,7 @@ protected:
         return p;
     }
 
-    QStringList listed() const { return window->FileListModel->list().paths(); }
+    QStringList listed() const { return window->fileList().model()->list().paths(); }
     // Files the run left behind in the media folder that are not sources or outputs.
     QStringList leftovers() const
     {
@@ -135,7 +137,7 @@ protected:
     // The file in flight that converts `input`, or null.
     const TFileRun *inFlight(const QString &input) const
     {
-        for (const TFileRun *f : window->BatchDriver().filesInFlight())
+        for (const TFileRun *f : window->batchRun().driver().filesInFlight())
             if (f->input == input)
                 return f;
         return nullptr;
@@ -155,12 +157,12 @@ protected:
     {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             // A dialog opened by the code under test (the options dialog).
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog != window->FormProgress) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog != window->batchRun().progressWindow()) {
                 dialogsClosed << dialog->metaObject()->className();
                 dialog->reject();
             }
         }
-        TFormProgress *progress = window->FormProgress;
+        TFormProgress *progress = window->batchRun().progressWindow();
         if (!progress)
             return;
         if (progress != m_hooked || !shown.hooked) {
@@ -247,7 +249,7 @@ private:
 TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
 {
     const QString a = tone(S("a.wav"), 1), b = bytes(S("b.wav"), {}), c = tone(S("c.wav"), 1);
-    window->AddFiles({a, b, c});
+    window->fileList().AddFiles({a, b, c});
     questions.answerMessageBox(IDNO);
     const QByteArray logBefore = "earlier run\r\n";
     QFile::remove(AppPaths::logFile());
@@ -269,9 +271,9 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_NE(readAll(AppPaths::logFile()), logBefore);
     EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
     // The failed row says why in the list.
-    EXPECT_EQ(window->FileListModel->data(window->FileListModel->index(0, TFileListModel::ColStatus), Qt::DisplayRole),
-              window->FileListModel->statusText(window->FileListModel->status(0)));
-    EXPECT_TRUE(TFileListModel::statusText(window->FileListModel->status(0)).startsWith(S("Failed: ")));
+    EXPECT_EQ(window->fileList().model()->data(window->fileList().model()->index(0, TFileListModel::ColStatus), Qt::DisplayRole),
+              window->fileList().model()->statusText(window->fileList().model()->status(0)));
+    EXPECT_TRUE(TFileListModel::statusText(window->fileList().model()->status(0)).startsWith(S("Failed: ")));
     expectPlayable(mp3Of(a));
     expectPlayable(mp3Of(c));
     EXPECT_FALSE(QFileInfo::exists(mp3Of(b)));
@@ -294,8 +296,11 @@ TEST_F(BatchRun, TheListFollowsTheRunAndTheProgressWindowOpensOverTheMainWindow)
         WriteIniInteger(S("ProgressForm"), S(key), value);
     window->setGeometry(300, 200, 760, 520);
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
-    window->AddFiles({a, b});
-    TFileListModel &model = *window->FileListModel;
+    window->fileList().AddFiles({a, b});
+    // The window's fit onto the screen, due since shortly after it was shown,
+    // happens before the run (adding files does not stop to paint).
+    QTest::qWait(300);
+    TFileListModel &model = *window->fileList().model();
     const auto state = [&](const QString &file) {
         return model.data(model.index(int(model.list().indexOf(file)), TFileListModel::ColStatus), Qt::DisplayRole)
             .toString();
@@ -370,8 +375,8 @@ TEST_F(BatchRun, EncoderThatIsNotLameFailsEveryFileOrIsRefused)
     const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.encoder.toStdString());
-        window->ClearList();
-        window->AddFiles({a, b});
+        window->fileList().ClearList();
+        window->fileList().AddFiles({a, b});
         GlobalVars.Encoder = c.encoder;
         GlobalVars.LogLines = {S("before")};
         questions.messageBoxes.clear();
@@ -424,8 +429,8 @@ TEST_F(BatchRun, RunsThatDoNotStart)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        window->ClearList();
-        window->AddFiles(c.files);
+        window->fileList().ClearList();
+        window->fileList().AddFiles(c.files);
         GlobalVars.LogLines = {S("before")};
         const qsizetype boxes = questions.messageBoxes.size();
         questions.answerMessageBox(IDOK);
@@ -452,7 +457,7 @@ TEST_F(BatchRun, FilesTheRunCannotTakeAreSkippedAndTheRestConverted)
     bytes(S("kept.mp3"), "keep me");
     bytes(S("kept too.mp3"), "keep me too");
     bytes(S("replaced.mp3"), "replace me");
-    window->AddFiles({a, same, twin, twinToo, replaced, kept, keptToo});
+    window->fileList().AddFiles({a, same, twin, twinToo, replaced, kept, keptToo});
     // replaced.mp3: Yes; kept.mp3: No; kept too.mp3 is not asked after No to all.
     questions.answerCustom(mrYes).answerCustom(mrNoToAll);
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
@@ -479,7 +484,7 @@ TEST_F(BatchRun, FilesTheRunCannotTakeAreSkippedAndTheRestConverted)
 TEST_F(BatchRun, WhenDoneFinishesTheCurrentFileOnly)
 {
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5), c = tone(S("c.wav"), 0.5);
-    window->AddFiles({a, b, c});
+    window->fileList().AddFiles({a, b, c});
     questions.answerCustom(mrNo); // "When done"
     whileRunning([&](TFormProgress &progress) {
         if (!converting(a))
@@ -509,7 +514,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     MP3Settings.DeleteSource = true;
     const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 60), c = tone(S("c.wav"), 0.5);
     const QString earlier = bytes(S("b.mp3"), "an earlier output");
-    window->AddFiles({a, b, c});
+    window->fileList().AddFiles({a, b, c});
     questions.answerCustom(mrYes); // overwrite b.mp3
     questions.answerCustom(mrYes); // "Stop now"
     qint64 child = 0;
@@ -526,7 +531,7 @@ TEST_F(BatchRun, StopNowKillsTheChildAndKeepsEverything)
     EXPECT_EQ(shown.result, mrCancel);
     ASSERT_NE(child, 0);
     EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(child), 0) != 0; }, 5000)) << "the encoder still runs";
-    EXPECT_FALSE(window->BatchDriver().anyActive());
+    EXPECT_FALSE(window->batchRun().driver().anyActive());
     // The first file was verified and its source deleted; nothing else moved.
     EXPECT_FALSE(QFileInfo::exists(a));
     expectPlayable(mp3Of(a));
@@ -549,7 +554,7 @@ TEST_F(BatchRun, YesToAllOverwritesWithoutAskingAgain)
     const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5), c = tone(S("c.wav"), 0.5);
     bytes(S("a.mp3"), "old a");
     bytes(S("c.mp3"), "old c");
-    window->AddFiles({a, b, c});
+    window->fileList().AddFiles({a, b, c});
     questions.answerCustom(mrYesToAll).answerMessageBox(IDYES);
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
 
@@ -569,7 +574,7 @@ TEST_F(BatchRun, DecodeRunConvertsGoodFilesAndKeepsBadOnes)
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + (i >> 3) * 104729) & 0xff);
     const QString random = bytes(S("random.mp3"), noise), empty = bytes(S("empty.mp3"), {});
-    window->AddFiles({good1, random, good2, empty});
+    window->fileList().AddFiles({good1, random, good2, empty});
     questions.answerMessageBox(IDNO);
     window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
 
@@ -591,7 +596,7 @@ TEST_F(BatchRun, VbrRunLogsSummaryAndHistogram)
 {
     MP3Settings.VbrEnabled = true;
     const QString a = tone(S("a.wav"), 2);
-    window->AddFiles({a});
+    window->fileList().AddFiles({a});
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
 
     expectPlayable(mp3Of(a));
@@ -623,7 +628,7 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
 
     // Five minutes of stereo: more than two seconds of encoding.
     const QString a = tone(S("long.wav"), 5 * 60), b = tone(S("b.wav"), 0.5);
-    window->AddFiles({a, b});
+    window->fileList().AddFiles({a, b});
     QStringList seen;
     whileRunning([&](TFormProgress &progress) {
         if (seen.isEmpty() || seen.last() != progress.LabelStatus->text())
@@ -650,7 +655,7 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
 TEST_F(BatchRun, EncoderKilledFromOutsideFailsThatFileOnly)
 {
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
-    window->AddFiles({a, b});
+    window->fileList().AddFiles({a, b});
     questions.answerMessageBox(IDNO);
     whileRunning([&](TFormProgress &) {
         if (!converting(a))
@@ -683,7 +688,7 @@ TEST_F(BatchRun, MixedBatchConvertsEveryGoodFileAndLosesNoSource)
     const QString empty = bytes(S("empty.wav"), {});
     const QString six = tone(S("six.wav"), 0.5, 6);
     const QString text = bytes(S("notes.wav"), "just some text, not sound\n");
-    window->AddFiles({good[0], vanished, good[1], empty, six, good[2], text, good[3]});
+    window->fileList().AddFiles({good[0], vanished, good[1], empty, six, good[2], text, good[3]});
     QFile::remove(vanished);
     questions.answerMessageBox(IDNO);
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
@@ -711,8 +716,8 @@ TEST_F(BatchRun, MixedBatchConvertsEveryGoodFileAndLosesNoSource)
 
     // An output folder nothing can be written to fails the file and keeps its source.
     const QString kept = tone(S("kept.wav"), 0.5);
-    window->ClearList();
-    window->AddFiles({kept});
+    window->fileList().ClearList();
+    window->fileList().AddFiles({kept});
     MP3Settings.UseInputDir = false;
     MP3Settings.OutDir = S("/proc/");
     questions.answerMessageBox(IDNO);
@@ -748,7 +753,7 @@ TEST_F(BatchRun, SourcesWhoseOutputIsNotWholeAreKept)
     QFile::remove(path(S("whole.wav")));
     const QString longName = tone(QString(246, u'n') + S(".wav"), 0.5); // 250 bytes
     const QString good = tone(S("good.wav"), 0.5);
-    window->AddFiles({lying, cut, longName, good});
+    window->fileList().AddFiles({lying, cut, longName, good});
     questions.answerMessageBox(IDNO);
     window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
 
@@ -773,8 +778,8 @@ TEST_F(BatchRun, SourcesWhoseOutputIsNotWholeAreKept)
     ASSERT_EQ(RunProgram(S("lame"), {S("--quiet"), lowWav, path(S("low.mp3"))}).exitCode, 0);
     const QString channels = bytes(S("channels.mp3"), readAll(stereo) + readAll(path(S("mono.mp3"))));
     const QString rates = bytes(S("rates.mp3"), readAll(stereo) + readAll(path(S("low.mp3"))));
-    window->ClearList();
-    window->AddFiles({channels, rates, stereo});
+    window->fileList().ClearList();
+    window->fileList().AddFiles({channels, rates, stereo});
     questions.answerMessageBox(IDNO);
     window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
 
@@ -798,7 +803,7 @@ TEST_F(BatchRun, AnUnexpectedLineAnywhereFailsTheFile)
     const QString a = mp3(S("a.mp3"), 1);
     GlobalVars.Encoder = script(S("lame"), "/usr/bin/lame \"$@\" || exit\n"
                                             "echo 'Error: number of channels has changed in MP3 file - not supported' >&2\n");
-    window->AddFiles({a});
+    window->fileList().AddFiles({a});
     questions.answerMessageBox(IDNO);
     window->toolButton(S("Convert MP3 to Wav (Decode)"))->trigger();
 
@@ -827,8 +832,8 @@ TEST_F(BatchRun, OutputsAreVerifiedEvenWhenSourcesStay)
         const QString a = tone(S("a.wav"), 2);
         const QString earlier = bytes(S("a.mp3"), "an earlier output");
         GlobalVars.Encoder = script(S("lame"), "/usr/bin/lame \"$@\" || exit\nout=\"${@: -1}\"\n" + c.spoil);
-        window->ClearList();
-        window->AddFiles({a});
+        window->fileList().ClearList();
+        window->fileList().AddFiles({a});
         questions.answerCustom(mrYes).answerMessageBox(IDNO);
         window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
 
@@ -853,10 +858,10 @@ TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
     GlobalVars.Encoder = script(S("lame"), "args=(\"$@\"); exec 3<\"${args[-2]}\"; args[-2]=/dev/fd/3\n"
                                             "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done\n"
                                             "exec /usr/bin/lame \"${args[@]}\"\n");
-    window->AddFiles({a});
+    window->fileList().AddFiles({a});
     questions.answerMessageBox(IDNO);
     whileRunning([&](TFormProgress &) {
-        if (!window->BatchDriver().anyActive())
+        if (!window->batchRun().driver().anyActive())
             return false;
         // The encoder already has the old file's name; the file changes under it.
         EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
@@ -894,8 +899,8 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
         const QString a = tone(S("a.wav"), 0.5), b = tone(S("b.wav"), 0.5);
         // The second file is converted by the real encoder once the stand-in has had its turn.
         GlobalVars.Encoder = script(S("lame"), "case \"$*\" in *a.wav*) ;; *) exec /usr/bin/lame \"$@\";; esac\n" + c.body);
-        window->ClearList();
-        window->AddFiles({a, b});
+        window->fileList().ClearList();
+        window->fileList().AddFiles({a, b});
         questions.answerMessageBox(IDNO);
         QElapsedTimer clock;
         clock.start();
@@ -921,7 +926,7 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
 TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
 {
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
-    window->AddFiles({a, b});
+    window->fileList().AddFiles({a, b});
     QFile::remove(AppPaths::logFile());
     int step = 0;
     whileRunning([&](TFormProgress &) {
@@ -944,7 +949,7 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
     EXPECT_EQ(questions.messageBoxes[0].text, S("Stop the run and quit?"));
     EXPECT_EQ(listed(), QStringList({a, b}));
     // The kill was sent; its end notice arrives from the reader when it comes.
-    EXPECT_TRUE(waitFor([&] { return !window->BatchDriver().anyActive(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !window->batchRun().driver().anyActive(); }, 5000));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
     EXPECT_TRUE(readAll(AppPaths::logFile()).contains("The run was stopped before"));

@@ -4,6 +4,7 @@
 // they are drawn on (WCAG's non-text contrast). Measured on the pixels of the
 // real windows as the skin draws them, not on the skin file's colour values.
 #include "app/colorcontrast.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "app/skinengine.h"
 #include "batch/ui/filelistmodel.h"
@@ -177,9 +178,9 @@ TEST_P(Contrast, MainWindowToolButtonsHeadersTabsAndStatusPanels)
     // Tool buttons, their glyphs alone and their captions alone.
     for (QAction *layout : {w.ActionToolbarIcons, w.ActionToolbarCaptions}) {
         layout->trigger();
-        const QImage shot = shotOf(w.ToolBar);
-        for (QAction *action : w.ToolBar->actions()) {
-            QWidget *button = w.ToolBar->widgetForAction(action);
+        const QImage shot = shotOf(w.toolBar());
+        for (QAction *action : w.toolBar()->actions()) {
+            QWidget *button = w.toolBar()->widgetForAction(action);
             if (action->isSeparator() || !button || !button->isVisible())
                 continue;
             EXPECT_GE(inkContrast(shot, inWindow(button, button->rect().adjusted(2, 2, -2, -2))), Needed)
@@ -189,16 +190,16 @@ TEST_P(Contrast, MainWindowToolButtonsHeadersTabsAndStatusPanels)
     }
 
     // Column headers: each caption on its section.
-    const QHeaderView *header = w.ListViewFiles->header();
-    QImage headers = shotOf(w.ListViewFiles);
+    const QHeaderView *header = w.fileListView()->header();
+    QImage headers = shotOf(w.fileListView());
     for (int i = 0; i < header->count(); ++i) {
-        const QString caption = w.FileListModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString caption = w.fileList().model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         int x = header->sectionViewportPosition(i);
         const int width = std::min(header->sectionSize(i) - 6, header->fontMetrics().horizontalAdvance(caption) + 6);
         if (x < 0 || x + width + 2 > header->viewport()->width()) {
             // Beyond the list's width: scrolled into view first.
-            w.ListViewFiles->horizontalScrollBar()->setValue(header->sectionPosition(i));
-            headers = shotOf(w.ListViewFiles);
+            w.fileListView()->horizontalScrollBar()->setValue(header->sectionPosition(i));
+            headers = shotOf(w.fileListView());
             x = header->sectionViewportPosition(i);
         }
         EXPECT_GE(inkContrast(headers, inWindow(header->viewport(), QRect(x + 2, 3, width, header->height() - 6))),
@@ -207,8 +208,8 @@ TEST_P(Contrast, MainWindowToolButtonsHeadersTabsAndStatusPanels)
     }
 
     // Tabs, the chosen one and the other, each caption on its tab.
-    const QTabBar *tabs = w.SeSkinPageControl1->tabBar();
-    const QImage tabShot = shotOf(w.SeSkinPageControl1);
+    const QTabBar *tabs = w.pages()->tabBar();
+    const QImage tabShot = shotOf(w.pages());
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_GE(inkContrast(tabShot, inWindow(tabs, tabs->tabRect(i).adjusted(6, 7, -8, -4))), Needed)
             << skin() << ": tab " << i;
@@ -224,15 +225,15 @@ TEST_P(Contrast, MainWindowToolButtonsHeadersTabsAndStatusPanels)
     // A greyed command in the context menu of the empty list.
     w.ActionListUpdate();
     ASSERT_FALSE(w.ActionEncode->isEnabled());
-    w.PopupMenuListView->popup(w.mapToGlobal(QPoint(200, 200)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.PopupMenuListView));
-    const QImage menu = w.PopupMenuListView->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect item = w.PopupMenuListView->actionGeometry(w.ActionEncode);
-    const int textWidth = w.PopupMenuListView->fontMetrics().horizontalAdvance(QStringLiteral("Encode"));
+    w.listMenu()->popup(w.mapToGlobal(QPoint(200, 200)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.listMenu()));
+    const QImage menu = w.listMenu()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect item = w.listMenu()->actionGeometry(w.ActionEncode);
+    const int textWidth = w.listMenu()->fontMetrics().horizontalAdvance(QStringLiteral("Encode"));
     // The caption starts after the room for check marks and icons.
     const QRect caption(item.left(), item.top() + 2, item.width() / 2 + textWidth, item.height() - 4);
     EXPECT_GE(inkContrast(menu, caption), Needed) << skin() << ": disabled menu command";
-    w.PopupMenuListView->hide();
+    w.listMenu()->hide();
 }
 
 TEST_P(Contrast, DialogCheckBoxesRadioButtonsToolButtonsAndDisabledText)

@@ -1,3 +1,4 @@
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/filelist.h"
 #include "batch/ui/filelistmodel.h"
@@ -92,15 +93,15 @@ protected:
     }
     QString mediaPath(const char *name) const { return mediaDir.path() + u'/' + S(name); }
 
-    QStringList listed() const { return window->FileListModel->list().paths(); }
+    QStringList listed() const { return window->fileList().model()->list().paths(); }
     QByteArray listFile() const { return readAll(AppPaths::listFile()); }
 
     void selectRows(std::initializer_list<int> rows)
     {
-        QItemSelectionModel *selection = window->ListViewFiles->selectionModel();
+        QItemSelectionModel *selection = window->fileListView()->selectionModel();
         selection->clearSelection();
         for (int row : rows)
-            selection->select(window->FileListModel->index(row, 0),
+            selection->select(window->fileList().model()->index(row, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
@@ -164,7 +165,7 @@ TEST_F(FileListWindow, ListSurvivesARestartAndCommandLinePathsFollowIt)
 {
     start();
     const QString a = media("keep/a.wav"), b = media("keep/B.WAV");
-    window->AddFiles({a, b, a});
+    window->fileList().AddFiles({a, b, a});
     window.reset();
 
     const QString scanned1 = media("cli/one.wav"), scanned2 = media("cli/sub/two.mp3");
@@ -190,7 +191,7 @@ TEST_F(FileListWindow, LegacySectionIsReadByCountThenErasedBySaving)
     // Loading alone writes nothing.
     EXPECT_TRUE(IniFile(AppPaths::programIniFile()).sectionExists(S("Files")));
 
-    window->AddFile(media("old/new.wav"), true);
+    window->fileList().AddFile(media("old/new.wav"), true);
     EXPECT_FALSE(IniFile(AppPaths::programIniFile()).sectionExists(S("Files")));
     EXPECT_EQ(listFile(), crlfLines({k1, k2, fromList, mediaPath("old/new.wav")}));
 }
@@ -203,29 +204,30 @@ TEST_F(FileListWindow, DroppedFoldersAreScannedWithTheirStatusText)
     const QString loose = media("loose.wav");
     QFile::link(root, root + S("/b/up"));
 
+    // The scan runs in the background: every text the status panel is given
+    // is recorded as the panel gets it (the window's own connection comes first).
     QStringList statusSeen;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const QString text = window->StatusText(0);
-        if (statusSeen.isEmpty() || statusSeen.last() != text)
-            statusSeen << text;
-    });
-    sampler.start(0);
+    const QMetaObject::Connection sampler =
+        QObject::connect(&window->fileList(), &TFileListController::statusChanged, window.get(), [&] {
+            const QString text = window->StatusText(0);
+            if (statusSeen.isEmpty() || statusSeen.last() != text)
+                statusSeen << text;
+        });
     drop({loose, root});
-    ASSERT_TRUE(waitFor([&] { return listed().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return listed().size() == 3 && !window->fileList().busy(); }));
     settle();
-    sampler.stop();
+    QObject::disconnect(sampler);
 
     EXPECT_EQ(listed(), QStringList({loose, y, x}));
     EXPECT_TRUE(statusSeen.contains(S("Scanning %1/ ...").arg(root))) << statusSeen.join(u'|').toStdString();
     EXPECT_TRUE(window->StatusText(0).isEmpty());
     EXPECT_EQ(listFile(), crlfLines({loose, y, x}));
-    EXPECT_EQ(window->FileListModel->rowCount(), 3);
+    EXPECT_EQ(window->fileList().model()->rowCount(), 3);
     EXPECT_EQ(BusyCursorDepth(), 0);
 
     // Dropping the same again, now onto the list itself, adds nothing new.
     const QString extra = media("extra.mp3");
-    drop({root, extra, z}, window->ListViewFiles->viewport());
+    drop({root, extra, z}, window->fileListView()->viewport());
     ASSERT_TRUE(waitFor([&] { return listed().size() == 4; }));
     EXPECT_EQ(listed(), QStringList({loose, y, x, extra}));
 }
@@ -253,7 +255,8 @@ TEST_F(FileListWindow, NamesThatAreNotTextAreReported)
     ASSERT_TRUE(cafe.contains(QChar::ReplacementCharacter));
 
     questions.answerMessageBox(IDOK);
-    window->DropFiles({root});
+    window->fileList().DropFiles({root});
+    ASSERT_TRUE(waitFor([&] { return !window->fileList().busy(); }));
     EXPECT_EQ(listed(), QStringList{good});
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_EQ(questions.messageBoxes[0].text,
@@ -262,7 +265,8 @@ TEST_F(FileListWindow, NamesThatAreNotTextAreReported)
 
     // The same file as a file manager or the command line hands it on.
     questions.answerMessageBox(IDOK);
-    window->DropFiles({cafe});
+    window->fileList().DropFiles({cafe});
+    ASSERT_TRUE(waitFor([&] { return !window->fileList().busy(); }));
     ASSERT_EQ(questions.messageBoxes.size(), 2);
     EXPECT_EQ(questions.messageBoxes[1].text,
               S("One file could not be added because its name is not valid UTF-8 text:\r\n\r\n") + cafe
@@ -274,7 +278,7 @@ TEST_F(FileListWindow, RemoveAndClearRewriteTheListFileAfterwards)
 {
     start();
     const QString a = media("r/a.wav"), b = media("r/b.wav"), c = media("r/c.wav");
-    window->AddFiles({a, b, c});
+    window->fileList().AddFiles({a, b, c});
     window->ActionListUpdate();
     EXPECT_TRUE(window->ActionClearList->isEnabled());
     EXPECT_TRUE(window->ActionEncode->isEnabled());
@@ -311,7 +315,7 @@ TEST_F(FileListWindow, EveryNewTaskCommandClearsTheList)
                                  window->toolButton(S("Create a new task")), window->popupItem(S("New Task"))};
     for (QAction *command : commands) {
         ASSERT_NE(command, nullptr);
-        window->AddFile(a, false);
+        window->fileList().AddFile(a, false);
         ASSERT_EQ(listed().size(), 1);
         command->trigger();
         EXPECT_TRUE(listed().isEmpty()) << command->text().toStdString();
@@ -322,7 +326,7 @@ TEST_F(FileListWindow, TasksAreOpenedBehindTheListAndSaved)
 {
     start();
     const QString first = media("t/first.wav");
-    window->AddFile(first, true);
+    window->fileList().AddFile(first, true);
     const QString a = media("t/a.wav"), b = media("t/b.mp3"), c = media("t/c.aiff");
     const QString task = mediaPath("job.clt");
     {
@@ -372,14 +376,14 @@ TEST_F(FileListWindow, BadTaskFilesAddWhatExistsOnce)
     QElapsedTimer clock;
     clock.start();
     questions.answerFiles({task});
-    window->ToolButtonOpenClick();
+    window->fileList().OpenTaskCommand();
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(listed(), QStringList({a, b}));
 
     // A task that cannot be read: the file error, nothing added.
     questions.answerFiles({mediaPath("none.clt")});
     questions.answerMessageBox(IDOK);
-    window->ToolButtonOpenClick();
+    window->fileList().OpenTaskCommand();
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_TRUE(questions.messageBoxes[0].flags & mb::ICONERROR);
     EXPECT_EQ(listed().size(), 2);
@@ -392,12 +396,12 @@ TEST_F(FileListWindow, UnwritableListOrTaskShowsTheFileErrorAndKeepsTheList)
     const QString a = media("w/a.wav"), b = media("w/b.wav");
     questions.answerFiles({a, b});
     questions.answerMessageBox(IDOK);
-    window->ActionAddFilesExecute();
+    window->fileList().AddFilesCommand();
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_TRUE(questions.messageBoxes[0].flags & mb::ICONERROR);
     EXPECT_TRUE(questions.messageBoxes[0].text.contains(AppPaths::listFile()));
     EXPECT_EQ(listed(), QStringList({a, b}));
-    EXPECT_EQ(window->FileListModel->rowCount(), 2);
+    EXPECT_EQ(window->fileList().model()->rowCount(), 2);
 
     const QString existing = mediaPath("existing.clt");
     media("existing.clt", 0);
@@ -408,7 +412,7 @@ TEST_F(FileListWindow, UnwritableListOrTaskShowsTheFileErrorAndKeepsTheList)
     }
     questions.answerFiles({mediaPath("no/such/folder/x.clt")});
     questions.answerMessageBox(IDOK);
-    window->ToolButtonSaveClick();
+    window->fileList().SaveTaskCommand();
     EXPECT_EQ(questions.messageBoxes.size(), 2);
     EXPECT_EQ(listed(), QStringList({a, b}));
     EXPECT_EQ(readAll(existing), QByteArray("keep me\r\n"));
@@ -427,7 +431,7 @@ TEST_F(FileListWindow, ANameWithALineBreakComesBackAsOneFile)
     const QString saved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(mediaPath("cwd")));
     start();
-    window->AddFiles({odd});
+    window->fileList().AddFiles({odd});
     EXPECT_EQ(listFile().count("\r\n"), 1);
     window.reset();
     start();
@@ -459,7 +463,7 @@ TEST_F(FileListWindow, ListAndTaskSavesOntoAFullDiskKeepTheFiles)
 
     questions.answerFiles({b});
     questions.answerMessageBox(IDOK).answerMessageBox(IDOK); // the list, then LastOpenDir in kestrix.ini
-    window->ActionAddFilesExecute();
+    window->fileList().AddFilesCommand();
     ASSERT_EQ(questions.messageBoxes.size(), 2);
     EXPECT_EQ(questions.messageBoxes[0].text, S("Unable to write to ") + AppPaths::listFile());
     EXPECT_EQ(questions.messageBoxes[1].text, S("Unable to write to ") + AppPaths::programIniFile());
@@ -467,7 +471,7 @@ TEST_F(FileListWindow, ListAndTaskSavesOntoAFullDiskKeepTheFiles)
 
     questions.answerFiles({fs.file(S("job.clt"))});
     questions.answerMessageBox(IDOK);
-    window->ToolButtonSaveClick();
+    window->fileList().SaveTaskCommand();
     ASSERT_EQ(questions.messageBoxes.size(), 3);
     EXPECT_EQ(questions.messageBoxes[2].text, S("Unable to write to ") + fs.file(S("job.clt")));
     EXPECT_EQ(FolderSnapshot(fs.path()), before);
@@ -477,15 +481,15 @@ TEST_F(FileListWindow, BatchOperationsRemoveAndMoveByPath)
 {
     start();
     const QString a = media("b/a.wav"), b = media("b/b.wav"), c = media("b/c.wav");
-    window->AddFiles({a, b, c});
-    window->MoveFileToEnd(a);
+    window->fileList().AddFiles({a, b, c});
+    window->fileList().MoveFileToEnd(a);
     EXPECT_EQ(listed(), QStringList({b, c, a}));
     EXPECT_EQ(listFile(), crlfLines({b, c, a}));
-    window->RemoveFile(b);
+    window->fileList().RemoveFile(b);
     EXPECT_EQ(listed(), QStringList({c, a}));
     EXPECT_EQ(listFile(), crlfLines({c, a}));
-    window->RemoveFile(mediaPath("b/none.wav"));
-    window->MoveFileToEnd(mediaPath("b/A.wav"));
+    window->fileList().RemoveFile(mediaPath("b/none.wav"));
+    window->fileList().MoveFileToEnd(mediaPath("b/A.wav"));
     EXPECT_EQ(listed(), QStringList({c, a}));
     settle();
     EXPECT_EQ(listFile(), crlfLines({c, a}));
@@ -495,20 +499,20 @@ TEST_F(FileListWindow, RowsAreDraggedToANewPlaceAndDoubleClickOpensTheFile)
 {
     start();
     const QString a = media("d/a.wav"), b = media("d/b.wav"), c = media("d/c.wav"), d = media("d/d.wav");
-    window->AddFiles({a, b, c, d});
+    window->fileList().AddFiles({a, b, c, d});
     selectRows({2, 3});
-    window->ListViewFiles->moveSelectionBefore(1);
+    window->fileListView()->moveSelectionBefore(1);
     EXPECT_EQ(listed(), QStringList({a, c, d, b}));
-    EXPECT_EQ(window->ListViewFiles->selectedRows(), QList<int>({1, 2})); // the moved rows stay selected
+    EXPECT_EQ(window->fileListView()->selectedRows(), QList<int>({1, 2})); // the moved rows stay selected
     settle();
     EXPECT_EQ(listFile(), crlfLines({a, c, d, b}));
 
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(S("file"), &recorder, "open");
-    QTreeView *view = window->ListViewFiles;
+    QTreeView *view = window->fileListView();
     view->resize(600, 300);
     settle();
-    const QPoint at = view->visualRect(window->FileListModel->index(1, 0)).center();
+    const QPoint at = view->visualRect(window->fileList().model()->index(1, 0)).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)),

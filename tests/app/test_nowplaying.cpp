@@ -2,6 +2,8 @@
 // null output scripts/test starts): it names the file, follows its position
 // and length, seeks, pauses, resumes and stops it, and says when a file
 // cannot be played.
+#include "app/playbackcontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "app/nowplayingstrip.h"
 #include "batch/ui/filelistmodel.h"
@@ -41,9 +43,9 @@ QString tone(const ProgramDir &dir, const char *name, int seconds)
 
 void play(TFormMain &w, const QString &file)
 {
-    w.ClearList();
-    w.AddFile(file, false);
-    w.ListViewFiles->setCurrentIndex(w.FileListModel->index(0, 0));
+    w.fileList().ClearList();
+    w.fileList().AddFile(file, false);
+    w.fileListView()->setCurrentIndex(w.fileList().model()->index(0, 0));
     w.toolButton(S("Please audio files"))->trigger();
 }
 
@@ -77,24 +79,24 @@ TEST(NowPlaying, FollowsTheFileSeeksPausesAndStops)
     const QString wav = tone(dir, "tone 440.wav", 6);
     TFormMain w;
     w.show();
-    TNowPlayingStrip *strip = w.NowPlayingFiles;
+    TNowPlayingStrip *strip = w.nowPlayingStrip();
     EXPECT_FALSE(strip->isVisible()) << "nothing played yet";
 
     play(w, wav);
     EXPECT_TRUE(strip->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->Mode() == mpPlaying; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->Mode() == mpPlaying; }, 5000));
     EXPECT_EQ(strip->TitleText(), S("Playing: tone 440.wav"));
     // The length once the player knows it; the position as it goes on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->LabelTime->text().endsWith(S(" / 0:06")); }, 5000))
         << strip->LabelTime->text().toStdString();
-    EXPECT_EQ(strip->SliderPosition->maximum(), int(w.MediaPlayer1->LengthMs()));
-    EXPECT_NEAR(w.MediaPlayer1->LengthMs(), 6000, 50);
+    EXPECT_EQ(strip->SliderPosition->maximum(), int(w.playback().filePlayer()->LengthMs()));
+    EXPECT_NEAR(w.playback().filePlayer()->LengthMs(), 6000, 50);
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->SliderPosition->value() >= 700; }, 5000));
     EXPECT_TRUE(strip->LabelTime->text().startsWith(S("0:0")));
 
     // Pause holds the position; the button offers to resume.
     strip->ButtonPause->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->Mode() == mpPaused; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->Mode() == mpPaused; }, 3000));
     QTest::qWait(300);
     EXPECT_EQ(strip->TitleText(), S("Paused: tone 440.wav"));
     EXPECT_EQ(strip->ButtonPause->text(), S("Resume"));
@@ -102,18 +104,18 @@ TEST(NowPlaying, FollowsTheFileSeeksPausesAndStops)
     QTest::qWait(600);
     EXPECT_EQ(strip->SliderPosition->value(), held);
     strip->ButtonPause->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->Mode() == mpPlaying; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->Mode() == mpPlaying; }, 3000));
     EXPECT_EQ(strip->ButtonPause->text(), S("Pause"));
 
     // A click on the slider goes there.
     QTest::mouseClick(strip->SliderPosition, Qt::LeftButton, {}, onGroove(strip->SliderPosition, 0.75));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->PositionMs() >= 4000; }, 3000))
-        << w.MediaPlayer1->PositionMs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->PositionMs() >= 4000; }, 3000))
+        << w.playback().filePlayer()->PositionMs();
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->SliderPosition->value() >= 4000; }, 3000));
 
     // Stop: the strip keeps the name, and its commands rest.
     strip->ButtonStop->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->Mode() == mpStopped; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->Mode() == mpStopped; }, 3000));
     QTest::qWait(50);
     EXPECT_EQ(strip->TitleText(), S("Stopped: tone 440.wav"));
     EXPECT_FALSE(strip->ButtonPause->isEnabled());
@@ -130,7 +132,7 @@ TEST(NowPlaying, AFileThatCannotBePlayedSaysWhy)
     ScriptedQuestions questions;
     TFormMain w;
     w.show();
-    TNowPlayingStrip *strip = w.NowPlayingFiles;
+    TNowPlayingStrip *strip = w.nowPlayingStrip();
 
     // Not sound at all, though its name says so.
     const QString noise = dir.write(S("broken.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunk", 16) + QByteArray(4000, 'x'));
@@ -139,14 +141,14 @@ TEST(NowPlaying, AFileThatCannotBePlayedSaysWhy)
         << strip->TitleText().toStdString();
     EXPECT_GT(strip->TitleText().size(), S("Cannot play broken.wav: ").size());
     EXPECT_EQ(w.StatusText(0), S("Cannot play broken.wav"));
-    EXPECT_NE(w.MediaPlayer1->Mode(), mpPlaying);
+    EXPECT_NE(w.playback().filePlayer()->Mode(), mpPlaying);
 
     // Gone since it was listed.
     const QString gone = tone(dir, "gone.wav", 1);
-    w.ClearList();
-    w.AddFile(gone, false);
+    w.fileList().ClearList();
+    w.fileList().AddFile(gone, false);
     QFile::remove(gone);
-    w.ListViewFiles->setCurrentIndex(w.FileListModel->index(0, 0));
+    w.fileListView()->setCurrentIndex(w.fileList().model()->index(0, 0));
     w.toolButton(S("Please audio files"))->trigger();
     EXPECT_EQ(strip->TitleText(), S("Cannot play gone.wav: the file is not there any more"));
     EXPECT_FALSE(strip->ButtonPause->isEnabled());

@@ -1,6 +1,8 @@
 // The end of an encode run in the main window: the log question and the log
 // window, the log file, "Last &Log", the countdown before a shutdown and the
 // request that reaches logind, with the real encoder and a stand-in logind.
+#include "app/batchruncontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/batchdriver.h"
 #include "batch/filerun.h"
@@ -83,14 +85,14 @@ protected:
     {
         const QString path = dir.file(S("in/") + name);
         EXPECT_TRUE(MakeTone(path, seconds)) << "sox failed";
-        window->AddFile(path, false);
+        window->fileList().AddFile(path, false);
         return path;
     }
     // Not audio at all: the encoder refuses it and the file fails.
     QString broken(const QString &name)
     {
         const QString path = dir.write(S("in/") + name, QByteArray("this is no wave file\n").repeated(50));
-        window->AddFile(path, false);
+        window->fileList().AddFile(path, false);
         return path;
     }
     static QString logText() { return GlobalVars.LogLines.join(QLatin1Char('\n')); }
@@ -151,7 +153,7 @@ TEST_F(RunEnd, LogDeletedInTheLogWindowLeavesAnEmptyLogFile)
         return IDYES;
     });
     questions.answerCustom(mrYes); // "Really delete log file?"
-    window->ActionEncodeExecute();
+    window->batchRun().EncodeCommand();
 
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_EQ(questions.messageBoxes[0].text, errorQuestion());
@@ -166,7 +168,7 @@ TEST_F(RunEnd, LogDeletedInTheLogWindowLeavesAnEmptyLogFile)
     ASSERT_TRUE(QFile::exists(AppPaths::logFile()));
     EXPECT_EQ(QFileInfo(AppPaths::logFile()).size(), 0);
     EXPECT_FALSE(window->ActionViewLog->isEnabled());
-    EXPECT_FALSE(window->FormProgress);
+    EXPECT_FALSE(window->batchRun().progressWindow());
 }
 
 TEST_F(RunEnd, AnsweringNoKeepsTheRunsLogFileAndLastLogShowsTheRun)
@@ -175,7 +177,7 @@ TEST_F(RunEnd, AnsweringNoKeepsTheRunsLogFileAndLastLogShowsTheRun)
     const QString bad = broken(S("bad.wav"));
 
     questions.answerMessageBox(IDNO);
-    window->ActionEncodeExecute();
+    window->batchRun().EncodeCommand();
 
     ASSERT_EQ(questions.messageBoxes.size(), 1);
     EXPECT_EQ(questions.messageBoxes[0].text, errorQuestion());
@@ -200,7 +202,7 @@ TEST_F(RunEnd, LastLogFollowsTheLog)
     EXPECT_FALSE(window->ActionViewLog->isEnabled());
 
     const QString good = tone(S("good.wav"), 1);
-    window->ActionEncodeExecute();
+    window->batchRun().EncodeCommand();
     EXPECT_TRUE(questions.messageBoxes.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.file(S("in/good.mp3"))));
     ASSERT_TRUE(window->ActionViewLog->isEnabled());
@@ -232,7 +234,7 @@ TEST_F(RunEnd, ALogOntoAFullDiskKeepsTheEarlierOne)
     const std::string before = FolderSnapshot(fs.path());
 
     questions.allowUnexpected(); // each refused save is reported in a box with one button
-    window->ActionEncodeExecute();
+    window->batchRun().EncodeCommand();
     EXPECT_TRUE(QFile::exists(dir.file(S("in/good.mp3"))));
     QStringList texts;
     for (const MessageBoxRequest &box : std::as_const(questions.messageBoxes))
@@ -263,7 +265,7 @@ protected:
     void run(Countdown countdown, During during = During::Nothing)
     {
         Poller poll([&, this] {
-            if (TFormProgress *progress = window->FormProgress) {
+            if (TFormProgress *progress = window->batchRun().progressWindow()) {
                 if (!progress->CheckBoxShutdown->isChecked() && !progress->RunFinished) {
                     progress->CheckBoxShutdown->setChecked(true);
                     heldDuringRun = !logind.released();
@@ -287,7 +289,7 @@ protected:
                     shutdown->ButtonCancel->click();
             }
         });
-        window->ActionEncodeExecute();
+        window->batchRun().EncodeCommand();
     }
 
     FakeLogind logind;
@@ -459,7 +461,7 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
                        + QStringList{noisy, S("synth"), S("20"), S("sine"), S("100-8000"), S("pinknoise"),
                                      S("tremolo"), S("0.5"), S("90"), S("remix"), S("1,2v0.3"), S("2,1v0.6")}));
     ASSERT_TRUE(RunSox({tonal, noisy, music}));
-    window->AddFile(music, false);
+    window->fileList().AddFile(music, false);
     MP3Settings.VbrEnabled = true;
     MP3Settings.VbrQuality = 2;
     MP3Settings.Bitrate = 32;
@@ -467,8 +469,8 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
 
     QImage shot;
     Poller poll([&] {
-        TFormProgress *progress = window->FormProgress;
-        const std::vector<const TFileRun *> files = window->BatchDriver().filesInFlight();
+        TFormProgress *progress = window->batchRun().progressWindow();
+        const std::vector<const TFileRun *> files = window->batchRun().driver().filesInFlight();
         if (!progress || !shot.isNull() || files.empty() || files.front()->histogramLines.size() < 2
             || progress->RunFinished)
             return;
@@ -480,7 +482,7 @@ TEST_F(RunEnd, ProgressWindowWithVbrHistogramScreenshot)
         questions.answerCustom(mrYes);
         progress->close();
     });
-    window->ActionEncodeExecute();
+    window->batchRun().EncodeCommand();
     ASSERT_FALSE(shot.isNull()) << "no histogram arrived";
     QDir().mkpath(shots);
     EXPECT_TRUE(shot.save(QDir(shots).filePath(S("progress-histogram.png"))));

@@ -1,6 +1,8 @@
 // The log window over the log a real run writes (the real encoder, the run
 // engine): the files that failed come first, with their reasons, and the
 // files that converted are not among them.
+#include "app/batchruncontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/ui/logwindow.h"
 #include "settings/mp3settings.h"
@@ -34,11 +36,11 @@ TEST(RunLog, TheLogWindowListsTheFilesThatFailedWithTheirReasons)
     const QString six = dir.file(S("in/six.wav"));
     ASSERT_TRUE(MakeTone(six, 0.5, 6));
     const QString text = dir.write(S("in/notes.wav"), QByteArray("this is no wave file\n").repeated(50));
-    window.AddFiles({good, six, text});
+    window.fileList().AddFiles({good, six, text});
 
     questions.allowUnexpected(); // the question at the end of the run, whatever it says: No
     questions.answerMessageBox(IDNO);
-    window.ActionEncodeExecute();
+    window.batchRun().EncodeCommand();
     ASSERT_FALSE(GlobalVars.LogLines.isEmpty());
 
     QStringList listed;

@@ -57,8 +57,8 @@ TEST(ScaleTwo, TheMainWindowFitsTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // With both pages built, and the strip of a file that plays.
     w.CDRipperPage();
-    w.NowPlayingFiles->show();
-    w.NowPlayingFiles->ShowError(QStringLiteral("A rather long file name of a live recording.wav"),
+    w.nowPlayingStrip()->show();
+    w.nowPlayingStrip()->ShowError(QStringLiteral("A rather long file name of a live recording.wav"),
                                  QStringLiteral("the file is not there any more"));
     QApplication::processEvents();
     EXPECT_TRUE(screenArea().contains(w.frameGeometry()))
@@ -78,9 +78,9 @@ TEST(ScaleTwo, AtItsSmallestTheSideBarShowsEveryItemWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.resize(w.minimumSize().expandedTo(w.minimumSizeHint()));
     // The user drags the splitter as far left as it goes.
-    w.SeSkinSplitter1->setSizes({0, 10000});
+    w.splitter()->setSizes({0, 10000});
     QApplication::processEvents();
-    const TSideBar *bar = w.dxSideBar1;
+    const TSideBar *bar = w.sideBar();
     ASSERT_GT(bar->width(), 0);
     for (int i = 0; i < bar->itemCount(); ++i) {
         const QString caption = bar->itemCaption(i);

@@ -3,9 +3,12 @@
 // manual. scripts/screenshots runs this under a virtual X server with a
 // window manager, at scale 1 and 2; elsewhere it is skipped.
 //   KESTRIX_SCREENSHOT_DIR  where the pictures go: <skin>/<window>-x<scale>.png
+#include "app/playbackcontroller.h"
+#include "app/batchruncontroller.h"
 #include "app/formabout.h"
 #include "app/formutils.h"
 #include "app/helpwindow.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "app/nowplayingstrip.h"
 #include "app/selectskinform.h"
@@ -158,14 +161,14 @@ void shootRun(TFormMain &w, ProgramDir &dir, ScriptedQuestions &questions, Shoot
     MP3Settings.VbrEnabled = true;
     MP3Settings.VbrQuality = 2;
     const QString damaged = dir.write(S("Interlude (damaged).wav"), QByteArray("no sound in here\n").repeated(40));
-    w.AddFiles({damaged});
-    w.FileListModel->moveRowsBefore({int(w.FileListModel->list().indexOf(damaged))}, 0);
+    w.fileList().AddFiles({damaged});
+    w.fileList().model()->moveRowsBefore({int(w.fileList().model()->list().indexOf(damaged))}, 0);
 
     bool shot = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        TFormProgress *progress = w.FormProgress;
-        const std::vector<const TFileRun *> files = w.BatchDriver().filesInFlight();
+        TFormProgress *progress = w.batchRun().progressWindow();
+        const std::vector<const TFileRun *> files = w.batchRun().driver().filesInFlight();
         if (shot || !progress || files.empty() || files.front()->input != longFile || files.front()->percent < 30
             || !progress->ButtonHistogram->isEnabled())
             return;
@@ -191,7 +194,7 @@ void shootRun(TFormMain &w, ProgramDir &dir, ScriptedQuestions &questions, Shoot
         });
         return WidgetQuestions(&w).messageBox(request);
     });
-    w.ActionEncodeExecute();
+    w.batchRun().EncodeCommand();
     EXPECT_TRUE(shot) << "the run ended before its pictures were taken";
     shoot.take(&w, S("main-after-run"));
 }
@@ -220,17 +223,17 @@ TEST(Screenshots, EveryWindowInEverySkin)
         TFormMain w;
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.AddFiles({played, tone(dir, "Second movement.wav", 1), tone(dir, "Finale.wav", 1)});
-        w.ListViewFiles->setCurrentIndex(w.FileListModel->index(0, 0));
-        w.ToolButtonPlayClick();
-        if (QTest::qWaitFor([&] { return w.MediaPlayer1->LengthMs() > 0; }, 3000)) {
-            w.MediaPlayer1->SeekTo(83000);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.MediaPlayer1->PositionMs() >= 83000; }, 3000));
-            w.ToolButtonPauseClick();
+        w.fileList().AddFiles({played, tone(dir, "Second movement.wav", 1), tone(dir, "Finale.wav", 1)});
+        w.fileListView()->setCurrentIndex(w.fileList().model()->index(0, 0));
+        w.toolButton(QStringLiteral("Please audio files"))->trigger();
+        if (QTest::qWaitFor([&] { return w.playback().filePlayer()->LengthMs() > 0; }, 3000)) {
+            w.playback().filePlayer()->SeekTo(83000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.playback().filePlayer()->PositionMs() >= 83000; }, 3000));
+            w.playback().PauseCommand();
         }
         w.SetStatusText(1, S("3 files"));
         shoot.take(&w, S("main"));
-        w.ToolButtonStopClick();
+        w.playback().StopCommand();
 
         shootRun(w, dir, questions, shoot, played);
 
@@ -246,7 +249,7 @@ TEST(Screenshots, EveryWindowInEverySkin)
         // Every page of the LAME options.
         {
             // Placed as the "Option" command places it.
-            TFormLameOptions lame(w.dxSideBar1, &w);
+            TFormLameOptions lame(w.sideBar(), &w);
             lame.FillFromSettings();
             lame.adjustSize();
             CenterOver(&lame, &w);

@@ -2,7 +2,9 @@
 #include "app/artwork.h"
 #include "app/formabout.h"
 #include "app/helpwindow.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
+#include "app/shellcontroller.h"
 #include "app/selectskinform.h"
 #include "app/sidebar.h"
 #include "batch/ui/filelistmodel.h"
@@ -68,17 +70,17 @@ void closeModalDialogWhenShown(QString *title)
 
 QString trayCaptionsOnOpen(TFormMain &w)
 {
-    w.PopupMenuTray->popup(QPoint(10, 10));
+    w.trayMenu()->popup(QPoint(10, 10));
     QStringList captions;
-    for (QAction *a : w.PopupMenuTray->actions())
+    for (QAction *a : w.trayMenu()->actions())
         captions << a->text();
-    w.PopupMenuTray->hide();
+    w.trayMenu()->hide();
     return captions.join(" | ");
 }
 
 void clickSideBar(TFormMain &w, int index)
 {
-    QTest::mouseClick(w.dxSideBar1, Qt::LeftButton, {}, w.dxSideBar1->itemRect(index).center());
+    QTest::mouseClick(w.sideBar(), Qt::LeftButton, {}, w.sideBar()->itemRect(index).center());
 }
 
 TEST(Tray, MenuCaptionsFollowTheRun)
@@ -89,7 +91,7 @@ TEST(Tray, MenuCaptionsFollowTheRun)
     w.show();
     QDialog progress;
     bool running = false;
-    w.setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
+    w.shell().setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
 
     EXPECT_EQ(trayCaptionsOnOpen(w), QStringLiteral("Show | Exit Kestrix"));
     running = true;
@@ -98,14 +100,14 @@ TEST(Tray, MenuCaptionsFollowTheRun)
 
     // "Stop encoding" closes the progress window; the main window stays.
     QSignalSpy finished(&progress, &QDialog::finished);
-    w.MenuItemTrayExit->trigger();
+    w.shell().exitItem()->trigger();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(w.isVisible());
 
     // "Exit Kestrix" closes the main window, running its close sequence.
     running = false;
     trayCaptionsOnOpen(w);
-    w.MenuItemTrayExit->trigger();
+    w.shell().exitItem()->trigger();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(IniFile(AppPaths::sondrikIniFile()).readString("General", "Skin", ""), QStringLiteral("Devoir"));
 }
@@ -117,25 +119,25 @@ TEST(Tray, ShowBringsBackTheHiddenWindows)
     TFormMain w;
     QDialog progress;
     bool running = true;
-    w.setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
+    w.shell().setProgressWindowProvider([&]() -> QWidget * { return running ? &progress : nullptr; });
 
     // As "Send to tray" leaves them during a run.
     w.hide();
     progress.hide();
-    w.MenuItemTrayShow->trigger();
+    w.shell().showItem()->trigger();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(progress.isVisible());
 
     running = false;
     w.hide();
     progress.hide();
-    w.TrayIconDblClick();
+    w.shell().BringBack();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(progress.isVisible());
 
     // No notification area here (offscreen): nothing may be sent to it.
-    EXPECT_EQ(w.trayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
-    EXPECT_EQ(w.TrayIcon != nullptr, w.trayAvailable());
+    EXPECT_EQ(w.shell().trayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(w.shell().trayIcon() != nullptr, w.shell().trayAvailable());
 }
 
 TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
@@ -156,9 +158,9 @@ TEST(Tray, MinimiseAndRestoreTakeTheOtherWindowsAlong)
     EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
 
     // "Show" from the tray also brings back a minimised main window.
-    w.AppMinimize();
+    w.shell().MinimizeAll();
     EXPECT_TRUE(w.windowState() & Qt::WindowMinimized);
-    w.TrayIconDblClick();
+    w.shell().BringBack();
     EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
 }
 
@@ -183,14 +185,14 @@ TEST(SideBar, ItemsRunTheirCommands)
     const ProgramDir &dir = shell.dir;
     const UrlCatcher &desktop = shell.desktop;
     QStringList captions;
-    for (int i = 0; i < w.dxSideBar1->itemCount(); ++i)
-        captions << w.dxSideBar1->itemCaption(i);
+    for (int i = 0; i < w.sideBar()->itemCount(); ++i)
+        captions << w.sideBar()->itemCaption(i);
     EXPECT_EQ(captions, QStringList({"Wav Mp3 Converter", "CD Ripper", "Option", "About", "Help"}));
 
     clickSideBar(w, 1);
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    EXPECT_EQ(w.pages()->currentIndex(), 1);
     clickSideBar(w, 0);
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 0);
+    EXPECT_EQ(w.pages()->currentIndex(), 0);
 
     QSignalSpy lameOptions(w.ActionLameOptions, &QAction::triggered);
     QString shown;
@@ -228,8 +230,8 @@ TEST(Menus, OptionHelpSupportAndHomePage)
     w.menuItem("Help", "Home page")->trigger();
     ASSERT_EQ(desktop.urls.size(), 3);
     EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(AppPaths::helpFile()));
-    EXPECT_EQ(desktop.urls[1], QUrl("mailto:" + TFormMain::SupportAddress()));
-    EXPECT_EQ(desktop.urls[2], QUrl(TFormMain::HomePageAddress()));
+    EXPECT_EQ(desktop.urls[1], QUrl("mailto:" + TShellController::SupportAddress()));
+    EXPECT_EQ(desktop.urls[2], QUrl(TShellController::HomePageAddress()));
     EXPECT_EQ(desktop.urls[2].scheme(), QStringLiteral("https"));
 }
 
@@ -303,19 +305,19 @@ TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
         ASSERT_EQ(questions.fileDialogs.size(), before + 1) << c.key;
         EXPECT_EQ(questions.fileDialogs.last().kind, c.kind) << c.key;
     }
-    w.AddFile(wav, false);
-    ASSERT_EQ(w.FileListModel->rowCount(), 1);
-    w.ListViewFiles->selectAll();
+    w.fileList().AddFile(wav, false);
+    ASSERT_EQ(w.fileList().model()->rowCount(), 1);
+    w.fileListView()->selectAll();
     w.ActionListUpdate();
     press(QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(w.FileListModel->rowCount(), 0);
-    w.AddFile(wav, false);
+    EXPECT_EQ(w.fileList().model()->rowCount(), 0);
+    w.fileList().AddFile(wav, false);
     w.ActionListUpdate();
     press(QKeySequence("Ctrl+Del"));
-    EXPECT_EQ(w.FileListModel->rowCount(), 0);
-    w.AddFile(wav, false);
+    EXPECT_EQ(w.fileList().model()->rowCount(), 0);
+    w.fileList().AddFile(wav, false);
     press(QKeySequence("Ctrl+N"));
-    EXPECT_EQ(w.FileListModel->rowCount(), 0);
+    EXPECT_EQ(w.fileList().model()->rowCount(), 0);
     for (const char *caption : {"Play", "Pause", "Stop"}) {
         QSignalSpy ran(w.popupItem(caption), &QAction::triggered);
         QSignalSpy alsoRan(w.menuItem("Wav MP3 Converter", caption == QString("Play") ? "Play Audio File"
@@ -377,8 +379,8 @@ TEST(Help, WithoutABrowserTheManualOpensInAWindowOfItsOwn)
     w.menuItem("Help", "Technical support")->trigger();
     w.menuItem("Help", "Home page")->trigger();
     ASSERT_EQ(questions.messageBoxes.size(), 2);
-    EXPECT_TRUE(questions.messageBoxes[0].text.contains(TFormMain::SupportAddress()));
-    EXPECT_TRUE(questions.messageBoxes[1].text.contains(TFormMain::HomePageAddress()));
+    EXPECT_TRUE(questions.messageBoxes[0].text.contains(TShellController::SupportAddress()));
+    EXPECT_TRUE(questions.messageBoxes[1].text.contains(TShellController::HomePageAddress()));
 
     // A manual that is gone is reported, by its path.
     QFile::remove(AppPaths::helpFile());

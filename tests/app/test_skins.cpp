@@ -556,8 +556,8 @@ TEST(ShippedSkins, ApplyToTheMainWindowAndStayReadable)
                      {QPalette::ToolTipText, QPalette::ToolTipBase}})
                 EXPECT_GE(ContrastRatio(p.color(fg), p.color(bg)), 4.5) << name.toStdString() << " role " << int(fg);
             EXPECT_GE(ContrastRatio(skin.sideBarText, skin.sideBarBegin), 4.5) << name.toStdString();
-            EXPECT_EQ(w.dxSideBar1->textColor(), skin.sideBarText);
-            EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+            EXPECT_EQ(w.sideBar()->textColor(), skin.sideBarText);
+            EXPECT_EQ(w.sideBar()->gradientBegin(), skin.sideBarBegin);
             // The menu bar is drawn in the skin's colours, top to bottom,
             // with its border line under it.
             const QImage bar = w.menuBar()->grab().toImage();
@@ -622,16 +622,16 @@ TEST(ShippedSkins, ConfirmingTheLameOptionsKeepsTheSkinsSideBar)
             d->ButtonCancel->click();
         });
         w.menuItem("Option", "Option")->trigger();
-        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+        EXPECT_EQ(w.sideBar()->gradientBegin(), skin.sideBarBegin);
 
         QTimer::singleShot(0, &w, [&w] { w.findChild<TFormLameOptions *>()->ButtonOK->click(); });
         w.menuItem("Option", "Option")->trigger();
-        EXPECT_EQ(w.dxSideBar1->gradientBegin(), skin.sideBarBegin);
+        EXPECT_EQ(w.sideBar()->gradientBegin(), skin.sideBarBegin);
         w.close();
     }
     TFormMain again;
-    EXPECT_EQ(again.dxSideBar1->gradientBegin(), skin.sideBarBegin);
-    EXPECT_EQ(again.dxSideBar1->gradientEnd(), skin.sideBarEnd);
+    EXPECT_EQ(again.sideBar()->gradientBegin(), skin.sideBarBegin);
+    EXPECT_EQ(again.sideBar()->gradientEnd(), skin.sideBarEnd);
 }
 
 // A skin that cannot be used at start-up still leaves a working window.
@@ -647,7 +647,7 @@ TEST(ShippedSkins, ABrokenStartSkinIsReportedAndTheWindowWorks)
     EXPECT_TRUE(questions.messageBoxes[0].text.contains(dir.file("Skins/Devoir.mskn")));
     EXPECT_TRUE(plainLook());
     w.menuItem("Actions", "Rip CD")->trigger();
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    EXPECT_EQ(w.pages()->currentIndex(), 1);
 }
 
 } // namespace

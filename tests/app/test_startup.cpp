@@ -1,3 +1,4 @@
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "app/sidebar.h"
 #include "settings/apppaths.h"
@@ -43,16 +44,16 @@ TEST(StartUp, FirstStartInAnEmptyProgramFolder)
     EXPECT_EQ(ini(AppPaths::sondrikIniFile(), "System", "Encoder"), dir.file("lame"));
     EXPECT_EQ(w.SkinName, QStringLiteral("Devoir"));
     EXPECT_EQ(w.SkinFile, dir.file("Skins/Devoir.mskn"));
-    EXPECT_EQ(w.dxSideBar1->gradientBegin(), QColor(0, 0, 0x80));
-    EXPECT_EQ(w.dxSideBar1->gradientEnd(), QColor(0, 0, 0));
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 0);
+    EXPECT_EQ(w.sideBar()->gradientBegin(), QColor(0, 0, 0x80));
+    EXPECT_EQ(w.sideBar()->gradientEnd(), QColor(0, 0, 0));
+    EXPECT_EQ(w.pages()->currentIndex(), 0);
     EXPECT_EQ(w.size(), QSize(719, 489));
 
     QSignalSpy loaded(&w, &TFormMain::shownAndLoaded);
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_TRUE(w.isVisible());
     // The CD page follows the shown window by itself.
-    EXPECT_TRUE(waitFor([&] { return w.TabSheetCD->findChild<TCDRipperPage *>() != nullptr; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return w.cdTab()->findChild<TCDRipperPage *>() != nullptr; }, 5000));
 }
 
 TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
@@ -74,26 +75,26 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
         EXPECT_NE(w.menuItem(menu, item), nullptr) << menu << " / " << item;
     EXPECT_EQ(w.menuItem("Help", "Content")->shortcut(), QKeySequence(Qt::Key_F1));
 
-    EXPECT_EQ(w.SeSkinPageControl1->tabText(0), QStringLiteral("Wav <-->MP3 Converter"));
-    EXPECT_EQ(w.SeSkinPageControl1->tabText(1), QStringLiteral("    CD Ripper    "));
+    EXPECT_EQ(w.pages()->tabText(0), QStringLiteral("Wav <-->MP3 Converter"));
+    EXPECT_EQ(w.pages()->tabText(1), QStringLiteral("    CD Ripper    "));
     w.menuItem("Actions", "Rip CD")->trigger();
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    EXPECT_EQ(w.pages()->currentIndex(), 1);
     // Switching to the tab builds its page at once (the window was never shown).
-    EXPECT_NE(w.TabSheetCD->findChild<TCDRipperPage *>(), nullptr);
+    EXPECT_NE(w.cdTab()->findChild<TCDRipperPage *>(), nullptr);
 
     for (const char *hint : {"Create a new task", "Open a task", "Save the task", "Add audio files", "Remove",
                              "Clear the list", "Please audio files", "Pause", "Stop", "Convert Wav to MP3 (Encode)",
                              "Convert MP3 to Wav (Decode)"})
         EXPECT_NE(w.toolButton(hint), nullptr) << hint;
-    EXPECT_FALSE(w.ToolButtonOptions->isVisible());
-    EXPECT_EQ(w.ToolButtonOptions->defaultAction(), w.ActionLameOptions);
+    EXPECT_FALSE(w.optionsButton()->isVisible());
+    EXPECT_EQ(w.optionsButton()->defaultAction(), w.ActionLameOptions);
 
     QStringList columns;
-    for (int c = 0; c < w.FileListModel->columnCount(); ++c)
-        columns << w.FileListModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < w.fileList().model()->columnCount(); ++c)
+        columns << w.fileList().model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(columns, (QStringList{"File Name", "File Location", "File Size (Byte)", "Time", "File Size", "Duration",
                                     "Status"}));
-    EXPECT_TRUE(w.ListViewFiles->header()->sectionsMovable());
+    EXPECT_TRUE(w.fileListView()->header()->sectionsMovable());
 
     struct ActionSpec {
         QAction *action;
@@ -122,7 +123,7 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     }
 
     QStringList popup;
-    for (QAction *a : w.PopupMenuListView->actions())
+    for (QAction *a : w.listMenu()->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(popup, (QStringList{"New Task", "Open Task", "Save Task", "-", "&Add Files", "&Remove", "&Clear List", "-",
                                   "Play", "Pause", "Stop", "-", "&Encode", "&Decode"}));
@@ -177,10 +178,10 @@ TEST(StartUp, ToolbarSettings)
         TFormMain w;
         w.show();
         EXPECT_TRUE((w.*c.ticked)->isChecked()) << c.stored;
-        EXPECT_EQ(w.ToolBar->isVisible(), c.visible) << c.stored;
+        EXPECT_EQ(w.toolBar()->isVisible(), c.visible) << c.stored;
         EXPECT_EQ(w.ActionToolbar->isChecked(), c.visible) << c.stored;
         EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Layout"), QString::fromUtf8(c.layoutAfter)) << c.stored;
-        EXPECT_EQ(w.ToolBar->toolButtonStyle(), c.style) << c.stored;
+        EXPECT_EQ(w.toolBar()->toolButtonStyle(), c.style) << c.stored;
     }
 }
 
@@ -195,13 +196,13 @@ TEST(StartUp, ToolbarActionsAreStored)
     EXPECT_FALSE(w.ActionToolbarBoth->isChecked());
     EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Layout"), QStringLiteral("2"));
     w.ActionToolbarExecute();
-    EXPECT_FALSE(w.ToolBar->isVisible());
+    EXPECT_FALSE(w.toolBar()->isVisible());
     EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("0"));
     // Hidden, the tool bar's own menu cannot be reached: the View menu brings it back.
     w.menuItem("View", "&Show Toolbar")->trigger();
-    EXPECT_TRUE(w.ToolBar->isVisible());
+    EXPECT_TRUE(w.toolBar()->isVisible());
     EXPECT_EQ(ini(AppPaths::programIniFile(), "Toolbar", "Visible"), QStringLiteral("1"));
-    EXPECT_EQ(w.ToolBar->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    EXPECT_EQ(w.toolBar()->toolButtonStyle(), Qt::ToolButtonTextOnly);
     EXPECT_EQ(w.toolButton("Convert Wav to MP3 (Encode)")->text(), QStringLiteral("Encode"));
 }
 
@@ -212,8 +213,8 @@ TEST(StartUp, SideBarBackground)
         dir.write("sondrik.ini", "[Others]\nBegin Color=255\nEnd Color=255\n");
         ScriptedQuestions questions;
         TFormMain w;
-        EXPECT_EQ(w.dxSideBar1->color(), QColor(255, 0, 0));
-        EXPECT_EQ(w.dxSideBar1->gradientBegin(), QColor(255, 0, 0));
+        EXPECT_EQ(w.sideBar()->color(), QColor(255, 0, 0));
+        EXPECT_EQ(w.sideBar()->gradientBegin(), QColor(255, 0, 0));
     }
     {
         ProgramDir dir;
@@ -224,14 +225,14 @@ TEST(StartUp, SideBarBackground)
                                      .arg(dir.file("side.png")).toUtf8());
         ScriptedQuestions questions;
         TFormMain w;
-        EXPECT_TRUE(w.dxSideBar1->hasBackgroundImage());
+        EXPECT_TRUE(w.sideBar()->hasBackgroundImage());
     }
     {
         ProgramDir dir;
         dir.write("sondrik.ini", "[Others]\nUse Background Color=0\nBackground Image=/nonexistent.png\n");
         ScriptedQuestions questions; // a missing picture: no picture, no message
         TFormMain w;
-        EXPECT_FALSE(w.dxSideBar1->hasBackgroundImage());
+        EXPECT_FALSE(w.sideBar()->hasBackgroundImage());
     }
 }
 

@@ -1,5 +1,7 @@
 // Playback of list files and CD tracks, heard on the null output of a real
 // sound server: the tests record its monitor and look for the tone played.
+#include "app/playbackcontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/ui/filelistmodel.h"
 #include "cd/cdrip.h"
@@ -341,33 +343,33 @@ TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)
 
     // An empty list: nothing happens.
     play->trigger();
-    EXPECT_EQ(w->MediaPlayer1->Mode(), mpNotReady);
+    EXPECT_EQ(w->playback().filePlayer()->Mode(), mpNotReady);
 
-    w->AddFile(wav, false);
-    ASSERT_EQ(w->FileListModel->rowCount(), 1);
-    w->ListViewFiles->setCurrentIndex(w->FileListModel->index(0, 0));
+    w->fileList().AddFile(wav, false);
+    ASSERT_EQ(w->fileList().model()->rowCount(), 1);
+    w->fileListView()->setCurrentIndex(w->fileList().model()->index(0, 0));
     Monitor monitor;
     w->popupItem(QStringLiteral("Play"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpPlaying; }, 5000));
     EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
 
     w->menuItem(QStringLiteral("Wav MP3 Converter"), QStringLiteral("Pause / Resume"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPaused; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpPaused; }, 3000));
     EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
     w->toolButton(QStringLiteral("Pause"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpPlaying; }, 3000));
     EXPECT_NEAR(Frequency(monitor.hear()), 1000, 20);
 
     w->popupItem(QStringLiteral("Stop"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpStopped; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpStopped; }, 3000));
     EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
 
     // A listed file that has gone: the current file stops and nothing plays.
-    w->MediaPlayer1->Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 3000));
+    w->playback().filePlayer()->Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpPlaying; }, 3000));
     QFile::remove(wav);
     play->trigger();
-    EXPECT_EQ(w->MediaPlayer1->Mode(), mpNotReady);
+    EXPECT_EQ(w->playback().filePlayer()->Mode(), mpNotReady);
     EXPECT_LT(Rms(monitor.listen(400, 600)), 200);
 
     // Closing while the file plays ends it without a word.
@@ -377,9 +379,9 @@ TEST(FilePlayback, PlaysTheSelectedFilePausesResumesStopsAndCloses)
                                                         QStringLiteral("sine"), QStringLiteral("1000")}),
               0);
     play->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->MediaPlayer1->Mode() == mpPlaying; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->playback().filePlayer()->Mode() == mpPlaying; }, 5000));
     w->close();
-    EXPECT_NE(w->MediaPlayer1->Mode(), mpPlaying);
-    EXPECT_NE(w->MediaPlayer2->Mode(), mpPlaying);
+    EXPECT_NE(w->playback().filePlayer()->Mode(), mpPlaying);
+    EXPECT_NE(w->playback().cdPlayer()->Mode(), mpPlaying);
     EXPECT_EQ(questions.messageBoxes.size(), 0);
 }

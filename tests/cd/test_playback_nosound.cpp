@@ -1,4 +1,6 @@
 // Playback on a machine without a reachable sound server.
+#include "app/playbackcontroller.h"
+#include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
 #include "batch/ui/filelistmodel.h"
 #include "cd/cdrip.h"
@@ -53,17 +55,17 @@ TEST(PlaybackWithoutSound, PlayShowsOnlyAStatusMessageAndCloseStillWorks)
     w.CDRipperPage()->SpeedButton4->click();
     EXPECT_EQ(w.StatusText(0), QStringLiteral("No sound output device"));
     EXPECT_EQ(w.CDRipperPage()->listbox1->topLevelItem(0)->text(TCDRipperPage::ColStatus), QStringLiteral("Not done"));
-    EXPECT_NE(w.MediaPlayer2->Mode(), mpPlaying);
+    EXPECT_NE(w.playback().cdPlayer()->Mode(), mpPlaying);
     w.menuItem(QStringLiteral("CD Ripper"), QStringLiteral("Pause / Resume"))->trigger();
     EXPECT_EQ(w.CDRipperPage()->SpeedButton5->text(), QStringLiteral("Pause"));
 
     // A file: the same.
-    w.AddFile(wav, false);
-    w.ListViewFiles->setCurrentIndex(w.FileListModel->index(0, 0));
+    w.fileList().AddFile(wav, false);
+    w.fileListView()->setCurrentIndex(w.fileList().model()->index(0, 0));
     w.SetStatusText(0, QString());
     w.toolButton(QStringLiteral("Please audio files"))->trigger();
     EXPECT_EQ(w.StatusText(0), QStringLiteral("No sound output device"));
-    EXPECT_NE(w.MediaPlayer1->Mode(), mpPlaying);
+    EXPECT_NE(w.playback().filePlayer()->Mode(), mpPlaying);
 
     w.close();
     QTest::qWait(50);

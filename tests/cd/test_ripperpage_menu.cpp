@@ -30,7 +30,7 @@ TEST(RipperPageMenu, OpensDiscImagesAndRecentOnesAndKeepsTheRipLog)
     open->trigger();
     ASSERT_EQ(questions.fileDialogs.size(), 1);
     EXPECT_EQ(questions.fileDialogs.first().title, QStringLiteral("Open Disc Image"));
-    EXPECT_EQ(w.SeSkinPageControl1->currentIndex(), 1);
+    EXPECT_EQ(w.pages()->currentIndex(), 1);
     EXPECT_EQ(w.CDRipperPage()->listbox1->topLevelItemCount(), 2);
     questions.answerFiles({second.cue});
     open->trigger();

@@ -1,0 +1,294 @@
+#include "app/batchruncontroller.h"
+
+#include "app/application.h"
+#include "app/filelistcontroller.h"
+#include "app/formutils.h"
+#include "app/headlessquestions.h"
+#include "batch/batchdriver.h"
+#include "batch/batchrun.h"
+#include "batch/poweractions.h"
+#include "batch/ui/filelistmodel.h"
+#include "batch/ui/logwindow.h"
+#include "batch/ui/progresswindow.h"
+#include "batch/ui/shutdownwindow.h"
+#include "platform/mp3check.h"
+#include "platform/notifications.h"
+#include "platform/tagfiles.h"
+#include "settings/apppaths.h"
+#include "settings/errors.h"
+#include "settings/mp3settings.h"
+#include "settings/questions.h"
+#include "settings/utilfuncs.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+
+// The run's view of the list and the windows.
+class TBatchRunController::Host final : public IBatchHost {
+public:
+    Host(TBatchRunController &controller, TFileListController &fileList)
+        : m_controller(controller)
+        , m_fileList(fileList)
+    {
+    }
+
+    // The list file is rewritten (and synced to disk) at most once a second
+    // during a run, and once more when it ends: with thousands of short files
+    // a rewrite per file costs more than the encoder does.
+    void removeFile(const QString &fullPath) override
+    {
+        const qsizetype row = model()->list().indexOf(fullPath);
+        if (row < 0)
+            return;
+        model()->removeRowAt(int(row));
+        listChanged();
+    }
+    void moveFileToEnd(const QString &fullPath) override
+    {
+        const qsizetype row = model()->list().indexOf(fullPath);
+        if (row < 0)
+            return;
+        model()->moveToEnd(int(row));
+        listChanged();
+    }
+    // Writes the list file when it has changes not yet written; throws KError.
+    void saveList()
+    {
+        if (!m_listDirty)
+            return;
+        m_listDirty = false;
+        m_lastSave.start();
+        m_fileList.SaveFileList();
+    }
+    QString outputDir(const QString &sourceFolder) const override { return GetOutputDir(sourceFolder); }
+    void post(std::function<void()> f) override
+    {
+        QMetaObject::invokeMethod(&m_controller, std::move(f), Qt::QueuedConnection);
+    }
+    void runOver() override
+    {
+        if (TFormProgress *progress = m_controller.progressWindow())
+            progress->RunEnded();
+    }
+    void setRunCaption(const QString &caption) override
+    {
+        if (TFormProgress *progress = m_controller.progressWindow())
+            progress->setCaption(caption);
+    }
+    AudioInputInfo scanMp3(const QString &path) override { return ScanMp3File(path); }
+    QString copyTags(const QString &source, const QString &output, QString *notice) override
+    {
+        return CopyTagsUnlessUnsupported(source, output, notice);
+    }
+    void showError(const QString &message) override { ShowErrorMessage(message); }
+    void fileStatusChanged(const QString &fullPath, const FileRunStatus &status) override
+    {
+        model()->setStatus(fullPath, status);
+    }
+
+private:
+    TFileListModel *model() const { return m_fileList.model(); }
+    void listChanged()
+    {
+        m_listDirty = true;
+        if (!m_lastSave.isValid() || m_lastSave.elapsed() >= 1000)
+            saveList();
+    }
+
+    TBatchRunController &m_controller;
+    TFileListController &m_fileList;
+    bool m_listDirty = false;
+    QElapsedTimer m_lastSave;
+};
+
+namespace {
+
+QList<BatchFile> listedFiles(const TFileList &list)
+{
+    QList<BatchFile> files;
+    files.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const TFileItem &item = list.at(i);
+        files.append({item.FilePath, item.FileName, item.FileSize});
+    }
+    return files;
+}
+
+} // namespace
+
+TBatchRunController::TBatchRunController(IBatchRunWindow &window, TFileListController &fileList, bool headless,
+                                         bool closeWhenDone, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_fileList(fileList)
+    , m_headless(headless)
+    , m_closeWhenDone(closeWhenDone)
+    , m_host(std::make_unique<Host>(*this, fileList))
+    , m_batch(std::make_unique<TBatchDriver>(*m_host))
+{
+}
+
+TBatchRunController::~TBatchRunController()
+{
+    // The driver goes first: it kills its encoders and discards what a
+    // stopped file left behind.
+    m_batch.reset();
+}
+
+void TBatchRunController::Convert(bool decode)
+{
+    // The toolbar and menu call this directly, also while a run or a
+    // question is already open; one run at a time.
+    if (m_progress)
+        return;
+    // Files being added go in first: the run is of the list the user sees.
+    if (m_fileList.busy()) {
+        m_fileList.whenIdle([this, decode] { Convert(decode); });
+        return;
+    }
+    if (!CheckEncoderPresent([this] { m_window.showProgramOptions(); })) {
+        m_failed = true;
+        return;
+    }
+    const QList<BatchFile> files = listedFiles(m_fileList.model()->list());
+    if (files.isEmpty()) {
+        ShowMessageBox(decode ? QStringLiteral("There are no files to decode!")
+                              : QStringLiteral("There are no files to encode!"),
+                       QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);
+        return;
+    }
+    const RunPlan plan =
+        PlanRun(files, decode, [](const QString &folder) { return GetOutputDir(folder); }, m_window.overwritePolicy());
+    if (plan.cancelled)
+        return;
+    if (plan.files.isEmpty()) {
+        // Nothing is left to convert: the reasons are the whole answer.
+        QStringList lines;
+        for (const SkippedFile &f : plan.skipped) {
+            lines << QStringLiteral("\"%1\": %2.").arg(f.path, f.reason);
+            if (f.error)
+                m_failed = true;
+        }
+        ShowMessageBox((decode ? QStringLiteral("No file of the list is decoded:")
+                               : QStringLiteral("No file of the list is encoded:"))
+                           + QStringLiteral("\r\n\r\n") + lines.mid(0, 10).join(QStringLiteral("\r\n"))
+                           + (lines.size() > 10 ? QStringLiteral("\r\n...") : QString()),
+                       QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);
+        return;
+    }
+    RunBatch(decode, plan);
+}
+
+void TBatchRunController::RunBatch(bool decode, const RunPlan &plan)
+{
+    QWidget *owner = m_window.runOwner();
+    m_progress = new TFormProgress(owner);
+    // Over the window it belongs to, wherever it was last time.
+    CenterOver(m_progress, owner);
+    FitOnScreen(m_progress);
+    m_progress->setCaption(decode ? QStringLiteral("Decoding in progress") : QStringLiteral("Encoding in progress"));
+    m_progress->LabelStopWhenDone->setText(decode ? QStringLiteral("Stopping decoding when done with current file...")
+                                                  : QStringLiteral("Stopping encoding when done with current file..."));
+
+    // The host writes the list file during the run (at most once a second
+    // and at its end), in place of a rewrite after every change.
+    m_fileList.setSaveAfterChanges(false);
+    connect(m_progress, &TFormProgress::stopWhenDoneChanged, this, [this](bool stop) { m_batch->setStopWhenDone(stop); });
+    connect(m_progress, &TFormProgress::progressTitleChanged, this,
+            [this](const QString &title) { m_window.setTrayTip(QStringLiteral("Kestrix ") + title); });
+    // The list shows this run's states only.
+    m_fileList.model()->clearStatuses();
+    m_batch->beginRun(decode, m_progress, RunJobs(), plan.files, plan.skipped);
+    m_batch->startFiles();
+
+    // The window's own loop: hiding it to the tray must not end the run, as
+    // hiding a dialog ends QDialog::exec().
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(m_progress, &QDialog::finished, &loop, &QEventLoop::exit);
+    m_progress->show();
+    const int modalResult = loop.exec();
+
+    // Kills the children still running, then removes their temporary outputs.
+    m_batch->endRun();
+    m_window.setTrayTip(QStringLiteral("Kestrix"));
+    m_fileList.setSaveAfterChanges(true);
+    try {
+        m_host->saveList();
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    }
+    const TBatchRun &run = *m_batch->run();
+    m_window.showRunSummary(run.shortSummary());
+    if (run.filesFailed > 0 || run.skippedForError() > 0)
+        m_failed = true;
+    if (m_headless) {
+        for (const QString &line : run.skippedLines() + run.failedLines())
+            PrintMessageLine(line);
+        PrintMessageLine(run.shortSummary());
+    }
+    if (!m_quitAfterRun)
+        announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
+
+    try {
+        if (m_quitAfterRun || (m_headless && run.hadError)) {
+            // The program ends, or nobody is there to answer the question
+            // about the failures: nothing more is asked, and the log is kept.
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+        } else if (run.hadError) {
+            // Saved first, so that the question can say where it is.
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            if (ShowMessageBox(FailedRunQuestion(run, AppPaths::logFile()),
+                               QStringLiteral("Oops, something wasn't as expected!"), mb::YESNOCANCEL | mb::ICONWARNING)
+                == IDYES) {
+                ::ActionViewLogExecute(owner);
+                // Again: the log window may have deleted it.
+                WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            }
+        } else {
+            WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
+            if (m_progress->CheckBoxShutdown->isChecked() && modalResult != mrCancel) {
+                TFormShutdown shutdown(owner);
+                if (shutdown.exec() == QDialog::Accepted)
+                    PowerActions().shutdown(GlobalVars.ShutdownFlag, [](const QString &reason) {
+                        ShowMessageBox(reason, QStringLiteral("Kestrix"), mb::OK | mb::ICONWARNING);
+                    });
+            }
+        }
+    } catch (const KError &error) {
+        ShowErrorMessage(error.message());
+    }
+    delete m_progress;
+    m_progress = nullptr;
+    m_window.runStateChanged();
+    if (m_quitAfterRun)
+        m_window.closeLater();
+}
+
+void TBatchRunController::announceRunEnd(bool decode, const QString &summary, bool failed)
+{
+    const QString title = decode ? QStringLiteral("Decoding finished") : QStringLiteral("Encoding finished");
+    // Windows sent to the tray: the tray says it; they come back when
+    // something needs the user.
+    if (m_window.inTray()) {
+        m_window.trayMessage(title, summary, failed);
+        if (failed)
+            m_window.bringBack();
+        return;
+    }
+    // A program that ends with the run lets the request leave first.
+    NotifyDesktop(title, summary, m_closeWhenDone);
+}
+
+void TBatchRunController::stopAndClose()
+{
+    m_quitAfterRun = true;
+    if (m_progress)
+        m_progress->StopNow();
+}
+
+void TBatchRunController::killAll() { m_batch->killAll(); }
+
+void TBatchRunController::endRunNow() { m_batch->endRun(); }
