@@ -6,6 +6,7 @@
 //   WAV rip  vs  the same rip less the time its checksums (CRC32, AccurateRip
 //            v1/v2, peak) take alone over the same sound
 // and prints the ratios and the peak memory of this process.
+#include "benchimage.h"
 #include "cd/cdrip.h"
 #include "cd/ripchecksums.h"
 #include "platform/cdparanoia.h"
@@ -30,31 +31,9 @@ namespace {
 constexpr int kSectors = 75 * 60 * 10;
 constexpr int kRuns = 3;
 
-// Writes the image sector block by sector block, so that this process's
-// peak memory is the rip's and not the generator's.
 bool WriteImage(const QString &bin, const QString &cue)
 {
-    QFile f(bin);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    std::vector<char> block(75 * 2352);
-    quint32 noise = 1;
-    long frame = 0;
-    for (int s = 0; s < kSectors; s += 75) {
-        for (int i = 0; i < 75 * 588; ++i, ++frame) {
-            noise = noise * 1664525u + 1013904223u;
-            const double v = std::sin(2 * 3.14159265358979 * 440.0 * frame / 44100.0);
-            qToLittleEndian<qint16>(static_cast<qint16>(9000 * v + (noise >> 26)), block.data() + 4 * i);
-            qToLittleEndian<qint16>(static_cast<qint16>(-7000 * v + ((noise >> 10) & 63)), block.data() + 4 * i + 2);
-        }
-        if (f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
-            return false;
-    }
-    QFile c(cue);
-    if (!c.open(QIODevice::WriteOnly))
-        return false;
-    c.write("FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
-    return true;
+    return benchimage::WriteBin(bin, kSectors) && benchimage::WriteFile(cue, benchimage::CueSheet(1, kSectors));
 }
 
 double Best(const std::function<bool()> &work, int runs = kRuns)

@@ -7,6 +7,7 @@
 // batch reads everything, then encodes, as the rip does in one thread. Both
 // wall and processor time are printed; the target is on the pipeline's wall
 // time.
+#include "benchimage.h"
 #include "cd/cdrip.h"
 #include "platform/cdparanoia.h"
 #include "platform/flacenc.h"
@@ -31,41 +32,10 @@ constexpr int kTracks = 10;
 constexpr int kTrackSectors = 75 * 60;
 constexpr int kRuns = 3;
 
-// Writes the image a second of sound at a time, so that this process's
-// peak memory is the rip's and not the generator's.
 bool WriteImage(const QString &bin, const QString &cue)
 {
-    QFile f(bin);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    std::vector<char> block(75 * 2352);
-    quint32 noise = 1;
-    long frame = 0;
-    for (int s = 0; s < kTracks * kTrackSectors; s += 75) {
-        // Each track its own tone.
-        const double pitch = 220.0 * (1 + s / kTrackSectors);
-        for (int i = 0; i < 75 * 588; ++i, ++frame) {
-            noise = noise * 1664525u + 1013904223u;
-            const double v = std::sin(2 * 3.14159265358979 * pitch * frame / 44100.0);
-            qToLittleEndian<qint16>(static_cast<qint16>(9000 * v + (noise >> 26)), block.data() + 4 * i);
-            qToLittleEndian<qint16>(static_cast<qint16>(-7000 * v + ((noise >> 10) & 63)), block.data() + 4 * i + 2);
-        }
-        if (f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
-            return false;
-    }
-    QFile c(cue);
-    if (!c.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray sheet = "FILE \"disc.bin\" BINARY\r\n";
-    for (int t = 0; t < kTracks; ++t) {
-        const int start = t * kTrackSectors;
-        sheet += QStringLiteral("  TRACK %1 AUDIO\r\n    INDEX 01 %2:%3:00\r\n")
-                     .arg(t + 1, 2, 10, QLatin1Char('0'))
-                     .arg(start / 75 / 60, 2, 10, QLatin1Char('0'))
-                     .arg(start / 75 % 60, 2, 10, QLatin1Char('0'))
-                     .toLatin1();
-    }
-    return c.write(sheet) == sheet.size();
+    return benchimage::WriteBin(bin, kTracks * kTrackSectors, kTrackSectors)
+        && benchimage::WriteFile(cue, benchimage::CueSheet(kTracks, kTrackSectors));
 }
 
 bool Run(const QString &program, const QStringList &args, const QString &workDir = {})

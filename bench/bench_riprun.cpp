@@ -7,6 +7,7 @@
 //   checksums    the rip vs the same rip less the time its checksums (CRC32,
 //                AccurateRip v1/v2, peak) take alone over as much sound
 // Prints the figures and ratios; exits 1 when a ratio misses its target.
+#include "benchimage.h"
 #include "cd/ripchecksums.h"
 
 #include <QCoreApplication>
@@ -37,41 +38,13 @@ constexpr int kTrackSectors = 75 * 60;
 constexpr int kSectors = kTracks * kTrackSectors;
 constexpr int kRuns = 3;
 
-// Writes the bin block by block, and two sheets over it: ten tracks
-// (disc.cue), and the same sound as one track (one.cue).
+// The bin and two sheets over it: ten tracks (disc.cue), and the same sound
+// as one track (one.cue). cd-paranoia finds the bin by the sheet's name.
 bool WriteImage(const QDir &dir)
 {
-    QFile f(dir.filePath(QStringLiteral("disc.bin")));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    std::vector<char> block(75 * 2352);
-    quint32 noise = 1;
-    long frame = 0;
-    for (int s = 0; s < kSectors; s += 75) {
-        for (int i = 0; i < 75 * 588; ++i, ++frame) {
-            noise = noise * 1664525u + 1013904223u;
-            const double v = std::sin(2 * 3.14159265358979 * 440.0 * frame / 44100.0);
-            qToLittleEndian<qint16>(static_cast<qint16>(9000 * v + (noise >> 26)), block.data() + 4 * i);
-            qToLittleEndian<qint16>(static_cast<qint16>(-7000 * v + ((noise >> 10) & 63)), block.data() + 4 * i + 2);
-        }
-        if (f.write(block.data(), static_cast<qint64>(block.size())) != static_cast<qint64>(block.size()))
-            return false;
-    }
-    QByteArray ten = "FILE \"disc.bin\" BINARY\r\n";
-    for (int t = 0; t < kTracks; ++t) {
-        const int start = t * kTrackSectors;
-        ten += QStringLiteral("  TRACK %1 AUDIO\r\n    INDEX 01 %2:%3:00\r\n")
-                   .arg(t + 1, 2, 10, QLatin1Char('0'))
-                   .arg(start / 75 / 60, 2, 10, QLatin1Char('0'))
-                   .arg(start / 75 % 60, 2, 10, QLatin1Char('0'))
-                   .toLatin1();
-    }
-    // cd-paranoia finds the bin of an image by the sheet's name.
-    QFile tenCue(dir.filePath(QStringLiteral("disc.cue")));
-    QFile oneCue(dir.filePath(QStringLiteral("one.cue")));
-    return tenCue.open(QIODevice::WriteOnly) && tenCue.write(ten) == ten.size()
-        && oneCue.open(QIODevice::WriteOnly)
-        && oneCue.write("FILE \"disc.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n") > 0;
+    return benchimage::WriteBin(dir.filePath(QStringLiteral("disc.bin")), kSectors)
+        && benchimage::WriteFile(dir.filePath(QStringLiteral("disc.cue")), benchimage::CueSheet(kTracks, kTrackSectors))
+        && benchimage::WriteFile(dir.filePath(QStringLiteral("one.cue")), benchimage::CueSheet(1, kSectors));
 }
 
 struct RunResult {
