@@ -1,7 +1,10 @@
 // Rips a generated disc image of ten one-minute tracks to WAV through the
-// program's command line (--cd-image ... --rip all --rip-as wav), with full
-// checking, and compares it in the same run with plain commands:
-//   rip time     vs  cd-paranoia -B over the same image (full checking too)
+// program's command line (--cd-image ... --rip all --rip-as wav) and
+// compares it in the same run with plain commands:
+//   rip time     vs  cd-paranoia -B over the same image (full checking), and
+//                vs  cd-paranoia -Z -B (no checking), which is what the
+//                program's rip does: its rip component runs with paranoia's
+//                checks off (each sector read once)
 //   peak memory  of the ripping program: under 40 MB, and the same ten
 //                minutes as one track vs as ten tracks within 5 MB
 //   checksums    the rip vs the same rip less the time its checksums (CRC32,
@@ -198,15 +201,20 @@ int main(int argc, char **argv)
     const RunResult ten = Best(rip(QStringLiteral("disc.cue"), kTracks));
     const RunResult one = Best(rip(QStringLiteral("one.cue"), 1));
     // Batch mode: one file per track, as the rip writes them.
-    const RunResult plain = Best([&] {
-        const QString out = dir.filePath(QStringLiteral("paranoia"));
-        const RunResult r = Run(paranoia, {QStringLiteral("-B"), QStringLiteral("-d"), dir.filePath(QStringLiteral("disc.cue")),
-                                           QStringLiteral("1-")},
-                                out, {});
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        return r;
-    });
+    const auto plainRun = [&](const QStringList &mode) {
+        return [&, mode] {
+            const QString out = dir.filePath(QStringLiteral("paranoia"));
+            const RunResult r = Run(paranoia,
+                                    mode + QStringList{QStringLiteral("-B"), QStringLiteral("-d"),
+                                                       dir.filePath(QStringLiteral("disc.cue")), QStringLiteral("1-")},
+                                    out, {});
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            return r;
+        };
+    };
+    const RunResult plain = Best(plainRun({}));
+    const RunResult unchecked = Best(plainRun({QStringLiteral("-Z")}));
 
     // The checksums alone over as much sound, a track held in memory fed
     // ten times in the rip's chunks of a second.
@@ -230,7 +238,7 @@ int main(int argc, char **argv)
         checksums = std::min(checksums, t.nsecsElapsed() / 1e9);
     }
 
-    if (!ten.ok || !one.ok || !plain.ok) {
+    if (!ten.ok || !one.ok || !plain.ok || !unchecked.ok) {
         std::fprintf(stderr, "bench_riprun: a run failed (ten tracks %d, one track %d, cd-paranoia %d)\n", ten.ok, one.ok,
                      plain.ok);
         return 1;
@@ -246,8 +254,12 @@ int main(int argc, char **argv)
                 one.peakMb);
     std::printf("  cd-paranoia -B     %7.3f s  (%5.0fx real time)  peak %.1f MB\n", plain.seconds,
                 audio / plain.seconds, plain.peakMb);
+    std::printf("  cd-paranoia -Z -B  %7.3f s  (%5.0fx real time)  peak %.1f MB\n", unchecked.seconds,
+                audio / unchecked.seconds, unchecked.peakMb);
     std::printf("  checksums alone    %7.3f s\n", checksums);
     std::printf("  ratio rip / cd-paranoia -B            %.2f  (target <= 1.00)\n", ratio);
+    std::printf("  ratio rip / cd-paranoia -Z -B         %.2f  (the same checking on both sides)\n",
+                ten.seconds / unchecked.seconds);
     std::printf("  peak memory                           %.1f MB  (target < 40 MB)\n", ten.peakMb);
     std::printf("  ten tracks - one track                %+.1f MB  (target within 5 MB)\n", growth);
     std::printf("  ratio rip / rip less checksums        %.3f  (target <= 1.05)\n", checksumRatio);
