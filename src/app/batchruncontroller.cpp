@@ -39,19 +39,13 @@ public:
     // a rewrite per file costs more than the encoder does.
     void removeFile(const QString &fullPath) override
     {
-        const qsizetype row = model()->list().indexOf(fullPath);
-        if (row < 0)
-            return;
-        model()->removeRowAt(int(row));
-        listChanged();
+        if (model()->removeFile(fullPath))
+            listChanged();
     }
     void moveFileToEnd(const QString &fullPath) override
     {
-        const qsizetype row = model()->list().indexOf(fullPath);
-        if (row < 0)
-            return;
-        model()->moveToEnd(int(row));
-        listChanged();
+        if (model()->moveFileToEnd(fullPath))
+            listChanged();
     }
     // Writes the list file when it has changes not yet written; throws KError.
     void saveList()

@@ -118,20 +118,14 @@ void TFileListController::AddFiles(const QStringList &names)
 
 void TFileListController::RemoveFile(const QString &fullPath)
 {
-    const qsizetype row = m_model->list().indexOf(fullPath);
-    if (row < 0)
-        return;
-    m_model->removeRowAt(int(row));
-    SaveFileList();
+    if (m_model->removeFile(fullPath))
+        SaveFileList();
 }
 
 void TFileListController::MoveFileToEnd(const QString &fullPath)
 {
-    const qsizetype row = m_model->list().indexOf(fullPath);
-    if (row < 0)
-        return;
-    m_model->moveToEnd(int(row));
-    SaveFileList();
+    if (m_model->moveFileToEnd(fullPath))
+        SaveFileList();
 }
 
 void TFileListController::SaveFileList()

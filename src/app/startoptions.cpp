@@ -1,4 +1,5 @@
 #include "app/startoptions.h"
+#include "cd/ripsettings.h"
 
 #include <QCommandLineParser>
 
@@ -65,8 +66,7 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     result.newInstance = parser.isSet(QStringLiteral("new-instance"));
     if (result.encode && result.decode)
         result.error = QStringLiteral("--encode and --decode cannot be given together.");
-    else if (!result.ripAs.isEmpty() && result.ripAs != QLatin1String("wav") && result.ripAs != QLatin1String("mp3")
-             && result.ripAs != QLatin1String("flac"))
+    else if (TRipFormat format; !result.ripAs.isEmpty() && !ParseRipFormat(result.ripAs, &format))
         result.error = QStringLiteral("--rip-as takes wav, mp3 or flac.");
     else if (!result.overwrite.isEmpty() && result.overwrite != QLatin1String("ask")
              && result.overwrite != QLatin1String("yes") && result.overwrite != QLatin1String("skip"))

@@ -132,9 +132,6 @@ void TFlacWriter::End()
     m_partial.clear();
     m_open = false;
     const QString error = m_encoder.End();
-    if (!error.isEmpty() || m_writeFailed) {
-        if (m_writeFailed)
-            throw ECDRIPError(QStringLiteral("Write error"));
-        throw ECDRIPError(QStringLiteral("The FLAC encoder failed: %1").arg(error));
-    }
+    if (!error.isEmpty() || m_writeFailed)
+        fail(error);
 }

@@ -306,6 +306,24 @@ void TFileListModel::clear()
     Q_EMIT rowsDeleted();
 }
 
+bool TFileListModel::removeFile(const QString &fullPath)
+{
+    const qsizetype row = m_list.indexOf(fullPath);
+    if (row < 0)
+        return false;
+    removeRowAt(int(row));
+    return true;
+}
+
+bool TFileListModel::moveFileToEnd(const QString &fullPath)
+{
+    const qsizetype row = m_list.indexOf(fullPath);
+    if (row < 0)
+        return false;
+    moveToEnd(int(row));
+    return true;
+}
+
 void TFileListModel::moveToEnd(int row)
 {
     if (row < 0 || row >= m_list.size())

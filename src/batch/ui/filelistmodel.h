@@ -80,6 +80,9 @@ public:
     void removeRowsAt(QList<int> rows);
     void clear();
     void moveToEnd(int row);
+    // The same for the row of `fullPath`; false when it is not in the list.
+    bool removeFile(const QString &fullPath);
+    bool moveFileToEnd(const QString &fullPath);
     // Moves the rows, keeping their order, in front of row `before` (rowCount(): to the end).
     void moveRowsBefore(const QList<int> &rows, int before);
 
