@@ -1,10 +1,9 @@
 // Rips a generated disc image of ten one-minute tracks to WAV through the
-// program's command line (--cd-image ... --rip all --rip-as wav) and
-// compares it in the same run with plain commands:
-//   rip time     vs  cd-paranoia -B over the same image (full checking), and
-//                vs  cd-paranoia -Z -B (no checking), which is what the
-//                program's rip does: its rip component runs with paranoia's
-//                checks off (each sector read once)
+// program's command line (--cd-image ... --rip all --rip-as wav
+// --paranoia on) and compares it in the same run with plain commands:
+//   rip time     vs  cd-paranoia -B over the same image, both with
+//                paranoia's full checking; and the rip with --paranoia off
+//                (each sector read once) vs cd-paranoia -Z -B
 //   peak memory  of the ripping program: under 40 MB, and the same ten
 //                minutes as one track vs as ten tracks within 5 MB
 //   checksums    the rip vs the same rip less the time its checksums (CRC32,
@@ -172,11 +171,12 @@ int main(int argc, char **argv)
                           QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
                           QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config")};
 
-    const auto rip = [&](const QString &cue, int tracks) {
-        return [&, cue, tracks] {
+    const auto rip = [&](const QString &cue, int tracks, bool checked = true) {
+        return [&, cue, tracks, checked] {
             RunResult r = Run(exe,
                               {QStringLiteral("--cd-image"), dir.filePath(cue), QStringLiteral("--rip"),
                                QStringLiteral("all"), QStringLiteral("--rip-as"), QStringLiteral("wav"),
+                               QStringLiteral("--paranoia"), checked ? QStringLiteral("on") : QStringLiteral("off"),
                                QStringLiteral("--overwrite"), QStringLiteral("yes"), QStringLiteral("--close-when-done")},
                               dir.path(), env);
             // Every track in full, beside the program.
@@ -200,6 +200,7 @@ int main(int argc, char **argv)
     };
     const RunResult ten = Best(rip(QStringLiteral("disc.cue"), kTracks));
     const RunResult one = Best(rip(QStringLiteral("one.cue"), 1));
+    const RunResult tenUnchecked = Best(rip(QStringLiteral("disc.cue"), kTracks, false));
     // Batch mode: one file per track, as the rip writes them.
     const auto plainRun = [&](const QStringList &mode) {
         return [&, mode] {
@@ -238,9 +239,10 @@ int main(int argc, char **argv)
         checksums = std::min(checksums, t.nsecsElapsed() / 1e9);
     }
 
-    if (!ten.ok || !one.ok || !plain.ok || !unchecked.ok) {
-        std::fprintf(stderr, "bench_riprun: a run failed (ten tracks %d, one track %d, cd-paranoia %d)\n", ten.ok, one.ok,
-                     plain.ok);
+    if (!ten.ok || !one.ok || !tenUnchecked.ok || !plain.ok || !unchecked.ok) {
+        std::fprintf(stderr,
+                     "bench_riprun: a run failed (ten tracks %d, one track %d, unchecked %d, cd-paranoia %d / -Z %d)\n",
+                     ten.ok, one.ok, tenUnchecked.ok, plain.ok, unchecked.ok);
         return 1;
     }
     const double audio = kSectors / 75.0;
@@ -252,14 +254,16 @@ int main(int argc, char **argv)
                 ten.peakMb);
     std::printf("  rip, one track     %7.3f s  (%5.0fx real time)  peak %.1f MB\n", one.seconds, audio / one.seconds,
                 one.peakMb);
+    std::printf("  rip, paranoia off  %7.3f s  (%5.0fx real time)  peak %.1f MB\n", tenUnchecked.seconds,
+                audio / tenUnchecked.seconds, tenUnchecked.peakMb);
     std::printf("  cd-paranoia -B     %7.3f s  (%5.0fx real time)  peak %.1f MB\n", plain.seconds,
                 audio / plain.seconds, plain.peakMb);
     std::printf("  cd-paranoia -Z -B  %7.3f s  (%5.0fx real time)  peak %.1f MB\n", unchecked.seconds,
                 audio / unchecked.seconds, unchecked.peakMb);
     std::printf("  checksums alone    %7.3f s\n", checksums);
     std::printf("  ratio rip / cd-paranoia -B            %.2f  (target <= 1.00)\n", ratio);
-    std::printf("  ratio rip / cd-paranoia -Z -B         %.2f  (the same checking on both sides)\n",
-                ten.seconds / unchecked.seconds);
+    std::printf("  ratio rip, paranoia off / -Z -B       %.2f  (the same checking on both sides)\n",
+                tenUnchecked.seconds / unchecked.seconds);
     std::printf("  peak memory                           %.1f MB  (target < 40 MB)\n", ten.peakMb);
     std::printf("  ten tracks - one track                %+.1f MB  (target within 5 MB)\n", growth);
     std::printf("  ratio rip / rip less checksums        %.3f  (target <= 1.05)\n", checksumRatio);

@@ -193,7 +193,7 @@ bool HandsOverToRunningProgram(const StartOptions &options)
     // The rip settings of a start are not part of a request: such a start
     // rips in a window of its own.
     const TCdCommandLine cd = ParseCdCommandLine(options.arguments.mid(1));
-    return cd.error.isEmpty() && cd.testAndCopy < 0 && !cd.readOffsetGiven;
+    return cd.error.isEmpty() && cd.paranoia < 0 && cd.testAndCopy < 0 && !cd.readOffsetGiven;
 }
 
 InstanceRequest RequestFromStartOptions(const StartOptions &options, const QString &currentDir)

@@ -71,15 +71,14 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
                 break;
             }
             cl.ripAsGiven = true;
-        } else if (a == QLatin1String("--test-and-copy")) {
+        } else if (a == QLatin1String("--test-and-copy") || a == QLatin1String("--paranoia")) {
             if (!value(&v))
                 break;
-            if (v == QLatin1String("on") || v == QLatin1String("off")) {
-                cl.testAndCopy = v == QLatin1String("on") ? 1 : 0;
-            } else {
-                cl.error = QStringLiteral("--test-and-copy takes on or off, not \"%1\".").arg(v);
+            if (v != QLatin1String("on") && v != QLatin1String("off")) {
+                cl.error = QStringLiteral("%1 takes on or off, not \"%2\".").arg(a, v);
                 break;
             }
+            (a == QLatin1String("--paranoia") ? cl.paranoia : cl.testAndCopy) = v == QLatin1String("on") ? 1 : 0;
         } else if (a == QLatin1String("--read-offset")) {
             if (!value(&v))
                 break;

@@ -18,10 +18,10 @@ bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QStri
 
 // The CD ripper's options of the command line:
 //   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3|flac] [--close-when-done]
-//   [--test-and-copy on|off] [--read-offset SAMPLES] [--overwrite ask|yes|skip]
-//   [--batch]
-// --test-and-copy and --read-offset override the ripper's settings for this
-// rip and are kept. --batch is --close-when-done.
+//   [--paranoia on|off] [--test-and-copy on|off] [--read-offset SAMPLES]
+//   [--overwrite ask|yes|skip] [--batch]
+// --paranoia, --test-and-copy and --read-offset override the ripper's
+// settings for this rip and are kept. --batch is --close-when-done.
 // Other arguments are left for the rest of the program.
 struct TCdCommandLine {
     QString cdImage;
@@ -30,6 +30,7 @@ struct TCdCommandLine {
     TRipFormat ripAs = TRipFormat::Mp3; // --rip-as
     bool ripAsGiven = false;
     bool closeWhenDone = false;
+    int paranoia = -1;      // --paranoia: 1 on, 0 off, -1 as set
     int testAndCopy = -1;   // --test-and-copy: 1 on, 0 off, -1 as set
     bool readOffsetGiven = false;
     int readOffset = 0;     // --read-offset, in samples

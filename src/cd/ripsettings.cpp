@@ -65,6 +65,7 @@ TRipSettings TRipSettings::Load()
         ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
     s.lookupTimeoutSeconds = qBound(1, ini.readInteger(kMusicBrainz, QStringLiteral("Timeout"), 10), 300);
     s.lookUpNames = ini.readBool(kMusicBrainz, QStringLiteral("Look Up"), true);
+    s.paranoia = ini.readBool(kRipper, QStringLiteral("Paranoia"), false);
     s.testAndCopy = ini.readBool(kRipper, QStringLiteral("Test And Copy"), false);
     s.readOffset =
         qBound(-kMaxReadOffset, ini.readInteger(kRipper, QStringLiteral("Read Offset"), 0), kMaxReadOffset);
@@ -96,6 +97,7 @@ void TRipSettings::Save() const
     ini.writeString(kMusicBrainz, QStringLiteral("Server"), musicBrainzServer);
     ini.writeInteger(kMusicBrainz, QStringLiteral("Timeout"), lookupTimeoutSeconds);
     ini.writeBool(kMusicBrainz, QStringLiteral("Look Up"), lookUpNames);
+    ini.writeBool(kRipper, QStringLiteral("Paranoia"), paranoia);
     ini.writeBool(kRipper, QStringLiteral("Test And Copy"), testAndCopy);
     ini.writeInteger(kRipper, QStringLiteral("Read Offset"), readOffset);
     ini.writeString(kRipper, QStringLiteral("Rip As"), RipFormatName(ripAs));

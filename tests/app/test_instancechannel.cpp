@@ -142,6 +142,9 @@ TEST(InstanceMessage, HeadlessAndNewInstanceStartsRunOnTheirOwn)
         {{QStringLiteral("--new-instance"), QStringLiteral("a.wav")}, false},
         // It says itself what is wrong with its CD options.
         {{QStringLiteral("--rip"), QStringLiteral("x-y")}, false},
+        // Rip settings belong to a window of its own.
+        {{QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--paranoia"), QStringLiteral("on")}, false},
+        {{QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--test-and-copy"), QStringLiteral("off")}, false},
     };
     for (const auto &c : cases) {
         const StartOptions options = ParseStartOptions(QStringList{QStringLiteral("kestrix")} + c.arguments);

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -70,6 +72,14 @@ TEST(RipperPageLook, EverySkinShowsThePageWhole)
                 << name.toStdString() << ' ' << control->metaObject()->className();
             EXPECT_TRUE(page->rect().contains(control->geometry())) << name.toStdString();
         }
+        // The page fits the window's width: nothing hides to the right of
+        // a scroll bar.
+        QScrollArea *area = nullptr;
+        for (QWidget *up = page->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        ASSERT_NE(area, nullptr);
+        EXPECT_LE(page->width(), area->viewport()->width()) << name.toStdString();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name.toStdString();
         EXPECT_EQ(page->AlbumEdit->text(), QStringLiteral("Kind of Evening"));
         EXPECT_GE(page->listbox1->viewport()->height(),
                   4 * page->listbox1->visualItemRect(page->listbox1->topLevelItem(0)).height());

@@ -166,7 +166,7 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
     EXPECT_EQ(f.page->RunLog().last(), QStringLiteral("Log saved as ") + file);
     for (const QString &want :
          {QStringLiteral("Kestrix "), QStringLiteral("Disc: Blüte"), QStringLiteral("Source: ") + f.image.cue + QStringLiteral(" (disc image)"),
-          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: "),
+          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: off (each sector read once)"),
           QStringLiteral("      2  Audio  00:01.00  00:00.60            75         134"),
           QStringLiteral("      3  Data   00:01.60  00:00.40           135         174"),
           QStringLiteral("  Lead-out at sector 175"), QStringLiteral("AccurateRip disc ID: 002-"),
@@ -191,11 +191,12 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
     EXPECT_EQ(QString::fromUtf8(ReadAll(file)), text);
 }
 
-TEST(RipperPageVerify, TheCommandLineSetsTestAndCopyAndTheReadOffset)
+TEST(RipperPageVerify, TheCommandLineSetsParanoiaTestAndCopyAndTheReadOffset)
 {
     RipperPageFixture f({{75}, {75}});
     const TCdCommandLine cl = ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"),
-                                                  QStringLiteral("wav"), QStringLiteral("--test-and-copy"),
+                                                  QStringLiteral("wav"), QStringLiteral("--paranoia"), QStringLiteral("on"),
+                                                  QStringLiteral("--test-and-copy"),
                                                   QStringLiteral("on"), QStringLiteral("--read-offset"),
                                                   QStringLiteral("-3"), QStringLiteral("--close-when-done")});
     ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
@@ -206,15 +207,19 @@ TEST(RipperPageVerify, TheCommandLineSetsTestAndCopyAndTheReadOffset)
     const QStringList log = f.page->RunLog();
     EXPECT_TRUE(log.contains(QStringLiteral("Read offset: -3 samples"))) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Test and copy: on")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Paranoia: full checking")));
     // Track 1 starts 3 samples before the disc: silence, then the disc's first sound.
     const QByteArray wav = WavData(ReadAll(f.data(QStringLiteral("Track1.wav"))));
     EXPECT_TRUE(wav == QByteArray(12, '\0') + f.image.trackBytes(1).left(f.image.trackBytes(1).size() - 12));
     // Kept for the page and the next rips.
+    EXPECT_TRUE(f.page->ParanoiaBox->isChecked());
     EXPECT_TRUE(f.page->TestCopyBox->isChecked());
     EXPECT_EQ(f.page->OffsetEdit->value(), -3);
-    EXPECT_TRUE(f.program.read(QStringLiteral("kestrix.ini")).contains("Read Offset=-3"));
+    const QByteArray ini = f.program.read(QStringLiteral("kestrix.ini"));
+    EXPECT_TRUE(ini.contains("Read Offset=-3"));
+    EXPECT_TRUE(ini.contains("Paranoia=1"));
 
-    for (const char *bad : {"--test-and-copy=yes", "--read-offset"}) {
+    for (const char *bad : {"--test-and-copy=yes", "--paranoia=full", "--paranoia", "--read-offset"}) {
         QStringList args = QString::fromLatin1(bad).split(u'=');
         EXPECT_FALSE(ParseCdCommandLine(args).error.isEmpty()) << bad;
     }

@@ -308,7 +308,7 @@ void TCDRipperPage::setRunning(bool running)
     // switching the output or the drive mid-rip would change the list under it.
     for (QWidget *w : std::initializer_list<QWidget *>{Checkbox1, Checkbox2, Checkbox3, FlacLevelEdit, DriveList, LookupButton, AlbumEdit,
                                                        AlbumArtistEdit, YearEdit, GenreEdit, ReleaseList,
-                                                       DestinationEdit, BrowseButton, PatternEdit, TestCopyBox,
+                                                       DestinationEdit, BrowseButton, PatternEdit, ParanoiaBox, TestCopyBox,
                                                        OffsetEdit, SpeedButton7})
         w->setEnabled(!running);
 }
@@ -605,6 +605,8 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
         return commandLine.error;
     if (commandLine.ripAsGiven)
         SetRipFormat(commandLine.ripAs);
+    if (commandLine.paranoia >= 0)
+        ParanoiaBox->setChecked(commandLine.paranoia == 1);
     if (commandLine.testAndCopy >= 0)
         TestCopyBox->setChecked(commandLine.testAndCopy == 1);
     if (commandLine.readOffsetGiven)

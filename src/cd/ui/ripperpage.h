@@ -147,6 +147,7 @@ public:
     QToolButton *BrowseButton;
     QLineEdit *PatternEdit;
     QLabel *EncodingLabel;
+    QCheckBox *ParanoiaBox;  // paranoia's checks on every read
     QCheckBox *TestCopyBox;  // read every track twice
     QSpinBox *OffsetEdit;    // the drive's read offset in samples
     QSpinBox *FlacLevelEdit; // FLAC compression level, 0 to 8
@@ -217,7 +218,9 @@ private:
     void saveSettings();
 
     // Verified rips (ripperpage_verify.cpp): the settings, the AccurateRip
-    // look-up that runs while the tracks are read, and the run's log.
+    // look-up that runs while the tracks are read, and the run's log. The
+    // settings take two rows of the grid: `row` for the reading, the next
+    // for the formats (the MP3 settings line and the FLAC level).
     void buildVerifyControls(class QGridLayout *grid, int row);
     void beginVerifiedRun();
     enum class TrackEnd { Kept, Ripped, Cancelled, Failed };

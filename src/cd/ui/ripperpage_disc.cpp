@@ -101,8 +101,7 @@ void TCDRipperPage::buildDiscControls()
     grid->addLayout(destinationRow, 3, 1, 1, 3);
     grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 4, 0);
     grid->addWidget(PatternEdit, 4, 1, 1, 3);
-    buildVerifyControls(grid, 5);
-    grid->addWidget(EncodingLabel, 6, 0, 1, 4);
+    buildVerifyControls(grid, 5); // and row 6
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     static_cast<QBoxLayout *>(layout())->addLayout(grid);
@@ -127,11 +126,13 @@ void TCDRipperPage::saveSettings()
     const QString destination = DestinationEdit->text().trimmed();
     const QString pattern = PatternEdit->text().trimmed();
     if (destination == m_settings.destination && pattern == m_settings.namingPattern
-        && TestCopyBox->isChecked() == m_settings.testAndCopy && OffsetEdit->value() == m_settings.readOffset
+        && ParanoiaBox->isChecked() == m_settings.paranoia && TestCopyBox->isChecked() == m_settings.testAndCopy
+        && OffsetEdit->value() == m_settings.readOffset
         && RipFormat() == m_settings.ripAs && FlacLevelEdit->value() == m_settings.flacLevel)
         return;
     m_settings.destination = destination.isEmpty() ? DefaultRipDestination() : destination;
     m_settings.namingPattern = pattern;
+    m_settings.paranoia = ParanoiaBox->isChecked();
     m_settings.testAndCopy = TestCopyBox->isChecked();
     m_settings.readOffset = OffsetEdit->value();
     m_settings.ripAs = RipFormat();

@@ -1,5 +1,5 @@
-// The ripper page's verified rips: test and copy and the read offset as the
-// user sets them, the AccurateRip look-up that runs while the tracks are
+// The ripper page's verified rips: paranoia, test and copy and the read
+// offset as the user sets them, the AccurateRip look-up that runs while the tracks are
 // read, the Verified column, and the run's log saved beside the files.
 #include "cd/ui/ripperpage.h"
 
@@ -24,6 +24,11 @@
 
 void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
 {
+    ParanoiaBox = new QCheckBox(QStringLiteral("&Paranoia"), this);
+    ParanoiaBox->setObjectName(QStringLiteral("ParanoiaBox"));
+    ParanoiaBox->setToolTip(QStringLiteral("Check every read of the disc and read again where reads differ "
+                                           "(slower; off reads each sector once)"));
+    ParanoiaBox->setChecked(m_settings.paranoia);
     TestCopyBox = new QCheckBox(QStringLiteral("&Test && copy"), this);
     TestCopyBox->setObjectName(QStringLiteral("TestCopyBox"));
     TestCopyBox->setToolTip(QStringLiteral("Read every track twice and keep it only when both reads agree"));
@@ -46,16 +51,24 @@ void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
     auto *levelLabel = new QLabel(QStringLiteral("FLAC &level:"), this);
     levelLabel->setBuddy(FlacLevelEdit);
     auto *verifyRow = new QHBoxLayout;
+    verifyRow->addWidget(ParanoiaBox);
+    verifyRow->addSpacing(16);
     verifyRow->addWidget(TestCopyBox);
     verifyRow->addSpacing(16);
     verifyRow->addWidget(label);
     verifyRow->addWidget(OffsetEdit);
-    verifyRow->addSpacing(16);
-    verifyRow->addWidget(levelLabel);
-    verifyRow->addWidget(FlacLevelEdit);
     verifyRow->addStretch(1);
     grid->addLayout(verifyRow, row, 1, 1, 3);
-    connect(TestCopyBox, &QCheckBox::toggled, this, &TCDRipperPage::saveSettings);
+    // The next row tells how the formats are made: the MP3 settings, then
+    // the FLAC level.
+    auto *formatRow = new QHBoxLayout;
+    formatRow->addWidget(EncodingLabel, 1);
+    formatRow->addSpacing(16);
+    formatRow->addWidget(levelLabel);
+    formatRow->addWidget(FlacLevelEdit);
+    grid->addLayout(formatRow, row + 1, 0, 1, 4);
+    for (QCheckBox *box : {ParanoiaBox, TestCopyBox})
+        connect(box, &QCheckBox::toggled, this, &TCDRipperPage::saveSettings);
     connect(OffsetEdit, &QSpinBox::editingFinished, this, &TCDRipperPage::saveSettings);
     connect(FlacLevelEdit, &QSpinBox::valueChanged, this, &TCDRipperPage::saveSettings);
 }
@@ -63,6 +76,7 @@ void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
 void TCDRipperPage::beginVerifiedRun()
 {
     saveSettings();
+    m_cdrip->SetJitterCorrect(ParanoiaBox->isChecked());
     m_cdrip->SetTestAndCopy(TestCopyBox->isChecked());
     m_cdrip->SetReadOffset(OffsetEdit->value());
     m_logTracks.clear();
