@@ -516,6 +516,34 @@ TEST(Program, WithoutTheTagModuleFilesStillConvert)
     EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("The tags of the source were not copied: "));
 }
 
+// Without the tag module WAV rips are untagged and the log says so; FLAC
+// rips carry their names all the same, and the log says nothing of tags.
+TEST(Program, WithoutTheTagModuleFlacRipsAreStillTagged)
+{
+    for (const char *format : {"wav", "flac"}) {
+        QTemporaryDir tmp;
+        const QString exe = copyRipper(tmp.filePath("app"));
+        ASSERT_TRUE(QFile::remove(tmp.filePath("app/libkestrix_meta.so")));
+        const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}});
+        AddCueText(image.cue, {"TITLE \"Sheet\""}, {"TITLE \"Intro\""});
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--cd-image", image.cue, "--rip", "all", "--rip-as", format, "--close-when-done"});
+        ASSERT_TRUE(p.waitForFinished(60000)) << format;
+        EXPECT_EQ(p.exitCode(), 0) << format << p.readAllStandardError().toStdString();
+        const bool flac = QByteArray(format) == "flac";
+        EXPECT_EQ(readFile(tmp.filePath("app/kestrix.log")).contains("The tracks are not tagged: "), !flac) << format;
+        const QStringList files = QDir(tmp.filePath("app/Sheet")).entryList({QStringLiteral("*.") + format});
+        ASSERT_EQ(files.size(), 1) << format;
+        if (flac) {
+            QProcess metaflac;
+            metaflac.start("metaflac", {"--show-tag=TITLE", "--show-tag=ALBUM", tmp.filePath("app/Sheet/") + files.first()});
+            ASSERT_TRUE(metaflac.waitForFinished(10000));
+            EXPECT_EQ(metaflac.readAllStandardOutput(), "TITLE=Intro\nALBUM=Sheet\n");
+        }
+    }
+}
+
 namespace {
 
 // The environment of starts that share one runtime folder, where the

@@ -362,9 +362,10 @@ void TCDRipperPage::Button1Click()
                          + (m_disc.albumArtist.isEmpty() ? m_disc.album
                                                          : QStringLiteral("%1 - %2").arg(m_disc.albumArtist, m_disc.album)));
     // Without the tag module (a program folder copied without it) the
-    // tracks are ripped untagged, and the log says so.
+    // tracks are ripped untagged, and the log says so; FLAC files carry
+    // their names all the same (the FLAC writer puts them in).
     m_cdrip->SetTagWriter(MetaBackend() ? &TagFileWriter() : nullptr);
-    if (!MetaBackend())
+    if (!MetaBackend() && !m_cdrip->WriteFLAC())
         m_runLog.append(QStringLiteral("The tracks are not tagged: %1").arg(MetaBackendError()));
     beginVerifiedRun();
 
