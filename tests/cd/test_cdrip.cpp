@@ -2,6 +2,7 @@
 #include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 #include "support/discimage.h"
+#include "support/imagerip.h"
 #include "support/smallfs.h"
 
 #include <QDir>
@@ -56,31 +57,11 @@ quint32 U32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.c
 quint16 U16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 
 // A ripping component over the real library with a generated image as its drive.
-struct RealRip {
-    QTemporaryDir dir;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    std::unique_ptr<TCDRIP> rip;
-    TLameCoder coder{LameEncLibrary()};
-
-    explicit RealRip(const QList<DiscTrack> &tracks, int hidden = 0)
-    {
-        image = DiscImage::write(dir.path(), QStringLiteral("disc"), tracks, hidden);
-        rip = std::make_unique<TCDRIP>(lib);
-        QString error;
-        const int index = lib.AddImageDrive(image.cue, &error);
-        EXPECT_GE(index, 0) << error.toStdString();
-        rip->SelectDrive(index);
-        rip->SetCoder(&coder);
-    }
-    QString file(const QString &name) const { return dir.filePath(name); }
-};
-
 } // namespace
 
 TEST(CDRIP, ListsTracksOfTheDisc)
 {
-    RealRip r({{100}, {120, false, 30}, {60, true}}, 45);
+    ImageRip r({{100}, {120, false, 30}, {60, true}}, 45);
     ASSERT_EQ(r.rip->TrackCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const TTrack &t = r.rip->Track(i);
@@ -97,7 +78,7 @@ TEST(CDRIP, ListsTracksOfTheDisc)
 
 TEST(CDRIP, PcmAndWavRipsHoldTheTrackSectorsAndAHeaderThatMatches)
 {
-    RealRip r({{90}, {1000, false, 20}, {75}}, 30);
+    ImageRip r({{90}, {1000, false, 20}, {75}}, 30);
     int ended = 0;
     r.rip->OnEndTrack = [&](QObject *, quint16 n) { ended = n; };
     // A file the rip replaces keeps its permissions.
@@ -128,7 +109,7 @@ TEST(CDRIP, PcmAndWavRipsHoldTheTrackSectorsAndAHeaderThatMatches)
 
 TEST(CDRIP, EveryOutputFormatGivesItsChannelsAndRate)
 {
-    RealRip r(QList<DiscTrack>{{150}});
+    ImageRip r(QList<DiscTrack>{{150}});
     struct Case { TOutputFormat format; int channels; int rate; TLameMode mode; };
     const Case cases[] = {
         {STEREO44100, 2, 44100, TLameMode::STEREO}, {MONO44100, 1, 44100, TLameMode::MONO},
@@ -158,7 +139,7 @@ TEST(CDRIP, Mp3RipDecodesToTheTrackLength)
 {
     const QString mpg123 = QStandardPaths::findExecutable(QStringLiteral("mpg123"));
     ASSERT_FALSE(mpg123.isEmpty());
-    RealRip r(QList<DiscTrack>{{60}, {75 * 8}});
+    ImageRip r(QList<DiscTrack>{{60}, {75 * 8}});
     for (TOutputFormat format : {STEREO44100, MONO22050}) {
         r.rip->SetOutputFormat(format);
         r.rip->SetEncode(true);
@@ -190,7 +171,7 @@ TEST(CDRIP, Mp3RipDecodesToTheTrackLength)
 
 TEST(CDRIP, CancelLeavesTheOldFileAndNoPartialFile)
 {
-    RealRip r(QList<DiscTrack>{{75 * 4}});
+    ImageRip r(QList<DiscTrack>{{75 * 4}});
     r.rip->SetWriteWAV(true);
     for (bool mp3 : {false, true}) {
         r.rip->SetEncode(mp3);
@@ -226,7 +207,7 @@ TEST(CDRIP, CancelLeavesTheOldFileAndNoPartialFile)
 
 TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
 {
-    RealRip r(QList<DiscTrack>{{75}, {200}});
+    ImageRip r(QList<DiscTrack>{{75}, {200}});
     r.rip->SetWriteWAV(true);
     // The disc goes bad after its table of contents was read.
     ASSERT_TRUE(QFile::resize(r.image.bin, 150LL * 2352));
@@ -256,7 +237,7 @@ TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
 // an error that names the places.
 TEST(CDRIP, UnreadableSectorsKeepADamagedCopyBesideTheTrack)
 {
-    RealRip r(QList<DiscTrack>{{75}, {300}, {75}});
+    ImageRip r(QList<DiscTrack>{{75}, {300}, {75}});
     const int start = r.image.trackStarts.at(1);
     const QList<int32_t> bad = {start + 80, start + 81, start + 225};
     r.lib.SimulateUnreadableSectors(r.lib.FindDrive(r.image.cue), bad);
@@ -318,7 +299,7 @@ TEST(CDRIP, AFullDiskLeavesNoFileAndTheOldOneIntact)
     for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
         SmallFileSystem fs(64 * 1024);
         SKIP_UNLESS_MOUNTED(fs);
-        RealRip r(QList<DiscTrack>{{600}});
+        ImageRip r(QList<DiscTrack>{{600}});
         r.rip->SetWriteWAV(true);
         r.rip->SetEncode(c.mp3);
         bool ended = false;
@@ -339,7 +320,7 @@ TEST(CDRIP, AFullDiskLeavesNoFileAndTheOldOneIntact)
 
 TEST(CDRIP, ErrorsOfARipAreReportedAndLeaveTheComponentUsable)
 {
-    RealRip r({{75}, {40, true}});
+    ImageRip r({{75}, {40, true}});
     bool ended = false;
     r.rip->OnEndTrack = [&](QObject *, quint16) { ended = true; };
     r.rip->SetWriteWAV(true);

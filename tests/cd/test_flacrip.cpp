@@ -7,6 +7,7 @@
 #include "platform/flacenc.h"
 #include "platform/lameenc.h"
 #include "support/discimage.h"
+#include "support/imagerip.h"
 #include "settings/partfile.h"
 #include "support/smallfs.h"
 
@@ -66,27 +67,14 @@ QStringList FlacTags(const QString &flac)
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-struct FlacRip {
-    QTemporaryDir dir;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
+struct FlacRip : ImageRip {
     TLibFlacEncoder encoder;
-    TLameCoder coder{LameEncLibrary()};
-    std::unique_ptr<TCDRIP> rip;
 
-    explicit FlacRip(const QList<DiscTrack> &tracks, const QString &folder = {})
+    explicit FlacRip(const QList<DiscTrack> &tracks, const QString &folder = {}) : ImageRip(tracks, 0, folder)
     {
-        image = DiscImage::write(folder.isEmpty() ? dir.path() : folder, QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        QString error;
-        const int index = lib.AddImageDrive(image.cue, &error);
-        EXPECT_GE(index, 0) << error.toStdString();
-        rip->SelectDrive(index);
-        rip->SetCoder(&coder);
         rip->SetFlacEncoder(&encoder);
         rip->SetWriteWAV(true);
     }
-    QString file(const QString &name) const { return dir.filePath(name); }
     QString ripError(quint16 track, const QString &name)
     {
         try {

@@ -6,6 +6,7 @@
 #include "cd/ripchecksums.h"
 #include "platform/cdparanoia.h"
 #include "support/discimage.h"
+#include "support/imagerip.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,22 +21,8 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct ImageRip {
-    QTemporaryDir dir;
-    DiscImage image;
-    TCdParanoiaLibrary lib;
-    std::unique_ptr<TCDRIP> rip;
-    int drive = -1;
-
-    explicit ImageRip(const QList<DiscTrack> &tracks)
-    {
-        image = DiscImage::write(dir.path(), QStringLiteral("disc"), tracks);
-        rip = std::make_unique<TCDRIP>(lib);
-        drive = lib.AddImageDrive(image.cue);
-        rip->SelectDrive(drive);
-        rip->SetWriteWAV(false);
-    }
-    QString file(const QString &name) const { return dir.filePath(name); }
+struct VerifyRip : ImageRip {
+    explicit VerifyRip(const QList<DiscTrack> &tracks) : ImageRip(tracks) { rip->SetWriteWAV(false); }
     // Track n's bytes moved by `offset` samples, silence beyond the disc.
     QByteArray shifted(int n, int offset) const
     {
@@ -55,7 +42,7 @@ struct ImageRip {
 
 TEST(VerifiedRip, TheReadOffsetMovesTheSoundAndItsChecksums)
 {
-    ImageRip r({{40}, {30}, {35}});
+    VerifyRip r({{40}, {30}, {35}});
     // Samples in and past a sector; past the disc's start and end (the
     // first and last tracks), the missing samples are silence.
     const struct {
@@ -89,7 +76,7 @@ TEST(VerifiedRip, TheReadOffsetMovesTheSoundAndItsChecksums)
 
 TEST(VerifiedRip, TestAndCopyKeepsATrackOnlyWhenBothReadsAgree)
 {
-    ImageRip r({{40}, {30}});
+    VerifyRip r({{40}, {30}});
     r.rip->SetTestAndCopy(true);
     r.rip->SetWriteWAV(true);
     const QString name = r.file(QStringLiteral("Track2.wav"));
