@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The loops over every frame are also built for AVX2 where the compiler can,
 // and the processor's best build is chosen when the program loads.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
@@ -21,6 +25,17 @@
 #endif
 
 namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// ISA-L's widest CRC code returns with the upper halves of the vector
+// registers still in use; until they are cleared, every SSE instruction after
+// it on the thread is slowed (our own loops built for plain x86-64, the
+// encoders'), several times over.
+__attribute__((target("avx"))) void ClearUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
 
 // Sectors at the disc's edges that the AccurateRip sums leave out.
 constexpr qint64 kEdgeFrames = 5 * TTrackChecksums::kFramesPerSector;
@@ -69,7 +84,12 @@ QString ChecksumText(quint32 checksum)
 quint32 Crc32Update(quint32 crc, const void *data, size_t size)
 {
     // ISA-L picks the processor's carry-less multiply code when it has it.
-    return crc32_gzip_refl(crc, static_cast<const unsigned char *>(data), size);
+    crc = crc32_gzip_refl(crc, static_cast<const unsigned char *>(data), size);
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        ClearUpperVectorHalves();
+#endif
+    return crc;
 }
 
 void TTrackChecksums::Start(qint64 frames, bool firstTrack, bool lastTrack)
