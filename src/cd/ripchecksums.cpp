@@ -6,37 +6,73 @@
 #pragma GCC optimize("tree-vectorize")
 #endif
 
+#include <isa-l/crc.h>
+
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <cstdlib>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The loops over every frame are also built for AVX2 where the compiler can,
+// and the processor's best build is chosen when the program loads.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define KESTRIX_FRAME_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define KESTRIX_FRAME_LOOP
+#endif
 
 namespace {
 
-// Eight tables: the CRC takes eight bytes a step ("slicing by 8"), which
-// keeps it a small part of a rip's time.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
-
-constexpr CrcTables MakeCrcTables()
+#if defined(__GNUC__) && defined(__x86_64__)
+// ISA-L's widest CRC code returns with the upper halves of the vector
+// registers still in use; until they are cleared, every SSE instruction after
+// it on the thread is slowed (our own loops built for plain x86-64, the
+// encoders'), several times over.
+__attribute__((target("avx"))) void ClearUpperVectorHalves()
 {
-    CrcTables t{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[0][n] = c;
-    }
-    for (quint32 n = 0; n < 256; ++n) {
-        for (size_t k = 1; k < 8; ++k)
-            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
-    }
-    return t;
+    _mm256_zeroupper();
 }
-
-constexpr CrcTables kCrc = MakeCrcTables();
+#endif
 
 // Sectors at the disc's edges that the AccurateRip sums leave out.
 constexpr qint64 kEdgeFrames = 5 * TTrackChecksums::kFramesPerSector;
+
+// What `frames` frames from `p` add to the AccurateRip sums, frame k weighed
+// by `weight` + k: v1 takes the low halves of the 64-bit products, v2 both
+// halves. Summed in 64 bits (the low halves cannot overflow that) and cut to
+// 32 bits at the end, as the sums wrap.
+struct TWeighedSums {
+    quint32 low = 0;
+    quint32 high = 0;
+};
+
+KESTRIX_FRAME_LOOP TWeighedSums WeighFrames(const uint8_t *p, size_t frames, quint32 weight)
+{
+    quint64 low = 0;
+    quint64 high = 0;
+    for (size_t k = 0; k < frames; ++k, ++weight) {
+        const quint64 product = quint64(qFromLittleEndian<quint32>(p + 4 * k)) * weight;
+        low += static_cast<quint32>(product);
+        high += product >> 32;
+    }
+    return {static_cast<quint32>(low), static_cast<quint32>(high)};
+}
+
+// The loudest of `samples` 16-bit samples from `p`, 0 to 32768.
+KESTRIX_FRAME_LOOP int PeakOf(const uint8_t *p, size_t samples)
+{
+    qint16 low = 0;
+    qint16 high = 0;
+    for (size_t k = 0; k < samples; ++k) {
+        const qint16 sample = qFromLittleEndian<qint16>(p + 2 * k);
+        low = std::min(low, sample);
+        high = std::max(high, sample);
+    }
+    return std::max(-int(low), int(high));
+}
 
 } // namespace
 
@@ -47,18 +83,13 @@ QString ChecksumText(quint32 checksum)
 
 quint32 Crc32Update(quint32 crc, const void *data, size_t size)
 {
-    const auto *p = static_cast<const uint8_t *>(data);
-    crc = ~crc;
-    for (; size >= 8; size -= 8, p += 8) {
-        const quint32 low = crc ^ qFromLittleEndian<quint32>(p);
-        const quint32 high = qFromLittleEndian<quint32>(p + 4);
-        crc = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24]
-              ^ kCrc[3][high & 0xFF] ^ kCrc[2][(high >> 8) & 0xFF] ^ kCrc[1][(high >> 16) & 0xFF]
-              ^ kCrc[0][high >> 24];
-    }
-    for (; size > 0; --size, ++p)
-        crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // ISA-L picks the processor's carry-less multiply code when it has it.
+    crc = crc32_gzip_refl(crc, static_cast<const unsigned char *>(data), size);
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (__builtin_cpu_supports("avx"))
+        ClearUpperVectorHalves();
+#endif
+    return crc;
 }
 
 void TTrackChecksums::Start(qint64 frames, bool firstTrack, bool lastTrack)
@@ -103,25 +134,11 @@ void TTrackChecksums::Add(const uint8_t *data, size_t size)
     const qint64 before = m_position; // frame k of the block is number before + 1 + k
     const qint64 from = std::clamp<qint64>(m_checkFrom - before - 1, 0, qint64(frames));
     const qint64 to = std::clamp<qint64>(m_checkTo - before, from, qint64(frames)); // exclusive
-    quint32 v1 = m_v1;
-    quint32 v2 = m_v2;
-    for (qint64 k = from; k < to; ++k) {
-        const quint32 frame = qFromLittleEndian<quint32>(p + 4 * k);
-        const auto multiplier = static_cast<quint32>(before + 1 + k);
-        const quint64 product = quint64(frame) * multiplier;
-        v1 += frame * multiplier;
-        v2 += static_cast<quint32>(product) + static_cast<quint32>(product >> 32);
-    }
-    m_v1 = v1;
-    m_v2 = v2;
-    int low = 0;
-    int high = 0;
-    for (size_t k = 0; k < frames * 2; ++k) {
-        const int sample = qFromLittleEndian<qint16>(p + 2 * k);
-        low = std::min(low, sample);
-        high = std::max(high, sample);
-    }
-    m_peak = std::max({m_peak, -low, high});
+    const TWeighedSums sums =
+        WeighFrames(p + 4 * from, static_cast<size_t>(to - from), static_cast<quint32>(before + 1 + from));
+    m_v1 += sums.low;
+    m_v2 += sums.low + sums.high;
+    m_peak = std::max(m_peak, PeakOf(p, frames * 2));
     m_position += qint64(frames);
     i += frames * 4;
     while (i < size)

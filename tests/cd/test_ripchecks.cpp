@@ -14,6 +14,10 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 // A track of `frames` stereo samples, each frame `frame` (left in the low 16 bits).
@@ -151,6 +155,77 @@ TEST(RipChecks, TheDiscsEdgesAreLeftOutOfTheAccurateRipSums)
     EXPECT_EQ(pieces.AccurateRipV1(), whole.AccurateRipV1());
     EXPECT_EQ(pieces.AccurateRipV2(), whole.AccurateRipV2());
     EXPECT_EQ(pieces.Crc32(), Crc32Update(0, pcm.constData(), static_cast<size_t>(pcm.size())));
+}
+
+TEST(RipChecks, SumsOverPiecesOfAnySizeMatchTheirDefinition)
+{
+    // Random sound fed in pieces that split frames, are shorter than a
+    // vector of frames, or are as long as the rip's reads, against every sum
+    // worked out a frame (and the CRC a bit) at a time. The loudest sample is
+    // put where a piece or a vector loop ends.
+    struct Case {
+        qint64 frames;
+        bool first, last;
+        std::vector<size_t> pieces; // byte counts, taken in turn
+        qint64 loudAt;              // the sample (left = even) made loudest
+        qint16 loud;
+    } cases[] = {
+        {20 * 588 + 3, false, false, {1}, 0, -32768},
+        {20 * 588 + 3, true, false, {3, 5, 7}, 2 * (20 * 588 + 3) - 1, 32767},
+        {20 * 588 + 3, false, true, {13, 33, 65, 129}, 2 * 2939 + 1, -30001},
+        {20 * 588 + 3, true, true, {4}, 2 * 2940, 31000},
+        {20 * 588 + 3, true, true, {6, 2, 1022}, 2 * (20 * 588 + 3 - 2940), -31000},
+        {2 * 75 * 588 + 1, true, true, {75 * 2352}, 2 * 75 * 588 + 1, 29999},
+        {2 * 75 * 588 + 1, false, false, {2 * 75 * 2352 + 4}, 2 * 75 * 588 - 2, -29999},
+        // Shorter than the edges the disc's first and last tracks leave out.
+        {3000, true, true, {1001}, 2 * 1500, 32000},
+        {7, false, false, {2, 26}, 13, -2},
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> quiet(-20000, 20000);
+    for (const Case &c : cases) {
+        const std::string name = std::to_string(c.frames) + (c.first ? " first" : "") + (c.last ? " last" : "")
+                                 + " pieces of " + std::to_string(c.pieces.front()) + "...";
+        QByteArray pcm(c.frames * 4, Qt::Uninitialized);
+        for (qint64 s = 0; s < c.frames * 2; ++s)
+            qToLittleEndian<qint16>(static_cast<qint16>(s == c.loudAt ? c.loud : quiet(random) % (std::abs(c.loud) / 2 + 1)),
+                                    pcm.data() + s * 2);
+
+        quint32 v1 = 0, v2 = 0, crc = ~0u;
+        const qint64 from = c.first ? 5 * 588 : 1;
+        const qint64 to = c.last ? c.frames - 5 * 588 : c.frames;
+        for (qint64 i = 1; i <= c.frames; ++i) {
+            const quint32 frame = qFromLittleEndian<quint32>(pcm.constData() + (i - 1) * 4);
+            if (i >= from && i <= to) {
+                const quint64 product = quint64(frame) * quint64(i);
+                v1 += static_cast<quint32>(product);
+                v2 += static_cast<quint32>(product) + static_cast<quint32>(product >> 32);
+            }
+        }
+        for (char byte : pcm) {
+            crc ^= static_cast<uint8_t>(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+
+        TTrackChecksums sums;
+        sums.Start(c.frames, c.first, c.last);
+        const auto *data = reinterpret_cast<const uint8_t *>(pcm.constData());
+        quint32 chained = 0;
+        size_t at = 0;
+        for (size_t n = 0; at < size_t(pcm.size()); ++n) {
+            const size_t piece = std::min(c.pieces[n % c.pieces.size()], size_t(pcm.size()) - at);
+            sums.Add(data + at, piece);
+            chained = Crc32Update(chained, data + at, piece);
+            at += piece;
+        }
+        EXPECT_EQ(sums.Frames(), c.frames) << name;
+        EXPECT_EQ(sums.AccurateRipV1(), v1) << name;
+        EXPECT_EQ(sums.AccurateRipV2(), v2) << name;
+        EXPECT_EQ(sums.Peak(), std::abs(int(c.loud))) << name;
+        EXPECT_EQ(sums.Crc32(), ~crc) << name;
+        EXPECT_EQ(chained, ~crc) << name;
+    }
 }
 
 TEST(RipChecks, DiscIdsOfImagesLaidOutAsPublishedDiscs)
