@@ -186,6 +186,9 @@ void TCDRIP::SetFlacLevel(int level)
 
 void TCDRIP::LoadParameters()
 {
+    // Paranoia is the component's own setting: a drive's parameters (read
+    // when a drive is chosen) must not turn it back on or off unseen.
+    m_params.JitterCorrection = m_jitterCorrect ? -1 : 0;
     m_driveTable.LoadFrom(m_params.DriveTable);
     m_outputFormat = static_cast<TOutputFormat>(m_params.OutputFormat <= MONO11025 ? m_params.OutputFormat : 0);
     m_speed = m_params.Speed;

@@ -559,7 +559,8 @@ TEST(CDRIPRules, ConstructionCopiesTheDriveParametersAndSettersWriteThrough)
     EXPECT_EQ(rip.Track(1).TrackType, QStringLiteral("Data"));
     EXPECT_EQ(rip.Track(2).StartSector, 250);
     EXPECT_EQ(rip.Track(2).EndSector, 399);
-    EXPECT_FALSE(rip.JitterCorrect()); // keeps its value
+    EXPECT_FALSE(rip.JitterCorrect()); // keeps its value, and the drive gets it
+    EXPECT_EQ(rip.Params().JitterCorrection, 0);
     rip.SetCDRomNum(1);
     EXPECT_EQ(rip.TrackCount(), 1);
     // An unknown drive keeps the current one but re-reads its disc.

@@ -178,6 +178,10 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
                          "1 failed")}) {
         EXPECT_EQ(lines.filter(want).size() >= 1, true) << want.toStdString() << "\n" << text.toStdString();
     }
+    // What the log says is what the drive was told.
+    TCDRomParams used{};
+    ASSERT_EQ(f.lib.CR_GetCDROMParameters(&used), kCrOk);
+    EXPECT_EQ(used.JitterCorrection, 0);
     // Track 2's copy is kept under its damaged name, and the log names it.
     EXPECT_TRUE(QFile::exists(DamagedFileName(f.data(QStringLiteral("Track2.wav")))));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
@@ -208,6 +212,9 @@ TEST(RipperPageVerify, TheCommandLineSetsParanoiaTestAndCopyAndTheReadOffset)
     EXPECT_TRUE(log.contains(QStringLiteral("Read offset: -3 samples"))) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Test and copy: on")));
     EXPECT_TRUE(log.contains(QStringLiteral("Paranoia: full checking")));
+    TCDRomParams used{};
+    ASSERT_EQ(f.lib.CR_GetCDROMParameters(&used), kCrOk);
+    EXPECT_EQ(used.JitterCorrection, -1);
     // Track 1 starts 3 samples before the disc: silence, then the disc's first sound.
     const QByteArray wav = WavData(ReadAll(f.data(QStringLiteral("Track1.wav"))));
     EXPECT_TRUE(wav == QByteArray(12, '\0') + f.image.trackBytes(1).left(f.image.trackBytes(1).size() - 12));
