@@ -4,7 +4,8 @@
 //   WAV rip  vs  cat of the .bin into a file
 //   MP3 rip  vs  cd-paranoia piped into lame with the same settings
 //   WAV rip  vs  the same rip less the time its checksums (CRC32, AccurateRip
-//            v1/v2, peak) take alone over the same sound
+//            v1/v2, peak) take alone over the same sound (read block by block,
+//            less the reads' own time)
 // and prints the ratios and the peak memory of this process.
 #include "benchimage.h"
 #include "cd/cdrip.h"
@@ -130,23 +131,32 @@ int main(int argc, char **argv)
         return ok && encoder.exitCode() == 0 && QFile(theirMp3).size() > 0;
     }, 2);
 
-    // The checksums over the image's sound, block by block. The time takes in
-    // reading the image (from the page cache), so the ratio below is an
-    // upper bound of what the checksums add to a rip.
+    // The checksums over the image's sound, block by block as the rip
+    // reads it, less the time the same reads of the image (from the page
+    // cache) take alone.
     std::vector<char> block(75 * 2352);
-    const double tChecksums = Best([&] {
+    const auto readImage = [&](TTrackChecksums *sums) {
         QFile in(bin);
         if (!in.open(QIODevice::ReadOnly))
             return false;
+        qint64 got = 0;
+        qint64 total = 0;
+        while ((got = in.read(block.data(), static_cast<qint64>(block.size()))) > 0) {
+            if (sums)
+                sums->Add(reinterpret_cast<const uint8_t *>(block.data()), static_cast<size_t>(got));
+            total += got;
+        }
+        return total == 2352LL * kSectors;
+    };
+    const double tReads = Best([&] { return readImage(nullptr); });
+    const double tChecksummedReads = Best([&] {
         TTrackChecksums sums;
         sums.Start(qint64(kSectors) * 588, true, true);
-        qint64 got = 0;
-        while ((got = in.read(block.data(), static_cast<qint64>(block.size()))) > 0)
-            sums.Add(reinterpret_cast<const uint8_t *>(block.data()), static_cast<size_t>(got));
-        return sums.Frames() == qint64(kSectors) * 588;
+        return readImage(&sums) && sums.Frames() == qint64(kSectors) * 588;
     });
+    const double tChecksums = std::max(tChecksummedReads - tReads, 0.0);
 
-    if (tRipWav < 0 || tParanoia < 0 || tCat < 0 || tRipMp3 < 0 || tPipeline < 0 || tChecksums < 0) {
+    if (tRipWav < 0 || tParanoia < 0 || tCat < 0 || tRipMp3 < 0 || tPipeline < 0 || tReads < 0 || tChecksummedReads < 0) {
         std::fprintf(stderr, "bench_cdrip: a run failed\n");
         return 1;
     }
