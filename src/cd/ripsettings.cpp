@@ -65,7 +65,7 @@ TRipSettings TRipSettings::Load()
         ini.readString(kMusicBrainz, QStringLiteral("Server"), QString::fromLatin1(kMusicBrainzServer));
     s.lookupTimeoutSeconds = qBound(1, ini.readInteger(kMusicBrainz, QStringLiteral("Timeout"), 10), 300);
     s.lookUpNames = ini.readBool(kMusicBrainz, QStringLiteral("Look Up"), true);
-    s.paranoia = ini.readBool(kRipper, QStringLiteral("Paranoia"), false);
+    s.paranoia = ini.readBool(kRipper, QStringLiteral("Paranoia"), true);
     s.testAndCopy = ini.readBool(kRipper, QStringLiteral("Test And Copy"), false);
     s.readOffset =
         qBound(-kMaxReadOffset, ini.readInteger(kRipper, QStringLiteral("Read Offset"), 0), kMaxReadOffset);

@@ -16,8 +16,8 @@ bool ParseRipFormat(const QString &name, TRipFormat *format);
 //   [CD Ripper] Destination, Naming Pattern, Drive, Recent Image 1 .. 8
 //   [CD Ripper] Rip As (mp3, wav or flac; mp3 when missing or unknown),
 //   FLAC Level (0 to 8)
-//   [CD Ripper] Paranoia (1: paranoia checks every read and reads again
-//   where reads differ; 0: each sector read once), Test And Copy (1: read
+//   [CD Ripper] Paranoia (1, the default: paranoia checks every read and
+//   reads again where reads differ; 0: each sector read once), Test And Copy (1: read
 //   every track twice), Read Offset (samples, -5000 to 5000)
 //   [MusicBrainz] Server, Timeout (seconds), Look Up (1: when a disc has no
 //   CD-Text titles)
@@ -30,7 +30,7 @@ struct TRipSettings {
     QString musicBrainzServer;
     int lookupTimeoutSeconds = 10;
     bool lookUpNames = true;
-    bool paranoia = false;
+    bool paranoia = true;
     bool testAndCopy = false;
     int readOffset = 0;
     TRipFormat ripAs = TRipFormat::Mp3;

@@ -166,7 +166,7 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
     EXPECT_EQ(f.page->RunLog().last(), QStringLiteral("Log saved as ") + file);
     for (const QString &want :
          {QStringLiteral("Kestrix "), QStringLiteral("Disc: Blüte"), QStringLiteral("Source: ") + f.image.cue + QStringLiteral(" (disc image)"),
-          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: off (each sector read once)"),
+          QStringLiteral("Read offset: +6 samples"), QStringLiteral("Test and copy: on"), QStringLiteral("Paranoia: full checking"),
           QStringLiteral("      2  Audio  00:01.00  00:00.60            75         134"),
           QStringLiteral("      3  Data   00:01.60  00:00.40           135         174"),
           QStringLiteral("  Lead-out at sector 175"), QStringLiteral("AccurateRip disc ID: 002-"),
@@ -181,7 +181,7 @@ TEST(RipperPageVerify, TheLogBesideTheFilesHoldsEveryFigureOfTheRip)
     // What the log says is what the drive was told.
     TCDRomParams used{};
     ASSERT_EQ(f.lib.CR_GetCDROMParameters(&used), kCrOk);
-    EXPECT_EQ(used.JitterCorrection, 0);
+    EXPECT_EQ(used.JitterCorrection, -1);
     // Track 2's copy is kept under its damaged name, and the log names it.
     EXPECT_TRUE(QFile::exists(DamagedFileName(f.data(QStringLiteral("Track2.wav")))));
     EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("Track2.wav"))));
@@ -199,7 +199,7 @@ TEST(RipperPageVerify, TheCommandLineSetsParanoiaTestAndCopyAndTheReadOffset)
 {
     RipperPageFixture f({{75}, {75}});
     const TCdCommandLine cl = ParseCdCommandLine({QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"),
-                                                  QStringLiteral("wav"), QStringLiteral("--paranoia"), QStringLiteral("on"),
+                                                  QStringLiteral("wav"), QStringLiteral("--paranoia"), QStringLiteral("off"),
                                                   QStringLiteral("--test-and-copy"),
                                                   QStringLiteral("on"), QStringLiteral("--read-offset"),
                                                   QStringLiteral("-3"), QStringLiteral("--close-when-done")});
@@ -211,20 +211,20 @@ TEST(RipperPageVerify, TheCommandLineSetsParanoiaTestAndCopyAndTheReadOffset)
     const QStringList log = f.page->RunLog();
     EXPECT_TRUE(log.contains(QStringLiteral("Read offset: -3 samples"))) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Test and copy: on")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Paranoia: full checking")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Paranoia: off (each sector read once)")));
     TCDRomParams used{};
     ASSERT_EQ(f.lib.CR_GetCDROMParameters(&used), kCrOk);
-    EXPECT_EQ(used.JitterCorrection, -1);
+    EXPECT_EQ(used.JitterCorrection, 0);
     // Track 1 starts 3 samples before the disc: silence, then the disc's first sound.
     const QByteArray wav = WavData(ReadAll(f.data(QStringLiteral("Track1.wav"))));
     EXPECT_TRUE(wav == QByteArray(12, '\0') + f.image.trackBytes(1).left(f.image.trackBytes(1).size() - 12));
     // Kept for the page and the next rips.
-    EXPECT_TRUE(f.page->ParanoiaBox->isChecked());
+    EXPECT_FALSE(f.page->ParanoiaBox->isChecked());
     EXPECT_TRUE(f.page->TestCopyBox->isChecked());
     EXPECT_EQ(f.page->OffsetEdit->value(), -3);
     const QByteArray ini = f.program.read(QStringLiteral("kestrix.ini"));
     EXPECT_TRUE(ini.contains("Read Offset=-3"));
-    EXPECT_TRUE(ini.contains("Paranoia=1"));
+    EXPECT_TRUE(ini.contains("Paranoia=0"));
 
     for (const char *bad : {"--test-and-copy=yes", "--paranoia=full", "--paranoia", "--read-offset"}) {
         QStringList args = QString::fromLatin1(bad).split(u'=');
