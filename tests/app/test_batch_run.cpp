@@ -295,7 +295,9 @@ TEST_F(BatchRun, TheListFollowsTheRunAndTheProgressWindowOpensOverTheMainWindow)
     for (const auto &[key, value] : {std::pair{"x", 0}, {"y", 0}, {"width", 500}, {"height", 600}})
         WriteIniInteger(S("ProgressForm"), S(key), value);
     window->setGeometry(300, 200, 760, 520);
-    const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
+    // Long enough that the list shows it converting (it refreshes four
+    // times a second) before the encoder is through on a fast machine.
+    const QString a = tone(S("a.wav"), 240), b = tone(S("b.wav"), 0.5);
     window->fileList().AddFiles({a, b});
     // The window's fit onto the screen, due since shortly after it was shown,
     // happens before the run (adding files does not stop to paint).
