@@ -17,8 +17,8 @@ bool ParseRipFormat(const QString &name, TRipFormat *format);
 //   [CD Ripper] Rip As (mp3, wav or flac; mp3 when missing or unknown),
 //   FLAC Level (0 to 8)
 //   [CD Ripper] Paranoia (1, the default: paranoia checks every read and
-//   reads again where reads differ; 0: each sector read once), Test And Copy (1: read
-//   every track twice), Read Offset (samples, -5000 to 5000)
+//   reads again where reads differ; 0: each sector read once), Test And
+//   Copy (1: read every track twice), Read Offset (samples, -5000 to 5000)
 //   [MusicBrainz] Server, Timeout (seconds), Look Up (1: when a disc has no
 //   CD-Text titles)
 //   [AccurateRip] Server, Timeout (seconds), Look Up (1: check rips there)
