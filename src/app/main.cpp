@@ -25,6 +25,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n\n%s", qPrintable(options.error), qPrintable(StartOptionsUsage()));
         return 2;
     }
+    if (options.help || options.version) {
+        if (options.help)
+            std::fputs(qPrintable(StartOptionsUsage()), stdout);
+        else
+            std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                        qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
 
     AppPaths::init(QCoreApplication::applicationFilePath(),
                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));

@@ -67,6 +67,8 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     result.rip = parser.value(QStringLiteral("rip"));
     result.ripAs = parser.value(QStringLiteral("rip-as")).toLower();
     result.newInstance = parser.isSet(QStringLiteral("new-instance"));
+    result.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    result.version = parser.isSet(QStringLiteral("version"));
     if (result.encode && result.decode)
         result.error = QStringLiteral("--encode and --decode cannot be given together.");
     else if (TRipFormat format; !result.ripAs.isEmpty() && !ParseRipFormat(result.ripAs, &format))

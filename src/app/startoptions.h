@@ -6,6 +6,7 @@
 // What the command line asks for:
 //   kestrix [--encode | --decode] [--close-when-done | --batch] [--overwrite ask|yes|skip]
 //           [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3|flac] [--new-instance] [FILE | FOLDER]...
+//   kestrix --help | --version
 struct StartOptions {
     QStringList arguments; // as given, the program first
     QStringList paths;
@@ -21,6 +22,9 @@ struct StartOptions {
     QString ripAs;
     // Not handed to the program already running: a window of its own.
     bool newInstance = false;
+    // --help or --version: say it on standard output and end, nothing else.
+    bool help = false;
+    bool version = false;
     QString error; // set when the command line cannot be understood
 };
 

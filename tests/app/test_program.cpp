@@ -94,6 +94,33 @@ TEST(Program, FirstStartInACopyOfTheProgramFolder)
     EXPECT_EQ(IniFile(tmp.filePath("app/sondrik.ini")).readString("System", "Encoder", ""), tmp.filePath("app/lame"));
 }
 
+// --help and --version answer on standard output and end the program; no
+// window opens, nothing is converted.
+TEST(Program, HelpAndVersionAnswerAndEnd)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const struct {
+        QStringList arguments;
+        QByteArray says;
+    } cases[] = {
+        {{"--version"}, "kestrix 2.0\n"},
+        {{"--help"}, "--paranoia <ON|OFF>"},
+        {{"-h", "--encode", tmp.filePath("app")}, "--rip-as <FORMAT>"},
+    };
+    for (const auto &c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, c.arguments);
+        ASSERT_TRUE(p.waitForFinished(10000)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(c.arguments.first() == "--version" ? out == c.says : out.contains(c.says)) << out.toStdString();
+    }
+    // Nothing ran: no settings were written beside the program.
+    EXPECT_FALSE(QFile::exists(tmp.filePath("app/kestrix.ini")));
+}
+
 TEST(Program, TerminationSignalRunsTheCloseSequence)
 {
     for (int sig : {SIGTERM, SIGINT}) {
