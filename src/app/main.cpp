@@ -18,6 +18,7 @@
 
 int main(int argc, char *argv[])
 {
+    DrawOffScreenWhenUnwatched(argc, argv);
     KestrixApplication app(argc, argv);
 
     const StartOptions options = ParseStartOptions(app.arguments());

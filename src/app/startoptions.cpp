@@ -79,6 +79,20 @@ StartOptions ParseStartOptions(const QStringList &arguments)
     return result;
 }
 
+void DrawOffScreenWhenUnwatched(int argc, char **argv)
+{
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return;
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartOptions options = ParseStartOptions(arguments);
+    if (options.headless || options.help || options.version)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 QString StartOptionsUsage()
 {
     QCommandLineParser parser;

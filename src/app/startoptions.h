@@ -30,3 +30,9 @@ struct StartOptions {
 
 StartOptions ParseStartOptions(const QStringList &arguments);
 QString StartOptionsUsage();
+
+// Called before the application object exists: when there is no display and
+// the command line asks for nothing a user watches (a run that closes when
+// done, --help, --version), the program draws off screen rather than fail to
+// start. A platform the user chose (QT_QPA_PLATFORM) is kept.
+void DrawOffScreenWhenUnwatched(int argc, char **argv);

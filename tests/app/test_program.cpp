@@ -121,6 +121,28 @@ TEST(Program, HelpAndVersionAnswerAndEnd)
     EXPECT_FALSE(QFile::exists(tmp.filePath("app/kestrix.ini")));
 }
 
+// Without a display (a server, a script over ssh) a run that closes when done
+// and --version still work: nothing is shown, so nothing needs a screen.
+TEST(Program, UnwatchedStartsNeedNoDisplay)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyRipper(tmp.filePath("app"));
+    const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}});
+    QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    for (const QStringList &arguments :
+         {QStringList{"--version"}, QStringList{"--cd-image", image.cue, "--rip", "all", "--rip-as", "wav", "--batch"}}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(exe, arguments);
+        ASSERT_TRUE(p.waitForFinished(60000)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(WavData(readFile(tmp.filePath("app/Track1.wav"))) == image.trackBytes(1));
+}
+
 TEST(Program, TerminationSignalRunsTheCloseSequence)
 {
     for (int sig : {SIGTERM, SIGINT}) {

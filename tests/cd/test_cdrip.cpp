@@ -1,5 +1,4 @@
 #include "cd/cdrip.h"
-#include "platform/cdparanoia.h"
 #include "platform/lameenc.h"
 #include "support/discimage.h"
 #include "support/imagerip.h"
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {

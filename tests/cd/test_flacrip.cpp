@@ -3,9 +3,7 @@
 // reading the result back.
 #include "cd/cdrip.h"
 #include "cd/flacwriter.h"
-#include "platform/cdparanoia.h"
 #include "platform/flacenc.h"
-#include "platform/lameenc.h"
 #include "support/discimage.h"
 #include "support/imagerip.h"
 #include "settings/partfile.h"
@@ -18,7 +16,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdio>
-#include <memory>
 
 namespace {
 

@@ -4,14 +4,11 @@
 // that reads differently each time.
 #include "cd/cdrip.h"
 #include "cd/ripchecksums.h"
-#include "platform/cdparanoia.h"
 #include "support/discimage.h"
 #include "support/imagerip.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
