@@ -55,6 +55,16 @@ struct RunResult {
     double peakMb = 0; // the process's own peak resident memory
 };
 
+// The null-terminated list of pointers exec takes, into `strings`.
+std::vector<char *> CStrings(std::vector<QByteArray> &strings)
+{
+    std::vector<char *> pointers;
+    for (QByteArray &s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Runs `program` in `dir` with `env`, its output to /dev/null, and takes
 // its time and peak memory from the kernel's account of it.
 RunResult Run(const QString &program, const QStringList &args, const QString &dir, const QStringList &env)
@@ -62,10 +72,7 @@ RunResult Run(const QString &program, const QStringList &args, const QString &di
     std::vector<QByteArray> argBytes{QFile::encodeName(program)};
     for (const QString &a : args)
         argBytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : argBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = CStrings(argBytes);
     // This process's environment, with `env` in place of what it names.
     std::vector<QByteArray> envBytes;
     for (char **e = environ; *e; ++e) {
@@ -77,10 +84,7 @@ RunResult Run(const QString &program, const QStringList &args, const QString &di
     }
     for (const QString &e : env)
         envBytes.push_back(e.toLocal8Bit());
-    std::vector<char *> envp;
-    for (QByteArray &e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = CStrings(envBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
