@@ -4,8 +4,11 @@
 #include "app/filelistcontroller.h"
 #include "app/formutils.h"
 #include "app/headlessquestions.h"
+#include "app/runinputlock.h"
 #include "batch/batchdriver.h"
 #include "batch/batchrun.h"
+#include "batch/encodercommand.h"
+#include "batch/namedfiles.h"
 #include "batch/poweractions.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QThread>
 
 // The run's view of the list and the windows.
 class TBatchRunController::Host final : public IBatchHost {
@@ -37,14 +41,18 @@ public:
     // The list file is rewritten (and synced to disk) at most once a second
     // during a run, and once more when it ends: with thousands of short files
     // a rewrite per file costs more than the encoder does.
+    // Whether the run's files are rows of the list (a run of named files
+    // leaves the list alone).
+    void setListed(bool listed) { m_listed = listed; }
+
     void removeFile(const QString &fullPath) override
     {
-        if (model()->removeFile(fullPath))
+        if (m_listed && model()->removeFile(fullPath))
             listChanged();
     }
     void moveFileToEnd(const QString &fullPath) override
     {
-        if (model()->moveFileToEnd(fullPath))
+        if (m_listed && model()->moveFileToEnd(fullPath))
             listChanged();
     }
     // Writes the list file when it has changes not yet written; throws KError.
@@ -56,7 +64,6 @@ public:
         m_lastSave.start();
         m_fileList.SaveFileList();
     }
-    QString outputDir(const QString &sourceFolder) const override { return GetOutputDir(sourceFolder); }
     void post(std::function<void()> f) override
     {
         QMetaObject::invokeMethod(&m_controller, std::move(f), Qt::QueuedConnection);
@@ -79,7 +86,12 @@ public:
     void showError(const QString &message) override { ShowErrorMessage(message); }
     void fileStatusChanged(const QString &fullPath, const FileRunStatus &status) override
     {
-        model()->setStatus(fullPath, status);
+        if (m_listed)
+            model()->setStatus(fullPath, status);
+    }
+    void fileEnded(const QString &input, const QString &output, const QString &failure) override
+    {
+        m_controller.fileEnded(input, output, failure);
     }
 
 private:
@@ -93,6 +105,7 @@ private:
 
     TBatchRunController &m_controller;
     TFileListController &m_fileList;
+    bool m_listed = true;
     bool m_listDirty = false;
     QElapsedTimer m_lastSave;
 };
@@ -105,7 +118,7 @@ QList<BatchFile> listedFiles(const TFileList &list)
     files.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         const TFileItem &item = list.at(i);
-        files.append({item.FilePath, item.FileName, item.FileSize});
+        files.append({item.FilePath, item.FileName, item.FileSize, item.BaseFolder});
     }
     return files;
 }
@@ -131,51 +144,134 @@ TBatchRunController::~TBatchRunController()
     m_batch.reset();
 }
 
-void TBatchRunController::Convert(bool decode)
+void TBatchRunController::Convert(bool decode, const RunOverrides &overrides)
 {
     // The toolbar and menu call this directly, also while a run or a
     // question is already open; one run at a time.
-    if (m_progress)
+    if (busy())
         return;
     // Files being added go in first: the run is of the list the user sees.
     if (m_fileList.busy()) {
-        m_fileList.whenIdle([this, decode] { Convert(decode); });
+        m_fileList.whenIdle([this, decode, overrides] { Convert(decode, overrides); });
         return;
     }
-    if (!CheckEncoderPresent([this] { m_window.showProgramOptions(); })) {
+    planAndRun(decode, listedFiles(m_fileList.model()->list()), {}, overrides, true);
+}
+
+void TBatchRunController::ConvertNamed(bool decode, const QStringList &paths, const RunOverrides &overrides)
+{
+    if (busy())
+        return;
+    // Folders are read on a worker while the window goes on; closing the
+    // window ends the reading, and no run starts.
+    m_collecting = true;
+    m_stopCollecting = std::make_shared<std::atomic<bool>>(false);
+    NamedFiles named;
+    {
+        const BusyCursorScope busyCursor;
+        const QStringList types = GlobalVars.InputFileTypes;
+        const std::shared_ptr<std::atomic<bool>> stop = m_stopCollecting;
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create([&named, paths, types, stop] {
+            named = CollectNamedFiles(paths, types, [stop] { return stop->load(); });
+        }));
+        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+    }
+    m_collecting = false;
+    if (m_stopCollecting->load()) {
+        if (m_quitAfterRun)
+            m_window.closeLater();
+        return;
+    }
+    planAndRun(decode, named.files, named.refused, overrides, false);
+}
+
+void TBatchRunController::cannotRun(const QString &problem)
+{
+    m_failed = true;
+    ShowMessageBox(problem, QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);
+}
+
+void TBatchRunController::planAndRun(bool decode, const QList<BatchFile> &files, const QList<SkippedFile> &refused,
+                                     const RunOverrides &overrides, bool listed)
+{
+    if (m_headless) {
+        // Nobody is there to set the encoder in the options: the run ends.
+        if (const QString problem = EncoderProblem(); !problem.isEmpty()) {
+            cannotRun(problem + QStringLiteral(" Nothing was converted: set the encoder ([System] Encoder in "
+                                               "kestrix.ini, or the program options)."));
+            return;
+        }
+    } else if (!CheckEncoderPresent([this] { m_window.showProgramOptions(); })) {
         m_failed = true;
         return;
     }
-    const QList<BatchFile> files = listedFiles(m_fileList.model()->list());
-    if (files.isEmpty()) {
+    if (files.isEmpty() && refused.isEmpty()) {
         ShowMessageBox(decode ? QStringLiteral("There are no files to decode!")
                               : QStringLiteral("There are no files to encode!"),
                        QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);
         return;
     }
-    const RunPlan plan =
-        PlanRun(files, decode, [](const QString &folder) { return GetOutputDir(folder); }, m_window.overwritePolicy());
+    RunSettings settings;
+    settings.placement = PlacementFromSettings(overrides);
+    if (!decode) {
+        TMP3Settings mp3 = MP3Settings;
+        if (overrides.lameOptionsGiven)
+            mp3.CustomOptions = overrides.lameOptions;
+        settings.encodeOptions = BuildLameCommandLine(mp3);
+        // Options the encoder refuses would fail every file: the run does
+        // not start.
+        if (overrides.lameOptionsGiven) {
+            if (const QString refusal = CheckEncoderOptions(EncoderPath(), settings.encodeOptions);
+                !refusal.isEmpty()) {
+                cannotRun(QStringLiteral("The encoder refuses the options \"%1\": %2").arg(overrides.lameOptions,
+                                                                                           refusal));
+                return;
+            }
+        }
+    }
+    if (const QString problem = PrepareOutputFolder(settings.placement); !problem.isEmpty()) {
+        cannotRun(problem + QStringLiteral(" Nothing was converted."));
+        return;
+    }
+    RunPlan plan = PlanRun(files, decode, settings.placement, m_window.overwritePolicy());
     if (plan.cancelled)
         return;
+    plan.skipped = refused + plan.skipped;
     if (plan.files.isEmpty()) {
         // Nothing is left to convert: the reasons are the whole answer.
         QStringList lines;
-        for (const SkippedFile &f : plan.skipped) {
+        for (const SkippedFile &f : std::as_const(plan.skipped)) {
             lines << QStringLiteral("\"%1\": %2.").arg(f.path, f.reason);
             if (f.error)
                 m_failed = true;
         }
-        ShowMessageBox((decode ? QStringLiteral("No file of the list is decoded:")
-                               : QStringLiteral("No file of the list is encoded:"))
-                           + QStringLiteral("\r\n\r\n") + lines.mid(0, 10).join(QStringLiteral("\r\n"))
+        const QString head = listed ? (decode ? QStringLiteral("No file of the list is decoded:")
+                                              : QStringLiteral("No file of the list is encoded:"))
+                                    : (decode ? QStringLiteral("No file is decoded:") : QStringLiteral("No file is encoded:"));
+        ShowMessageBox(head + QStringLiteral("\r\n\r\n") + lines.mid(0, 10).join(QStringLiteral("\r\n"))
                            + (lines.size() > 10 ? QStringLiteral("\r\n...") : QString()),
                        QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);
         return;
     }
-    RunBatch(decode, plan);
+    RunBatch(decode, plan, settings, overrides.jobs > 0 ? overrides.jobs : RunJobs(), listed);
 }
 
-void TBatchRunController::RunBatch(bool decode, const RunPlan &plan)
+void TBatchRunController::fileEnded(const QString &input, const QString &output, const QString &failure)
+{
+    if (!m_headless)
+        return;
+    if (!failure.isEmpty())
+        PrintMessageLine(QStringLiteral("Failed \"%1\": %2%3")
+                             .arg(ShownPath(input), failure, failure.endsWith(u'.') ? QString() : QStringLiteral(".")));
+    else if (!m_quiet)
+        PrintMessageLine(QStringLiteral("converted %1 -> %2").arg(ShownPath(input), ShownPath(output)));
+}
+
+void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSettings &settings, int jobs, bool listed)
 {
     QWidget *owner = m_window.runOwner();
     m_progress = new TFormProgress(owner);
@@ -186,20 +282,30 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan)
     m_progress->LabelStopWhenDone->setText(decode ? QStringLiteral("Stopping decoding when done with current file...")
                                                   : QStringLiteral("Stopping encoding when done with current file..."));
 
+    m_host->setListed(listed);
     // The host writes the list file during the run (at most once a second
     // and at its end), in place of a rewrite after every change.
-    m_fileList.setSaveAfterChanges(false);
+    if (listed)
+        m_fileList.setSaveAfterChanges(false);
     connect(m_progress, &TFormProgress::stopWhenDoneChanged, this, [this](bool stop) { m_batch->setStopWhenDone(stop); });
     connect(m_progress, &TFormProgress::progressTitleChanged, this,
             [this](const QString &title) { m_window.setTrayTip(QStringLiteral("Kestrix ") + title); });
     // The list shows this run's states only.
-    m_fileList.model()->clearStatuses();
-    m_batch->beginRun(decode, m_progress, RunJobs(), plan.files, plan.skipped);
+    if (listed)
+        m_fileList.model()->clearStatuses();
+    if (m_headless) {
+        for (const SkippedFile &f : plan.skipped) {
+            if (f.error || !m_quiet)
+                PrintMessageLine(QStringLiteral("Skipped \"%1\": %2.").arg(ShownPath(f.path), f.reason));
+        }
+    }
+    m_batch->beginRun(decode, m_progress, jobs, plan.files, plan.skipped, settings);
     m_batch->startFiles();
 
     // The window's own loop: hiding it to the tray must not end the run, as
-    // hiding a dialog ends QDialog::exec().
-    m_progress->setWindowModality(Qt::ApplicationModal);
+    // hiding a dialog ends QDialog::exec(). The main window takes no input
+    // meanwhile but its close, which asks whether to stop the run.
+    const RunInputLock lock(owner);
     QEventLoop loop;
     connect(m_progress, &QDialog::finished, &loop, &QEventLoop::exit);
     m_progress->show();
@@ -208,21 +314,20 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan)
     // Kills the children still running, then removes their temporary outputs.
     m_batch->endRun();
     m_window.setTrayTip(QStringLiteral("Kestrix"));
-    m_fileList.setSaveAfterChanges(true);
-    try {
-        m_host->saveList();
-    } catch (const KError &error) {
-        ShowErrorMessage(error.message());
+    if (listed) {
+        m_fileList.setSaveAfterChanges(true);
+        try {
+            m_host->saveList();
+        } catch (const KError &error) {
+            ShowErrorMessage(error.message());
+        }
     }
     const TBatchRun &run = *m_batch->run();
     m_window.showRunSummary(run.shortSummary());
     if (run.filesFailed > 0 || run.skippedForError() > 0)
         m_failed = true;
-    if (m_headless) {
-        for (const QString &line : run.skippedLines() + run.failedLines())
-            PrintMessageLine(line);
+    if (m_headless)
         PrintMessageLine(run.shortSummary());
-    }
     if (!m_quitAfterRun)
         announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
@@ -256,6 +361,7 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan)
     }
     delete m_progress;
     m_progress = nullptr;
+    m_host->setListed(true);
     m_window.runStateChanged();
     if (m_quitAfterRun)
         m_window.closeLater();
@@ -279,6 +385,8 @@ void TBatchRunController::announceRunEnd(bool decode, const QString &summary, bo
 void TBatchRunController::stopAndClose()
 {
     m_quitAfterRun = true;
+    if (m_stopCollecting)
+        m_stopCollecting->store(true);
     if (m_progress)
         m_progress->StopNow();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "batch/batchchecks.h"
+#include "batch/batchdriver.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 class QWidget;
-class TBatchDriver;
 class TFileListController;
 class TFormProgress;
 
@@ -51,13 +52,21 @@ public:
     void DecodeCommand() { Convert(true); }
     // Checks and plans a run of the listed files, then runs it. Does nothing
     // while a run is open; waits for files being added.
-    void Convert(bool decode);
-    // One whole run of the planned files; returns when it is over.
-    void RunBatch(bool decode, const RunPlan &plan);
+    void Convert(bool decode, const RunOverrides &overrides = {});
+    // A run of exactly the files and folders named (a start's command line,
+    // a later start's request): the list is neither converted nor changed.
+    // Folders are read on a worker thread; returns when the run is over.
+    void ConvertNamed(bool decode, const QStringList &paths, const RunOverrides &overrides = {});
+
+    // A headless run says each file done as it ends, unless it is quiet:
+    // then only what failed, and the summary.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
     // Exists only while a run is in progress.
     TFormProgress *progressWindow() const { return m_progress; }
     bool running() const { return m_progress != nullptr; }
+    // A run is in progress, or the files of one are being collected.
+    bool busy() const { return running() || m_collecting; }
     // The engine of the runs (what runs now, for tests and the close).
     const TBatchDriver &driver() const { return *m_batch; }
     // A run failed or files were skipped for an error, or none could start.
@@ -74,14 +83,28 @@ public:
 
 private:
     class Host;
+    // The checks before the run that fail it as a whole (the encoder, its
+    // options, the output folder), the plan, and the run.
+    void planAndRun(bool decode, const QList<BatchFile> &files, const QList<SkippedFile> &refused,
+                    const RunOverrides &overrides, bool listed);
+    // Says why no run could start: a message box, or a line when headless.
+    void cannotRun(const QString &problem);
+    // One whole run of the planned files; returns when it is over. With
+    // `listed` the files are rows of the list: done ones leave it, failed
+    // ones move to its end, and it shows each one's state.
+    void RunBatch(bool decode, const RunPlan &plan, const RunSettings &settings, int jobs, bool listed);
     void announceRunEnd(bool decode, const QString &summary, bool failed);
+    void fileEnded(const QString &input, const QString &output, const QString &failure);
 
     IBatchRunWindow &m_window;
     TFileListController &m_fileList;
     bool m_headless;
     bool m_closeWhenDone;
+    bool m_quiet = false;
     bool m_failed = false;
     bool m_quitAfterRun = false;
+    bool m_collecting = false;
+    std::shared_ptr<std::atomic<bool>> m_stopCollecting;
     TFormProgress *m_progress = nullptr;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<TBatchDriver> m_batch;

@@ -73,6 +73,7 @@ struct TFileListController::Batch {
     struct Entry {
         QString folder; // empty: `name` is a path, added as a single file is
         QString name;
+        QString base;   // the folder added that the file was found in
         struct stat status {};
     };
     std::vector<Entry> entries;
@@ -354,7 +355,7 @@ void TFileListController::startNextJob()
             clock.restart();
         };
         auto addPath = [&](const QString &path) {
-            batch.entries.push_back({QString(), path, {}});
+            batch.entries.push_back({QString(), path, QString(), {}});
             send(false);
         };
         QString error;
@@ -365,8 +366,11 @@ void TFileListController::startNextJob()
                 if (QFileInfo(name).isDir()) {
                     TFolderScanner scanner;
                     bool firstFolder = true;
+                    QString base;
                     scanner.stopRequested = [&stopFlag] { return stopFlag->load(); };
                     scanner.onEnterFolder = [&](const QString &dir) {
+                        if (base.isEmpty())
+                            base = dir;
                         batch.hasStatus = true;
                         batch.status = QStringLiteral("Scanning %1 ...").arg(dir);
                         // The folder dropped is named at once.
@@ -383,7 +387,7 @@ void TFileListController::startNextJob()
                         batch.undecodable << dir + file;
                     };
                     scanner.onFile = [&](const QString &dir, const QString &file, const struct stat &status) {
-                        batch.entries.push_back({dir, file, status});
+                        batch.entries.push_back({dir, file, base, status});
                         send(false);
                     };
                     scanner.scan(name);
@@ -420,7 +424,7 @@ void TFileListController::applyBatch(quint64 generation, const Batch &batch)
         if (entry.folder.isEmpty())
             m_model->addFile(entry.name);
         else
-            m_model->addFound(entry.folder, entry.name, entry.status);
+            m_model->addFound(entry.folder, entry.name, entry.status, entry.base);
     }
 }
 

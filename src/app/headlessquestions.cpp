@@ -1,5 +1,6 @@
 #include "app/headlessquestions.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -10,6 +11,14 @@ void PrintMessageLine(const QString &text)
     const QString line = QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
     std::fprintf(stderr, "kestrix: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+QString ShownPath(const QString &path)
+{
+    QString here = QDir::currentPath();
+    if (!here.endsWith(u'/'))
+        here += u'/';
+    return path.startsWith(here) && path.size() > here.size() ? path.mid(here.size()) : path;
 }
 
 int HeadlessQuestions::messageBox(const MessageBoxRequest &request)

@@ -17,3 +17,7 @@ public:
 // A message as one line of standard error: "kestrix: <text>", its line
 // breaks made blanks.
 void PrintMessageLine(const QString &text);
+
+// A path as a line of standard error names it: from the current folder
+// when it lies below it ("b/three.mp3"), else whole.
+QString ShownPath(const QString &path);

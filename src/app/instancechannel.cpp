@@ -209,6 +209,13 @@ InstanceRequest RequestFromStartOptions(const StartOptions &options, const QStri
         request.cdImage = absolute(options.cdImage);
     request.rip = options.rip;
     request.ripAs = options.ripAs;
+    if (!options.outputDir.isEmpty())
+        request.outputDir = absolute(options.outputDir);
+    request.namePattern = options.namePattern;
+    request.keepTree = options.keepTree;
+    request.lameOptionsGiven = options.lameOptionsGiven;
+    request.lameOptions = options.lameOptions;
+    request.jobs = options.jobs;
     return request;
 }
 
@@ -229,6 +236,12 @@ QByteArray EncodeInstanceRequest(const InstanceRequest &request)
     field("cd-image", request.cdImage);
     field("rip", request.rip);
     field("rip-as", request.ripAs);
+    field("output-dir", request.outputDir);
+    field("name-pattern", request.namePattern);
+    field("keep-tree", request.keepTree ? QStringLiteral("1") : QString());
+    if (request.lameOptionsGiven)
+        body.append("lame-options=").append(request.lameOptions.toUtf8()).append('\0');
+    field("jobs", request.jobs > 0 ? QString::number(request.jobs) : QString());
     QByteArray message(kRequestMark, 4);
     message.append(kVersion);
     appendLength(message, body.size());
@@ -280,7 +293,7 @@ bool ParseInstanceRequest(const QByteArray &message, InstanceRequest *request, Q
             *error = QStringLiteral("%1 is not UTF-8 text").arg(key);
             return false;
         }
-        if (value.isEmpty()) {
+        if (value.isEmpty() && key != QLatin1String("lame-options")) {
             *error = QStringLiteral("%1 is empty").arg(key);
             return false;
         }
@@ -332,6 +345,26 @@ bool ParseInstanceRequest(const QByteArray &message, InstanceRequest *request, Q
             if (!oneOf({"wav", "mp3", "flac"}))
                 return false;
             result.ripAs = value;
+        } else if (key == QLatin1String("output-dir")) {
+            if (!absoluteName())
+                return false;
+            result.outputDir = value;
+        } else if (key == QLatin1String("name-pattern")) {
+            result.namePattern = value;
+        } else if (key == QLatin1String("keep-tree")) {
+            if (!oneOf({"1"}))
+                return false;
+            result.keepTree = true;
+        } else if (key == QLatin1String("lame-options")) {
+            result.lameOptionsGiven = true;
+            result.lameOptions = value;
+        } else if (key == QLatin1String("jobs")) {
+            bool ok = false;
+            result.jobs = value.toInt(&ok);
+            if (!ok || result.jobs < 1 || result.jobs > 32) {
+                *error = QStringLiteral("jobs \"%1\" is not a number from 1 to 32").arg(value.left(40));
+                return false;
+            }
         } else {
             *error = QStringLiteral("unknown field \"%1\"").arg(key.left(40));
             return false;

@@ -19,7 +19,14 @@ struct InstanceRequest {
     QString overwrite; // "", "ask", "yes" or "skip"
     QString cdImage;   // absolute, or empty
     QString rip;       // the track list after --rip ("all", "1,3-5"), or empty
-    QString ripAs;     // "", "wav" or "mp3"
+    QString ripAs;     // "", "wav", "mp3" or "flac"
+    // For the run or rip it asks for, in place of the settings.
+    QString outputDir;   // absolute, or empty
+    QString namePattern; // the rip's naming pattern, or empty
+    bool keepTree = false;
+    bool lameOptionsGiven = false;
+    QString lameOptions; // may be empty: no custom options for this run
+    int jobs = 0;        // 1..32, 0: as the settings say
 
     bool operator==(const InstanceRequest &) const = default;
     bool asksForRun() const { return !run.isEmpty() || !cdImage.isEmpty() || !rip.isEmpty(); }
@@ -44,7 +51,8 @@ InstanceRequest RequestFromStartOptions(const StartOptions &options, const QStri
 // argument of a command line can hold one), in UTF-8. Keys: run (encode,
 // decode), path (an absolute name; any number), overwrite (ask, yes, skip),
 // cd-image (an absolute name), rip (as after --rip), rip-as (wav, mp3,
-// flac); each
+// flac), output-dir (an absolute name), name-pattern, keep-tree (1),
+// lame-options (the only field that may be empty), jobs (1 to 32); each
 // but path at most once. Anything else refuses the whole message.
 // Answer:   "KXIA" | 0 (taken) or 1 (refused) | reason length (4 bytes) | reason in UTF-8
 constexpr qsizetype kInstanceHeaderSize = 9;

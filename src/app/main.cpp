@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/dryrun.h"
 #include "app/headlessquestions.h"
 #include "app/instancechannel.h"
 #include "app/mainwindow.h"
@@ -19,11 +20,17 @@
 int main(int argc, char *argv[])
 {
     DrawOffScreenWhenUnwatched(argc, argv);
+    KeepQtNoticesOffUnwatchedStarts(argc, argv);
     KestrixApplication app(argc, argv);
 
-    const StartOptions options = ParseStartOptions(app.arguments());
+    StartOptions options = ParseStartOptions(app.arguments());
+    if (options.error.isEmpty() && !options.help && !options.version)
+        options.error = CheckStartPaths(options, QDir::currentPath());
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(options.error), qPrintable(StartOptionsUsage()));
+        // The mistake and how the command line goes; --help says the rest.
+        const QString usage = StartOptionsUsage().section(u'\n', 0, 0);
+        std::fprintf(stderr, "kestrix: %s\n%s\nSee \"kestrix --help\" for every option and the exit statuses.\n",
+                     qPrintable(options.error), qPrintable(usage));
         return 2;
     }
     if (options.help || options.version) {
@@ -37,6 +44,8 @@ int main(int argc, char *argv[])
 
     AppPaths::init(QCoreApplication::applicationFilePath(),
                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (options.dryRun)
+        return DryRun(options);
 
     // One program per user and program folder: a later start hands its files
     // and its run to the program that runs already, and ends.

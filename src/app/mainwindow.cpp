@@ -780,26 +780,39 @@ void TFormMain::FormClose()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    // A rip runs inside its own event loop: cancel it and close once it has ended.
+    // Nobody is asked when a signal or the session's end closes the window,
+    // nor in a run nobody watches.
+    const bool ask = !m_closingForSignal && !m_options.headless;
+    // A rip runs inside its own event loop: it stops as Cancel stops it (the
+    // track being read is discarded; finished tracks and the log stay), and
+    // the window closes once it has ended.
     if (m_cdRipperPage && m_cdRipperPage->RipRunning()) {
-        m_closeAfterRip = true;
-        m_cdRipperPage->Button2Click();
-        event->ignore();
-        return;
+        if (!m_closeAfterRip && ask
+            && ShowMessageBox(S("Stop the rip and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
+            event->ignore();
+            return;
+        }
+        // The rip may have ended while the question was open.
+        if (m_cdRipperPage->RipRunning()) {
+            m_closeAfterRip = true;
+            m_cdRipperPage->Button2Click();
+            event->ignore();
+            return;
+        }
     }
     // A run ends first: its encoders are killed, its temporary files removed
     // and its log written; the window closes once the run is over.
-    if (m_batchRun->running()) {
-        if (!m_batchRun->closingAfterRun()) {
-            if (!m_closingForSignal && !m_options.headless
-                && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
-                event->ignore();
-                return;
-            }
+    if (m_batchRun->busy()) {
+        if (!m_batchRun->closingAfterRun() && ask
+            && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
+            event->ignore();
+            return;
         }
-        m_batchRun->stopAndClose();
-        event->ignore();
-        return;
+        if (m_batchRun->busy()) {
+            m_batchRun->stopAndClose();
+            event->ignore();
+            return;
+        }
     }
     if (!FormCloseQuery()) {
         event->ignore();

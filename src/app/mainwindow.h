@@ -246,6 +246,9 @@ private:
     void createBatchRuns();
     void connectBatchCommands();
     void runFromCommandLine();
+    // The encode or decode run a start asks for: of the files it names,
+    // else of the list, with its options over the settings.
+    void convertAsRequested(const InstanceRequest &request);
     OverwritePolicy overwritePolicy() const override;
     // What the runs need of the window (IBatchRunWindow).
     QWidget *runOwner() override { return this; }

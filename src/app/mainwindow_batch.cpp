@@ -11,6 +11,7 @@
 #include "settings/ui/optionsdialog.h"
 
 #include <QAction>
+#include <QDir>
 
 TFormMain::~TFormMain() { FormDestroy(); }
 
@@ -25,6 +26,7 @@ void TFormMain::createBatchRuns()
 {
     IBatchRunWindow &self = *this;
     m_batchRun = std::make_unique<TBatchRunController>(self, *m_fileList, m_options.headless, m_options.closeWhenDone);
+    m_batchRun->setQuiet(m_options.quiet);
 }
 
 void TFormMain::connectBatchCommands()
@@ -68,9 +70,26 @@ void TFormMain::closeLater() { QMetaObject::invokeMethod(this, &QWidget::close, 
 void TFormMain::runFromCommandLine()
 {
     startCDCommandLine();
-    if (!m_options.encode && !m_options.decode)
+    if (!m_options.convertsFiles())
         return;
-    m_batchRun->Convert(m_options.decode);
+    convertAsRequested(RequestFromStartOptions(m_options, QDir::currentPath()));
     if (m_options.closeWhenDone)
         close();
+}
+
+void TFormMain::convertAsRequested(const InstanceRequest &request)
+{
+    RunOverrides overrides;
+    overrides.outputDir = request.outputDir;
+    overrides.keepTree = request.keepTree;
+    overrides.lameOptionsGiven = request.lameOptionsGiven;
+    overrides.lameOptions = request.lameOptions;
+    overrides.jobs = request.jobs;
+    const bool decode = request.run == QLatin1String("decode");
+    // The files named, and only those; without any, the list (a window's
+    // start only: a headless one names its files).
+    if (request.paths.isEmpty())
+        m_batchRun->Convert(decode, overrides);
+    else
+        m_batchRun->ConvertNamed(decode, request.paths, overrides);
 }

@@ -124,7 +124,9 @@ void TFormMain::DropFilesLater(const QStringList &paths)
 
 void TFormMain::AddStartPaths()
 {
-    if (!m_options.paths.isEmpty())
+    // The files of a run the command line asks for are that run's, not the
+    // list's.
+    if (!m_options.paths.isEmpty() && !m_options.convertsFiles())
         m_fileList->DropFiles(m_options.paths);
 }
 

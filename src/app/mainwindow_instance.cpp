@@ -32,11 +32,13 @@ void TFormMain::OpenHandedRequest(const InstanceRequest &request)
         raise();
         activateWindow();
     }
-    DropFilesLater(request.paths);
+    // Files for a conversion are that run's; others join the list.
+    if (request.run.isEmpty())
+        DropFilesLater(request.paths);
     if (!request.asksForRun())
         return;
     m_handedRuns.append(request);
-    // Posted after the files, so that the run finds them in the list.
+    // Posted after the files, so that a run of the list finds them in it.
     QMetaObject::invokeMethod(this, &TFormMain::startHandedRuns, Qt::QueuedConnection);
 }
 
@@ -50,7 +52,7 @@ void TFormMain::startHandedRuns()
         m_handedRuns.clear();
         return;
     }
-    if (m_batchRun->running() || m_fileList->busy() || (m_cdRipperPage && m_cdRipperPage->RipRunning()) || QApplication::activeModalWidget()) {
+    if (m_batchRun->busy() || m_fileList->busy() || (m_cdRipperPage && m_cdRipperPage->RipRunning()) || QApplication::activeModalWidget()) {
         if (!m_handedRunWait) {
             m_handedRunWait = new QTimer(this);
             m_handedRunWait->setSingleShot(true);
@@ -83,6 +85,10 @@ void TFormMain::runHandedRequest(const InstanceRequest &request)
             cdArguments << QStringLiteral("--rip-as") << request.ripAs;
         if (!request.overwrite.isEmpty())
             cdArguments << QStringLiteral("--overwrite") << request.overwrite;
+        if (!request.outputDir.isEmpty())
+            cdArguments << QStringLiteral("--output-dir") << request.outputDir;
+        if (!request.namePattern.isEmpty())
+            cdArguments << QStringLiteral("--name-pattern") << request.namePattern;
         const TCdCommandLine cd = ParseCdCommandLine(cdArguments);
         if (cd.rip)
             ShowPage(1);
@@ -94,5 +100,5 @@ void TFormMain::runHandedRequest(const InstanceRequest &request)
     // The request's --overwrite holds for its own run only.
     const QString overwrite = std::exchange(m_options.overwrite, request.overwrite);
     const auto restore = qScopeGuard([this, overwrite] { m_options.overwrite = overwrite; });
-    m_batchRun->Convert(request.run == QLatin1String("decode"));
+    convertAsRequested(request);
 }

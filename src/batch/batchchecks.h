@@ -2,26 +2,61 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
-// One row of the file list as the batch run sees it.
+// One file of a run, as the batch run sees it.
 struct BatchFile {
     QString folder; // ends with "/"
     QString name;
     qint64 size = -1;
+    // The folder (ending with "/") the file was found in when a folder was
+    // added or named; empty for a file added on its own.
+    QString base;
     QString path() const { return folder + name; }
 };
 
-// The output folder of a source folder (the file list's GetOutputDir).
-using OutputDirFunction = std::function<QString(const QString &sourceFolder)>;
+// What a run was told beyond the settings (a command line's options).
+struct RunOverrides {
+    QString outputDir;     // empty: the folder the settings say
+    bool keepTree = false; // keep the folder tree also when the settings do not
+    bool lameOptionsGiven = false;
+    QString lameOptions;   // the custom options of this encode run
+    int jobs = 0;          // 0: as the settings say
+};
 
-// The output path of a row: its output folder, then its name with the
+// Where a run's outputs go: beside each source, or into one folder, where a
+// file found inside a folder that was added keeps its place below that
+// folder when `keepTree` is on.
+struct OutputPlacement {
+    QString folder; // absolute, ending with "/"; empty: beside each source
+    bool keepTree = false;
+
+    // The folder a file's output goes to, ending with "/".
+    QString folderFor(const BatchFile &file) const;
+    bool operator==(const OutputPlacement &) const = default;
+};
+
+// The placement the LAME options' output settings give (an output folder
+// written by hand, relative or without its "/", is taken as a folder),
+// with `overrides` over them.
+OutputPlacement PlacementFromSettings(const RunOverrides &overrides = {});
+
+// Makes the one output folder a placement names, with its parents; empty
+// when it exists or was made, else why not.
+QString PrepareOutputFolder(const OutputPlacement &placement);
+
+// The output path of a file: its output folder, then its name with the
 // extension replaced by `ext` (".mp3" or ".wav").
-QString OutputPathFor(const BatchFile &file, const QString &ext, const OutputDirFunction &outputDir);
+QString OutputPathFor(const BatchFile &file, const QString &ext, const OutputPlacement &placement);
 
 // The encoder path made absolute: a path that begins with ".." or has no
 // folder part is taken relative to the program folder.
 QString EncoderPath();
+
+// Why the encoder cannot run (it is missing, a folder, not a program);
+// empty when it can.
+QString EncoderProblem();
 
 // The check made before a run starts: the encoder must be there and able to
 // run; otherwise the user is told so and `openOptions` runs the program
@@ -47,11 +82,33 @@ struct RunPlan {
     bool cancelled = false; // the user cancelled the overwrite question: no run
 };
 
+// What a run would do with one file, before anyone is asked.
+struct RowPlan {
+    enum class Action {
+        Convert,   // `outputExists` says whether it replaces a file
+        OtherKind, // an MP3 in an encode run, anything else in a decode run
+        Itself,    // the output would be the source
+        Clash,     // the output of an earlier file (`clashWith`)
+    };
+    Action action = Action::Convert;
+    QString output;
+    bool outputExists = false;
+    qsizetype clashWith = -1;
+};
+QList<RowPlan> PlanRows(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement);
+
 // Decides, before a run starts, what it does with each row: a row that does
 // not fit the run's direction (an MP3 in an encode run, anything else in a
 // decode run), and a row whose output another row writes already, is
 // skipped; an existing output is overwritten or kept as `policy` says, or as
 // the user answers (Yes, No = keep it and skip the file, Yes to all, No to
 // all; Cancel ends the plan with no run).
-RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputDirFunction &outputDir,
-                OverwritePolicy policy);
+RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement, OverwritePolicy policy);
+
+// A dry run: one line per file, "source -> output: what" (convert, convert:
+// replaces the existing output, skip: exists, skip: not this run's kind,
+// skip: the output would be the source itself, clash: same output as line
+// N), in the files' order; an existing output is replaced only when
+// `policy` is Yes.
+QStringList DryRunLines(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement,
+                        OverwritePolicy policy);

@@ -10,6 +10,7 @@
 #include "settings/logcategories.h"
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
+#include "settings/utilfuncs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,9 +68,12 @@ TBatchDriver::~TBatchDriver()
 bool TBatchDriver::decoding() const { return m_run && m_run->decode(); }
 
 void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
-                            QList<SkippedFile> skipped)
+                            QList<SkippedFile> skipped, RunSettings settings)
 {
     m_display = display;
+    m_settings = std::move(settings);
+    if (m_settings.encodeOptions.isEmpty())
+        m_settings.encodeOptions = BuildLameCommandLine();
     m_running = true;
     ++m_generation;
     m_run = std::make_unique<TBatchRun>(decode, std::move(files), m_clock(), std::move(skipped));
@@ -114,9 +118,7 @@ QStringList TBatchDriver::removeLeftovers(bool decode) const
     const QString extension = decode ? QStringLiteral(".wav") : QStringLiteral(".mp3");
     QSet<QString> folders;
     for (const BatchFile &f : m_run->files())
-        folders.insert(QFileInfo(OutputPathFor(f, extension, [this](const QString &folder) {
-                                     return m_host.outputDir(folder);
-                                 })).absolutePath());
+        folders.insert(QFileInfo(OutputPathFor(f, extension, m_settings.placement)).absolutePath());
     QStringList lines;
     for (const QString &folder : std::as_const(folders)) {
         const QFileInfoList parts =
@@ -162,8 +164,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     f.bytes = qMax<qint64>(top.size, 0);
     f.ordinal = m_run->filesStarted();
     f.startTime = m_clock();
-    f.output = OutputPathFor(top, decode ? QStringLiteral(".wav") : QStringLiteral(".mp3"),
-                             [this](const QString &folder) { return m_host.outputDir(folder); });
+    f.output = OutputPathFor(top, decode ? QStringLiteral(".wav") : QStringLiteral(".mp3"), m_settings.placement);
 
     // The encoder reads anything as raw sound, believes any header and
     // reports success, so what it cannot convert whole is refused before it
@@ -175,6 +176,10 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     if (f.source.ok() && (decode || f.source.frames == 0))
         f.source = m_host.scanMp3(f.input);
     QString problem = f.source.error;
+    // A folder of the tree kept below the output folder is made as its
+    // first file goes there.
+    if (QString why; problem.isEmpty() && !MakeFolder(QFileInfo(f.output).absolutePath(), &why))
+        problem = QStringLiteral("its output folder cannot be made: %1").arg(why);
     if (problem.isEmpty())
         f.temporary = CreateTemporaryBeside(f.output, &problem);
     if (!problem.isEmpty()) {
@@ -183,7 +188,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     }
 
     if (f.startError.isEmpty()) {
-        const QString options = decode ? QStringLiteral(" --decode") : BuildLameCommandLine();
+        const QString options = decode ? QStringLiteral(" --decode") : m_settings.encodeOptions;
         const EncoderCommand command =
             BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.temporary);
         // The log names the output the command makes, not the hidden file
@@ -369,10 +374,13 @@ void TBatchDriver::fileEnded(Job &job)
         problem = CommitOutput(f.temporary, f.output);
     if (problem.isEmpty()) {
         fileDone(f);
+        m_host.fileEnded(f.input, f.output, QString());
     } else {
         if (f.started)
             f.log(problem);
-        fileFailed(f, f.startProblem.isEmpty() ? problem : f.startProblem);
+        const QString reason = f.startProblem.isEmpty() ? problem : f.startProblem;
+        fileFailed(f, reason);
+        m_host.fileEnded(f.input, f.output, reason);
     }
     // The file's last figures, before it leaves the display.
     refreshDisplay();

@@ -26,7 +26,6 @@ public:
     // Both may throw KError when the list file cannot be written.
     virtual void removeFile(const QString &fullPath) = 0;
     virtual void moveFileToEnd(const QString &fullPath) = 0;
-    virtual QString outputDir(const QString &sourceFolder) const = 0;
     // Runs `f` on the user-interface thread once the current handler has returned.
     virtual void post(std::function<void()> f) = 0;
     // The run is over: the progress window closes with OK without asking.
@@ -50,6 +49,22 @@ public:
         Q_UNUSED(fullPath);
         Q_UNUSED(status);
     }
+    // A file of the run has ended: converted to `output` when `failure` is
+    // empty, else failed for that reason.
+    virtual void fileEnded(const QString &input, const QString &output, const QString &failure)
+    {
+        Q_UNUSED(input);
+        Q_UNUSED(output);
+        Q_UNUSED(failure);
+    }
+};
+
+// What a run is told beyond its files.
+struct RunSettings {
+    OutputPlacement placement; // default: beside each source
+    // The encoder's options in an encode run; empty: the LAME options'
+    // (BuildLameCommandLine()) as they are when the run begins.
+    QString encodeOptions;
 };
 
 // The clock a new driver starts with (the system clock); a test may put a
@@ -74,7 +89,7 @@ public:
     // are) and applies the run-start settings. The run is in progress from
     // here until endRun(). `jobs` is clamped to 1..32.
     void beginRun(bool decode, IRunDisplay *display, int jobs, QList<BatchFile> files,
-                  QList<SkippedFile> skipped = {});
+                  QList<SkippedFile> skipped = {}, RunSettings settings = {});
     // Starts files in every free job; false when none was started and none runs.
     bool startFiles();
     // "Stop when done": the files in flight finish, no new one starts (until
@@ -121,6 +136,7 @@ private:
     IRunDisplay *m_display = nullptr;
     bool m_running = false;
     std::unique_ptr<TBatchRun> m_run;
+    RunSettings m_settings;
     std::vector<std::unique_ptr<Job>> m_jobs;
     std::unique_ptr<PowerInhibition> m_awake;
     QTimer m_refresh;   // the display, four times a second

@@ -1,15 +1,23 @@
 #include "batch/encodercommand.h"
 
 #include "batch/commandline.h"
+#include "cd/cdrip.h"
 #include "settings/logcategories.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+// How long the encoder may take to try options on a moment of silence.
+constexpr int kOptionTrialMilliseconds = 15000;
+} // namespace
 
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir)
 {
@@ -42,6 +50,41 @@ QString CheckEncoderProgram(const QString &program)
     if (!fi.isExecutable())
         return QStringLiteral("The encoder \"%1\" is not an executable program.").arg(program);
     return {};
+}
+
+QString CheckEncoderOptions(const QString &program, const QString &options)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("no folder for the encoder's trial: %1").arg(folder.errorString());
+    // A tenth of a second of silence, as a CD gives it.
+    constexpr quint32 kBytes = 4410 * 4;
+    QFile input(folder.filePath(QStringLiteral("trial.wav")));
+    if (!input.open(QIODevice::WriteOnly) || input.write(WavHeader(2, 44100, kBytes) + QByteArray(kBytes, '\0')) < 0)
+        return QStringLiteral("no file for the encoder's trial: %1").arg(input.errorString());
+    input.close();
+    const EncoderCommand command =
+        BuildEncoderCommand(program, QString(), options, input.fileName(), folder.filePath(QStringLiteral("trial.mp3")));
+    QProcess encoder;
+    encoder.setProcessChannelMode(QProcess::MergedChannels);
+    encoder.start(command.program, command.arguments);
+    if (!encoder.waitForFinished(kOptionTrialMilliseconds)) {
+        encoder.kill();
+        encoder.waitForFinished();
+        return QStringLiteral("the encoder did not try them (%1)").arg(encoder.errorString());
+    }
+    if (encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0)
+        return {};
+    // Its first lines say what it refused; the usage text after them does not.
+    QStringList said = QString::fromLocal8Bit(encoder.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : said)
+        line = line.trimmed();
+    said.removeIf([](const QString &line) {
+        return line.isEmpty() || line.contains(QLatin1String("(http://lame.sf.net)")); // its name and version
+    });
+    if (said.isEmpty())
+        return QStringLiteral("the encoder ended with status %1").arg(encoder.exitCode());
+    return said.mid(0, 2).join(QStringLiteral(" ")).left(300);
 }
 
 QString CommitOutput(const QString &temporaryPath, const QString &outputPath)

@@ -26,6 +26,12 @@ EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir
 // it can: it must be an existing, executable file, not a folder.
 QString CheckEncoderProgram(const QString &program);
 
+// Tries the encoder's `options` (as BuildEncoderCommand takes them) on a
+// moment of silence before a run uses them: empty when the encoder takes
+// them, else what it said when it refused them (or why it could not be
+// asked).
+QString CheckEncoderOptions(const QString &program, const QString &options);
+
 // Puts a verified temporary output in place of `outputPath` in one step
 // (an earlier output is replaced only now). Returns empty on success, else
 // the reason; the temporary file is then left for DiscardTemporaryOutput.

@@ -118,14 +118,6 @@ QDateTime GetFileDate(const QString &path)
     return modificationTime(status);
 }
 
-QString GetOutputDir(const QString &sourceFolder)
-{
-    const QString &out = MP3Settings.OutDir;
-    if (!MP3Settings.UseInputDir && !out.trimmed().isEmpty() && QFileInfo(out).isDir())
-        return out;
-    return sourceFolder;
-}
-
 QByteArray ListFileLine(const QString &path)
 {
     // A path as it is, unless it would break into lines or read as a URL.
@@ -326,24 +318,26 @@ bool TFileList::add(const QString &path)
     return true;
 }
 
-void TFileList::appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key)
+void TFileList::appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key,
+                            const QString &base)
 {
     auto item = std::make_unique<TFileItem>();
     item->FileName = name;
     item->FilePath = folder;
+    item->BaseFolder = base;
     item->FileSize = qint64(status.st_size);
     item->FileDate = modificationTime(status);
     append(std::move(item), key);
 }
 
-bool TFileList::addFound(const QString &folder, const QString &name, const struct stat &status)
+bool TFileList::addFound(const QString &folder, const QString &name, const struct stat &status, const QString &base)
 {
     if (!S_ISREG(status.st_mode) || !acceptedName(name))
         return false;
     const size_t key = keyOf(folder, name);
     if (find(folder, name, key))
         return false;
-    appendFound(folder, name, status, key);
+    appendFound(folder, name, status, key, base);
     return true;
 }
 

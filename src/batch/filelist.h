@@ -17,6 +17,11 @@ struct TFileItem {
     QString FilePath;   // folder, ending with "/"
     qint64 FileSize = -1; // bytes; -1 when the size could not be read
     QDateTime FileDate;   // last modification (UTC; shown in local time)
+    // The folder that was added (dropped, named, chosen) when the file was
+    // found inside it, ending with "/"; empty for a file added on its own.
+    // An output folder that keeps the tree puts the output in the file's
+    // place below it.
+    QString BaseFolder;
 
     QString fullPath() const { return FilePath + FileName; }
 };
@@ -40,11 +45,6 @@ QString BuildOpenFilter(const QStringList &types);
 // The size of a file, -1 when there is none; its last-write time.
 qint64 GetFileSize(const QString &path);
 QDateTime GetFileDate(const QString &path);
-
-// The folder that receives the output of a source file in `sourceFolder`:
-// the stored output folder when the settings ask for one and it exists,
-// else the source folder.
-QString GetOutputDir(const QString &sourceFolder);
 
 // List and task files hold one path per line, UTF-8, each line ending in
 // CR LF. A path with a line break in it cannot be one line as it is: it is
@@ -105,8 +105,8 @@ public:
     // Adds the file at `path` when it exists as a file, has an accepted
     // extension and is not yet listed. Returns whether an entry was added.
     bool add(const QString &path);
-    // The same for a file a folder scan found, with the status it read.
-    bool addFound(const QString &folder, const QString &name, const struct stat &status);
+    // The same for a file a folder scan of `base` found, with the status it read.
+    bool addFound(const QString &folder, const QString &name, const struct stat &status, const QString &base = {});
 
     // The row of the entry for `fullPath` by the duplicate rule, or -1.
     qsizetype indexOf(const QString &fullPath) const;
@@ -127,7 +127,8 @@ private:
     size_t keyOf(const QString &folder, const QString &name) const;
     const TFileItem *find(const QString &folder, const QString &name, size_t key) const;
     void append(std::unique_ptr<TFileItem> item, size_t key);
-    void appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key);
+    void appendFound(const QString &folder, const QString &name, const struct stat &status, size_t key,
+                     const QString &base = {});
     void unindex(const TFileItem *item);
 public:
     // Whether a file name has an accepted extension (GlobalVars.InputFileTypes).

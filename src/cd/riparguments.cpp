@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QString *error)
 {
@@ -44,8 +45,18 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
     constexpr int kMaxReadOffset = TRipSettings::kMaxReadOffset;
     TCdCommandLine cl;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
+        QString a = arguments.at(i);
+        // "--rip=all" is "--rip all".
+        std::optional<QString> attached;
+        if (const qsizetype equals = a.indexOf(u'='); a.startsWith(QLatin1String("--")) && equals > 2) {
+            attached = a.mid(equals + 1);
+            a.truncate(equals);
+        }
         auto value = [&](QString *out) {
+            if (attached) {
+                *out = *attached;
+                return true;
+            }
             if (i + 1 >= arguments.size()) {
                 cl.error = QStringLiteral("The option %1 needs a value.").arg(a);
                 return false;
@@ -101,6 +112,16 @@ TCdCommandLine ParseCdCommandLine(const QStringList &arguments)
                 cl.error = QStringLiteral("--overwrite takes ask, yes or skip.");
                 break;
             }
+        } else if (a == QLatin1String("--output-dir")) {
+            if (!value(&cl.outputDir))
+                break;
+        } else if (a == QLatin1String("--name-pattern")) {
+            if (!value(&cl.namePattern))
+                break;
+        } else if (a == QLatin1String("--lame-options") || a == QLatin1String("--jobs")) {
+            // Options of the conversion: their values are not the ripper's.
+            if (!value(&v))
+                break;
         } else if (a == QLatin1String("--close-when-done") || a == QLatin1String("--batch")) {
             cl.closeWhenDone = true;
         }

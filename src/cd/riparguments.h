@@ -19,10 +19,12 @@ bool ParseRipTrackList(const QString &text, TRipTrackSelection *selection, QStri
 // The CD ripper's options of the command line:
 //   [--cd-image FILE] [--rip all|LIST] [--rip-as wav|mp3|flac] [--close-when-done]
 //   [--paranoia on|off] [--test-and-copy on|off] [--read-offset SAMPLES]
-//   [--overwrite ask|yes|skip] [--batch]
+//   [--overwrite ask|yes|skip] [--batch] [--output-dir DIR] [--name-pattern PATTERN]
 // --paranoia, --test-and-copy and --read-offset override the ripper's
-// settings for this rip and are kept. --batch is --close-when-done.
-// Other arguments are left for the rest of the program.
+// settings for this rip and are kept; --output-dir and --name-pattern hold
+// for this rip only. --batch is --close-when-done. An option's value may
+// also follow it after "=" (--rip=all). Other arguments are left for the
+// rest of the program.
 struct TCdCommandLine {
     QString cdImage;
     bool rip = false;
@@ -38,6 +40,8 @@ struct TCdCommandLine {
     // ("skip") or asked about ("ask"); empty: kept when the rip closes the
     // program, else asked about.
     QString overwrite;
+    QString outputDir;      // --output-dir: the folder the tracks go to (made when missing)
+    QString namePattern;    // --name-pattern: the naming pattern of this rip
     QString error;          // set when an option is malformed
 };
 

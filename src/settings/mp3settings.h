@@ -49,6 +49,9 @@ struct TMP3Settings {
     QString OutDir;
     bool DeleteSource = false;
     bool UseInputDir = true;
+    // With an output folder: a file added from inside a folder that was
+    // added goes to the same sub-folder below the output folder.
+    bool KeepTree = false;
     qint32 qLevel = -1;
 
     bool operator==(const TMP3Settings &) const = default;

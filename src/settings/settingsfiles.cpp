@@ -68,6 +68,7 @@ const Field MP3Fields[] = {
     {"General", "Bitrate", &TMP3Settings::Bitrate},
     {"General", "OutDir", &TMP3Settings::OutDir},
     {"General", "UseInputDir", &TMP3Settings::UseInputDir},
+    {"General", "KeepTree", &TMP3Settings::KeepTree},
     {"Options", "Mode", &TMP3Settings::Mode},
     {"Options", "Optimization", &TMP3Settings::Optimization},
     {"Options", "Crc", &TMP3Settings::Crc},

@@ -3,11 +3,15 @@
 #include "settings/errors.h"
 #include "settings/safewrite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 std::optional<double> ParseDecimal(const QString &text, QChar separator)
 {
@@ -112,6 +116,30 @@ QString DecodeHexEscapes(const QString &text)
     }
     result += QStringView(text).mid(pos);
     return result;
+}
+
+bool MakeFolder(const QString &path, QString *why)
+{
+    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // Each missing folder from the top down, so that the reason names the
+    // one that could not be made.
+    QString made;
+    for (const QString &part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        made += u'/' + part;
+        const QByteArray name = QFile::encodeName(made);
+        struct stat status;
+        if (::stat(name.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode))
+                continue;
+            *why = QStringLiteral("\"%1\" is not a folder").arg(made);
+            return false;
+        }
+        if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
+            *why = QStringLiteral("\"%1\": %2").arg(made, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool DeleteFileIfEmpty(const QString &path)

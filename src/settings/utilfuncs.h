@@ -29,6 +29,11 @@ QString FormatFloatLocale(double value);
 // two characters are not hexadecimal stands, with them, for a blank.
 QString DecodeHexEscapes(const QString &text);
 
+// Makes the folder `path` with the parents it lacks. True when it is a
+// folder now; otherwise `why` says what stopped it ("Permission denied",
+// "\"/a/b\" is a file").
+bool MakeFolder(const QString &path, QString *why);
+
 // Deletes the file when it exists with size 0; returns whether it was deleted.
 bool DeleteFileIfEmpty(const QString &path);
 

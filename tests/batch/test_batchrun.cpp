@@ -49,7 +49,6 @@ public:
 
     void removeFile(const QString &fullPath) override { list.removeAt(indexOf(fullPath)); }
     void moveFileToEnd(const QString &fullPath) override { list.append(list.takeAt(indexOf(fullPath))); }
-    QString outputDir(const QString &sourceFolder) const override { return sourceFolder; }
     void post(std::function<void()> f) override
     {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);

@@ -1,3 +1,4 @@
+#include "batch/batchchecks.h"
 #include "batch/filelist.h"
 #include "batch/infofile.h"
 #include "settings/apppaths.h"
@@ -291,27 +292,62 @@ TEST_F(FileListTest, BadListFilesYieldTheFilesThatExistOnce)
     EXPECT_EQ(list.paths(), QStringList({a, b, c}));
 }
 
-TEST(OutputFolder, SourceFolderUnlessAnExistingOutputFolderIsChosen)
+// Where a file's output goes: beside its source unless an output folder is
+// chosen (a folder written by hand without its "/" is still a folder), and
+// below it in the file's own sub-folder when the tree is kept.
+TEST(OutputFolder, PlacementFollowsTheSettingsAndTheRunsOptions)
 {
     ProgramDir program;
-    const QString existing = program.path() + S("/out/");
-    QDir().mkpath(existing);
+    const QString out = program.path() + S("/out");
+    const BatchFile loose{S("/src/"), S("a.wav"), 1, QString()};
+    const BatchFile inTree{S("/lib/rock/x/"), S("Track 1.wav"), 1, S("/lib/")};
     const struct {
+        const char *name;
         bool useInputDir;
         QString outDir;
-        QString expected;
+        bool keepTree;
+        RunOverrides overrides;
+        QString looseOutput, treeOutput;
     } cases[] = {
-        {true, existing, S("/src/")},
-        {false, QString(), S("/src/")},
-        {false, S("   "), S("/src/")},
-        {false, program.path() + S("/gone/"), S("/src/")},
-        {false, existing, existing},
+        {"beside the source", true, out, false, {}, S("/src/a.mp3"), S("/lib/rock/x/Track 1.mp3")},
+        {"empty output folder", false, S("   "), false, {}, S("/src/a.mp3"), S("/lib/rock/x/Track 1.mp3")},
+        {"no trailing slash", false, out, false, {}, out + S("/a.mp3"), out + S("/Track 1.mp3")},
+        {"a folder that is not there yet", false, out + S("/new/"), false, {}, out + S("/new/a.mp3"),
+         out + S("/new/Track 1.mp3")},
+        {"tree kept", false, out + S("/"), true, {}, out + S("/a.mp3"), out + S("/rock/x/Track 1.mp3")},
+        {"the run's folder wins", false, out, false, {S("/elsewhere"), true}, S("/elsewhere/a.mp3"),
+         S("/elsewhere/rock/x/Track 1.mp3")},
+        {"the run's folder over the sources' folders", true, QString(), false, {S("/e/")}, S("/e/a.mp3"),
+         S("/e/Track 1.mp3")},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         MP3Settings.UseInputDir = c.useInputDir;
         MP3Settings.OutDir = c.outDir;
-        EXPECT_EQ(GetOutputDir(S("/src/")), c.expected) << c.outDir.toStdString();
+        MP3Settings.KeepTree = c.keepTree;
+        const OutputPlacement placement = PlacementFromSettings(c.overrides);
+        EXPECT_EQ(OutputPathFor(loose, S(".mp3"), placement), c.looseOutput);
+        EXPECT_EQ(OutputPathFor(inTree, S(".mp3"), placement), c.treeOutput);
     }
+    MP3Settings = TMP3Settings{};
+}
+
+// The output folder is made before the run, with its parents; one that
+// cannot be made says why.
+TEST(OutputFolder, PreparingMakesTheFolderOrSaysWhyNot)
+{
+    ProgramDir program;
+    const QString deep = program.path() + S("/a/b/c/");
+    EXPECT_EQ(PrepareOutputFolder({deep, false}), QString());
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(PrepareOutputFolder({deep, false}), QString()) << "an existing folder is fine";
+    QFile blocker(program.path() + S("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString problem = PrepareOutputFolder({program.path() + S("/file/sub/"), false});
+    EXPECT_TRUE(problem.contains(S("cannot be made"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(S("is not a folder"))) << problem.toStdString();
+    EXPECT_EQ(PrepareOutputFolder({}), QString()) << "beside the sources needs no folder";
 }
 
 TEST_F(FileListTest, RemovingAndMovingKeepsTheDuplicateRule)

@@ -213,9 +213,10 @@ bool TFileListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int,
 
 bool TFileListModel::addFile(const QString &path) { return lastAdded(m_list.add(path)); }
 
-bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status)
+bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status,
+                              const QString &base)
 {
-    return lastAdded(m_list.addFound(folder, name, status));
+    return lastAdded(m_list.addFound(folder, name, status, base));
 }
 
 bool TFileListModel::lastAdded(bool added)

@@ -67,7 +67,7 @@ public:
 
     // Additions; true when an entry was added.
     bool addFile(const QString &path);
-    bool addFound(const QString &folder, const QString &name, const struct stat &status);
+    bool addFound(const QString &folder, const QString &name, const struct stat &status, const QString &base = {});
 
     // Bulk updates nest; the held-back rows appear when the last one ends.
     void beginUpdate();
