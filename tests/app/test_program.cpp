@@ -6,6 +6,7 @@
 #include "support/fakenotifications.h"
 #include "support/lamefixtures.h"
 #include "support/privatebus.h"
+#include "support/programcopy.h"
 #include "support/programdir.h"
 #include "support/ripperpagefixture.h"
 #include "support/standinserver.h"
@@ -28,54 +29,6 @@
 #include <functional>
 #include <pwd.h>
 #include <unistd.h>
-
-namespace {
-
-// A copy of the built program folder, as a user would unpack it.
-QString copyProgram(const QString &target)
-{
-    QDir().mkpath(target);
-    const QDir bin(BuiltProgramDir());
-    for (const QString &name : {QStringLiteral("kestrix"), QStringLiteral("kestrix.dat")})
-        EXPECT_TRUE(QFile::copy(bin.filePath(name), target + u'/' + name));
-    QFile::setPermissions(target + QStringLiteral("/kestrix"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                              | QFileDevice::ExeOther);
-    QDir().mkpath(target + QStringLiteral("/Skins"));
-    EXPECT_TRUE(QFile::copy(bin.filePath(QStringLiteral("libkestrix_meta.so")),
-                            target + QStringLiteral("/libkestrix_meta.so")));
-    return target + QStringLiteral("/kestrix");
-}
-
-// A program folder for rips: track names come from the images' sheets, or
-// from the stand-in server at `server`; nothing here may reach the internet.
-QString copyRipper(const QString &target, const QString &server = QString())
-{
-    const QString exe = copyProgram(target);
-    QFile ini(target + QStringLiteral("/kestrix.ini"));
-    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(server.isEmpty() ? QByteArray("[MusicBrainz]\r\nLook Up=0\r\n")
-                               : "[MusicBrainz]\r\nServer=" + server.toUtf8() + "\r\nTimeout=5\r\n");
-    ini.write("[AccurateRip]\r\nLook Up=0\r\n");
-    return exe;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QProcessEnvironment programEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    return env;
-}
 
 TEST(Program, FirstStartInACopyOfTheProgramFolder)
 {
