@@ -21,11 +21,11 @@ struct InstanceRequest {
     QString rip;       // the track list after --rip ("all", "1,3-5"), or empty
     QString ripAs;     // "", "wav", "mp3" or "flac"
     // For the run or rip it asks for, in place of the settings.
-    QString outputDir;   // absolute, or empty
-    QString namePattern; // the rip's naming pattern, or empty
+    QString outputDir = {};   // absolute, or empty
+    QString namePattern = {}; // the rip's naming pattern, or empty
     bool keepTree = false;
     bool lameOptionsGiven = false;
-    QString lameOptions; // may be empty: no custom options for this run
+    QString lameOptions = {}; // may be empty: no custom options for this run
     int jobs = 0;        // 1..32, 0: as the settings say
 
     bool operator==(const InstanceRequest &) const = default;

@@ -12,24 +12,24 @@ struct BatchFile {
     qint64 size = -1;
     // The folder (ending with "/") the file was found in when a folder was
     // added or named; empty for a file added on its own.
-    QString base;
+    QString base = {};
     QString path() const { return folder + name; }
 };
 
 // What a run was told beyond the settings (a command line's options).
 struct RunOverrides {
-    QString outputDir;     // empty: the folder the settings say
-    bool keepTree = false; // keep the folder tree also when the settings do not
+    QString outputDir = {}; // empty: the folder the settings say
+    bool keepTree = false;  // keep the folder tree also when the settings do not
     bool lameOptionsGiven = false;
-    QString lameOptions;   // the custom options of this encode run
-    int jobs = 0;          // 0: as the settings say
+    QString lameOptions = {}; // the custom options of this encode run
+    int jobs = 0;             // 0: as the settings say
 };
 
 // Where a run's outputs go: beside each source, or into one folder, where a
 // file found inside a folder that was added keeps its place below that
 // folder when `keepTree` is on.
 struct OutputPlacement {
-    QString folder; // absolute, ending with "/"; empty: beside each source
+    QString folder = {}; // absolute, ending with "/"; empty: beside each source
     bool keepTree = false;
 
     // The folder a file's output goes to, ending with "/".

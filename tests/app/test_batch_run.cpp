@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -924,7 +925,9 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
 }
 
 // Closing the main window during a run asks once; "Yes" stops the run the
-// way "Stop now" does, writes the log and then closes the window.
+// way "Stop now" does, writes the log and then closes the window. Until
+// then the main window takes no other input: the list cannot be changed
+// under the run.
 TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
 {
     const QString a = tone(S("a.wav"), 60), b = tone(S("b.wav"), 0.5);
@@ -935,6 +938,12 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
         if (!converting(a))
             return false;
         if (step++ == 0) {
+            QWidget *clear = window->toolBar()->widgetForAction(window->toolButton(S("Clear the list")));
+            EXPECT_NE(clear, nullptr);
+            if (clear)
+                QTest::mouseClick(clear, Qt::LeftButton);
+            QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
+            EXPECT_EQ(listed(), QStringList({a, b})) << "the list changed during the run";
             questions.answerMessageBox(IDNO);
             window->close(); // "No": the run goes on
             EXPECT_TRUE(window->isVisible());

@@ -43,6 +43,11 @@ TEST(InstanceMessage, RequestsComeBackAsTheyWereSent)
         {{}, {}, {}, QStringLiteral("/discs/album.cue"), QStringLiteral("1,3-5"), QStringLiteral("wav")},
         {QStringLiteral("encode"), {QStringLiteral("/a.wav")}, QStringLiteral("skip"), QStringLiteral("/d.cue"),
          QStringLiteral("all"), QStringLiteral("mp3")},
+        // A run's own options; empty LAME options are options too (none).
+        {QStringLiteral("encode"), {QStringLiteral("/lib")}, {}, {}, {}, {}, QStringLiteral("/out/mp3"), {}, true,
+         true, QString(), 3},
+        {{}, {}, {}, QStringLiteral("/d.cue"), QStringLiteral("2"), {}, QStringLiteral("/rips"),
+         QStringLiteral("%album%/%track% - %title%"), false, true, QStringLiteral("-V 2 --tt \"x=y\""), 0},
     };
     for (const InstanceRequest &request : requests) {
         const QByteArray message = EncodeInstanceRequest(request);
@@ -78,6 +83,12 @@ TEST(InstanceMessage, OnlyAWholeWellFormedRequestIsRead)
         {"an overwrite that is no choice", withBody(QByteArray("overwrite=always\0", 17))},
         {"a track list that is none", withBody(QByteArray("rip=1-x\0", 8))},
         {"a rip format that is none", withBody(QByteArray("rip-as=ogg\0", 11))},
+        {"a relative output folder", withBody(QByteArray("output-dir=out\0", 15))},
+        {"no jobs", withBody(QByteArray("jobs=0\0", 7))},
+        {"too many jobs", withBody(QByteArray("jobs=33\0", 8))},
+        {"jobs that are no number", withBody(QByteArray("jobs=two\0", 9))},
+        {"a keep-tree that is no choice", withBody(QByteArray("keep-tree=yes\0", 14))},
+        {"an empty name pattern", withBody(QByteArray("name-pattern=\0", 14))},
         {"bytes that are not UTF-8", withBody(QByteArray("path=/a\xff\xfe.wav\0", 14))},
         {"an overlong UTF-8 slash", withBody(QByteArray("path=\xc0\xaf" "a.wav\0", 13))},
         {"a field over the limit", withBody("path=/" + QByteArray(kMaxInstanceField, 'a') + '\0')},
@@ -140,8 +151,6 @@ TEST(InstanceMessage, HeadlessAndNewInstanceStartsRunOnTheirOwn)
         {{QStringLiteral("--encode"), QStringLiteral("--close-when-done"), QStringLiteral("a.wav")}, false},
         {{QStringLiteral("--decode"), QStringLiteral("--batch"), QStringLiteral("a.mp3")}, false},
         {{QStringLiteral("--new-instance"), QStringLiteral("a.wav")}, false},
-        // It says itself what is wrong with its CD options.
-        {{QStringLiteral("--rip"), QStringLiteral("x-y")}, false},
         // Rip settings belong to a window of its own.
         {{QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--paranoia"), QStringLiteral("on")}, false},
         {{QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--test-and-copy"), QStringLiteral("off")}, false},

@@ -30,6 +30,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace {
+
 TEST(Program, FirstStartInACopyOfTheProgramFolder)
 {
     QTemporaryDir tmp;
@@ -598,18 +600,6 @@ bool laterStart(const QString &exe, const QTemporaryDir &tmp, const QStringList 
     return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // Still running a moment later.
 bool runsOn(QProcess &p) { return p.state() != QProcess::NotRunning && !p.waitForFinished(100); }
 
@@ -642,17 +632,22 @@ TEST(Program, ALaterStartHandsItsFilesAndRunToTheOpenProgram)
     ASSERT_TRUE(startFirst(first, exe, tmp));
     const QString list = tmp.filePath("app/kestrix.lst");
 
-    // A name relative to the later start's own folder.
-    QString err;
-    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", "a.wav"}, music, &err)) << err.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; }))
-        << "the open program did not encode";
-    EXPECT_TRUE(waitUntil([&] { return !readFile(list).contains("a.wav"); }));
-
+    // A start without a run adds its files to the list.
     EXPECT_TRUE(laterStart(exe, tmp, {music + "/b.wav"}));
     EXPECT_TRUE(waitUntil([&] { return readFile(list).contains((music + "/b.wav").toUtf8()); }));
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(music + "/b.mp3")) << "no run was asked for";
+
+    // A run converts what it names (relative to the later start's own
+    // folder), and only that: the list is neither converted nor changed.
+    QString err;
+    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", "a.wav"}, music, &err)) << err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; }))
+        << "the open program did not encode";
+    QThread::msleep(500);
+    EXPECT_FALSE(QFile::exists(music + "/b.mp3")) << "a file of the list was converted";
+    EXPECT_TRUE(readFile(list).contains((music + "/b.wav").toUtf8()));
+    EXPECT_FALSE(readFile(list).contains("a.wav"));
 
     // Outside input that is not a request is refused; the program goes on listening.
     bool taken = true;

@@ -1,0 +1,238 @@
+// Runs started from the command line, run by the built program as a script
+// would: they work on exactly what they name, never wait for a person, and
+// end with a status that says how it went.
+#include "support/foldersnapshot.h"
+#include "support/lamefixtures.h"
+#include "support/programcopy.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+// The program in `exe` run in `folder`; `display` false takes every way to
+// a screen away, as on a server or over ssh.
+Outcome run(const QString &exe, const QTemporaryDir &tmp, const QStringList &arguments, const QString &folder,
+            bool display = true)
+{
+    QProcess p;
+    QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    if (!display) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            env.remove(name);
+    }
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(exe, arguments);
+    Outcome o;
+    o.finished = p.waitForFinished(60000);
+    if (!o.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    o.ms = clock.elapsed();
+    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode();
+    o.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    o.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return o;
+}
+
+// A short tone at `path`, its folders made.
+bool tone(const QString &path, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return MakeTone(path, seconds);
+}
+
+void writeIni(const QTemporaryDir &tmp, const QByteArray &content)
+{
+    QFile ini(tmp.filePath("app/kestrix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(content);
+}
+
+// Every line a headless start writes is the program's own.
+bool onlyProgramLines(const QString &err)
+{
+    for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith("kestrix: ") && !line.startsWith("Usage: ") && !line.startsWith("See \"kestrix --help\""))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A start that names a file converts that file: the remembered list is
+// neither converted nor changed, also with "delete source" on and outputs
+// to be replaced. What it did is said file by file.
+TEST(CommandLineRuns, ANamedFileIsConvertedAndTheListIsLeftAlone)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.3));
+    ASSERT_TRUE(tone(music + "/b/three.wav", 0.3));
+    {
+        QFile old(music + "/a.mp3");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older MP3 of a");
+    }
+    const QByteArray list = (music + "/a.wav\r\n" + music + "/b/three.wav\r\n").toUtf8();
+    {
+        QFile f(tmp.filePath("app/kestrix.lst"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(list);
+    }
+    writeIni(tmp, "[Options]\r\nDelete=1\r\n");
+
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        ASSERT_TRUE(tone(music + "/b/three.wav", 0.3));
+        QStringList arguments{"--encode", "--close-when-done", "--overwrite", "yes", "b/three.wav"};
+        if (quiet)
+            arguments << "--quiet";
+        const Outcome o = run(exe, tmp, arguments, music);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 0) << o.err.toStdString();
+        EXPECT_GT(QFileInfo(music + "/b/three.mp3").size(), 1000);
+        EXPECT_FALSE(QFile::exists(music + "/b/three.wav")) << "its source goes once its MP3 is checked";
+        EXPECT_TRUE(QFile::exists(music + "/a.wav")) << "a source that was not named was deleted";
+        EXPECT_EQ(readFile(music + "/a.mp3"), QByteArray("an older MP3 of a")) << "an output not named was replaced";
+        EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")), list) << "the remembered list changed";
+        EXPECT_EQ(o.err.contains("kestrix: converted b/three.wav -> b/three.mp3\n"), !quiet) << o.err.toStdString();
+        EXPECT_TRUE(o.err.endsWith("kestrix: 1 file converted\n")) << o.err.toStdString();
+    }
+}
+
+// Nobody is there to answer: what would be a question ends the start with
+// its status at once, on a display or without one, and only the program's
+// own lines reach standard error.
+TEST(CommandLineRuns, HeadlessStartsEndWithTheirStatus)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.3));
+    const struct {
+        const char *name;
+        QByteArray ini;
+        QStringList arguments;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"missing encoder", "[System]\r\nEncoder=/nowhere/lame\r\n", {"--encode", "--batch", "a.wav"}, 1,
+         "kestrix: The file \"/nowhere/lame\" couldn't be found. Nothing was converted"},
+        {"encoder that is a folder", "[System]\r\nEncoder=/tmp\r\n", {"--encode", "--batch", "a.wav"}, 1,
+         "is a folder, not a program"},
+        {"unknown option", {}, {"--encode", "--batch", "--bogus", "a.wav"}, 2, "kestrix: Unknown option 'bogus'."},
+        {"missing file", {}, {"--encode", "--batch", "gone.wav"}, 2, "kestrix: \"gone.wav\" does not exist."},
+        {"missing folder", {}, {"--decode", "--batch", "gone/"}, 2, "kestrix: \"gone/\" does not exist."},
+        {"no files", {}, {"--encode", "--batch"}, 2, "--encode needs the files"},
+        {"bad track list", {}, {"--rip", "0", "--batch"}, 2, "Invalid track list \"0\""},
+        {"bad paranoia", {}, {"--rip", "all", "--paranoia", "maybe", "--batch"}, 2, "--paranoia takes on or off"},
+        {"refused options", {}, {"--encode", "--batch", "--lame-options", "--bogus", "a.wav"}, 1,
+         "The encoder refuses the options \"--bogus\":"},
+    };
+    for (const auto &c : cases) {
+        for (const bool display : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (display ? "" : ", no display"));
+            writeIni(tmp, c.ini);
+            const Outcome o = run(exe, tmp, c.arguments, music, display);
+            ASSERT_TRUE(o.finished) << "the start waited for someone";
+            EXPECT_LT(o.ms, 5000);
+            EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.says))) << o.err.toStdString();
+            EXPECT_EQ(o.err.contains("Usage: "), c.status == 2) << o.err.toStdString();
+            EXPECT_TRUE(onlyProgramLines(o.err)) << o.err.toStdString();
+            EXPECT_FALSE(QFile::exists(music + "/a.mp3"));
+        }
+    }
+    // A run that works says only its own lines, without a display too.
+    writeIni(tmp, {});
+    const Outcome o = run(exe, tmp, {"--encode", "--batch", "a.wav"}, music, false);
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(onlyProgramLines(o.err)) << o.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/a.mp3").size(), 1000);
+}
+
+// A dry run says what a run would do with each file and writes nothing:
+// not the outputs, not their folder, not even the settings file.
+TEST(CommandLineRuns, ADryRunWritesNothing)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/tree/x/Track 1.wav", 0.2));
+    ASSERT_TRUE(tone(music + "/tree/y/Track 1.wav", 0.2));
+    {
+        QFile old(music + "/tree/y/old.mp3");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an MP3 of an earlier run");
+    }
+    const std::string before = FolderSnapshot(tmp.path());
+    const Outcome flat = run(exe, tmp, {"--dry-run", "--output-dir", "out", "tree"}, music);
+    EXPECT_EQ(flat.status, 0) << flat.err.toStdString();
+    const QString out = music + "/out/";
+    EXPECT_EQ(flat.out.toStdString(),
+              (music + "/tree/x/Track 1.wav -> " + out + "Track 1.mp3: convert\n" + music + "/tree/y/old.mp3 -> " + out
+               + "old.mp3: skip: not this run's kind\n" + music + "/tree/y/Track 1.wav -> " + out
+               + "Track 1.mp3: clash: same output as line 1\n")
+                  .toStdString());
+    const Outcome tree = run(exe, tmp, {"--dry-run", "--keep-tree", "--output-dir", "out", "tree"}, music);
+    EXPECT_TRUE(tree.out.contains(out + "y/Track 1.mp3: convert\n")) << tree.out.toStdString();
+    EXPECT_FALSE(tree.out.contains("clash")) << tree.out.toStdString();
+    EXPECT_EQ(FolderSnapshot(tmp.path()), before) << "a dry run wrote something";
+}
+
+// The output folder of a run is made when missing; one that cannot be made
+// fails the run before any file, with the reason. With the tree kept, the
+// files of a tree keep their places below it and never clash.
+TEST(CommandLineRuns, OutputFoldersAreMadeAndTheTreeIsKept)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    for (const char *name : {"/tree/x/Track 1.wav", "/tree/y/Track 1.wav", "/tree/y/z/Track 1.wav", "/tree/Track 1.wav"})
+        ASSERT_TRUE(tone(music + name, 0.2));
+    QFile blocker(music + "/afile");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const Outcome cannot = run(exe, tmp, {"--encode", "--batch", "--output-dir", "afile/out", "tree"}, music);
+    EXPECT_EQ(cannot.status, 1) << cannot.err.toStdString();
+    EXPECT_TRUE(cannot.err.contains("cannot be made")) << cannot.err.toStdString();
+    EXPECT_TRUE(cannot.err.contains("is not a folder")) << cannot.err.toStdString();
+
+    const Outcome kept =
+        run(exe, tmp, {"--encode", "--batch", "--keep-tree", "--jobs", "2", "--output-dir", "new/mp3", "tree"}, music);
+    EXPECT_EQ(kept.status, 0) << kept.err.toStdString();
+    EXPECT_TRUE(kept.err.contains("4 files converted")) << kept.err.toStdString();
+    for (const char *name : {"/new/mp3/x/Track 1.mp3", "/new/mp3/y/Track 1.mp3", "/new/mp3/y/z/Track 1.mp3",
+                             "/new/mp3/Track 1.mp3"})
+        EXPECT_GT(QFileInfo(music + name).size(), 1000) << name;
+
+    // The settings' own output folder, written by hand without its "/", is
+    // a folder too; without the tree kept, the second "Track 1" clashes.
+    writeIni(tmp, ("[General]\r\nUseInputDir=0\r\nOutDir=" + music + "/flat\r\n").toUtf8());
+    const Outcome flat = run(exe, tmp, {"--encode", "--batch", "tree/x", "tree/y"}, music);
+    EXPECT_EQ(flat.status, 1) << flat.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/flat/Track 1.mp3").size(), 1000);
+    EXPECT_TRUE(flat.err.contains("is written from")) << flat.err.toStdString();
+    EXPECT_FALSE(QFile::exists(music + "/flatTrack 1.mp3"));
+}
