@@ -413,8 +413,8 @@ TEST(Program, HeadlessRunsAnswerFromTheCommandLineAndExitWithTheirStatus)
 }
 
 // A termination signal during a run (a logout, Ctrl+C): the run stops, its
-// encoders and temporary files go, the list keeps what was not converted,
-// the log is written, and the program is gone within two seconds.
+// encoders and temporary files go, the log is written, and the program is
+// gone within two seconds.
 TEST(Program, ASignalDuringARunEndsItCleanly)
 {
     for (int jobs : {1, 2}) {
@@ -460,8 +460,8 @@ TEST(Program, ASignalDuringARunEndsItCleanly)
             EXPECT_NE(::kill(pid_t(child.toLongLong()), 0), 0) << "encoder " << child.toStdString() << " still runs";
         EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_TRUE(QDir(music).entryList({"*.mp3"}, QDir::Files).isEmpty());
-        EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")),
-                  (music + "/a.wav\r\n" + music + "/b.wav\r\n" + music + "/c.wav\r\n").toUtf8());
+        // The files named are the run's, not the list's.
+        EXPECT_FALSE(QFile::exists(tmp.filePath("app/kestrix.lst")));
         EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("Command: ")) << "the log of the stopped run";
     }
 }
