@@ -21,7 +21,7 @@ export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/
 for ((d = 0; d < 100; d++)); do
   dir="$tmp/tree/album $d"
   mkdir -p "$dir"
-  (cd "$dir" && touch $(seq -f 'Track %g.wav' 1 100))
+  for ((f = 1; f <= 100; f++)); do : > "$dir/Track $f.wav"; done
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

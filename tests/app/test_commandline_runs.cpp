@@ -59,12 +59,14 @@ bool tone(const QString &path, double seconds)
     return MakeTone(path, seconds);
 }
 
-void writeIni(const QTemporaryDir &tmp, const QByteArray &content)
+void writeFile(const QString &path, const QByteArray &content)
 {
-    QFile ini(tmp.filePath("app/kestrix.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(content);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
 }
+
+void writeIni(const QTemporaryDir &tmp, const QByteArray &content) { writeFile(tmp.filePath("app/kestrix.ini"), content); }
 
 // Every line a headless start writes is the program's own.
 bool onlyProgramLines(const QString &err)
@@ -88,17 +90,9 @@ TEST(CommandLineRuns, ANamedFileIsConvertedAndTheListIsLeftAlone)
     const QString music = tmp.filePath("music");
     ASSERT_TRUE(tone(music + "/a.wav", 0.3));
     ASSERT_TRUE(tone(music + "/b/three.wav", 0.3));
-    {
-        QFile old(music + "/a.mp3");
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an older MP3 of a");
-    }
+    writeFile(music + "/a.mp3", "an older MP3 of a");
     const QByteArray list = (music + "/a.wav\r\n" + music + "/b/three.wav\r\n").toUtf8();
-    {
-        QFile f(tmp.filePath("app/kestrix.lst"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(list);
-    }
+    writeFile(tmp.filePath("app/kestrix.lst"), list);
     writeIni(tmp, "[Options]\r\nDelete=1\r\n");
 
     for (const bool quiet : {false, true}) {
@@ -180,11 +174,7 @@ TEST(CommandLineRuns, ADryRunWritesNothing)
     const QString music = tmp.filePath("music");
     ASSERT_TRUE(tone(music + "/tree/x/Track 1.wav", 0.2));
     ASSERT_TRUE(tone(music + "/tree/y/Track 1.wav", 0.2));
-    {
-        QFile old(music + "/tree/y/old.mp3");
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an MP3 of an earlier run");
-    }
+    writeFile(music + "/tree/y/old.mp3", "an MP3 of an earlier run");
     const std::string before = FolderSnapshot(tmp.path());
     const Outcome flat = run(exe, tmp, {"--dry-run", "--output-dir", "out", "tree"}, music);
     EXPECT_EQ(flat.status, 0) << flat.err.toStdString();
@@ -210,9 +200,7 @@ TEST(CommandLineRuns, OutputFoldersAreMadeAndTheTreeIsKept)
     const QString music = tmp.filePath("music");
     for (const char *name : {"/tree/x/Track 1.wav", "/tree/y/Track 1.wav", "/tree/y/z/Track 1.wav", "/tree/Track 1.wav"})
         ASSERT_TRUE(tone(music + name, 0.2));
-    QFile blocker(music + "/afile");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    writeFile(music + "/afile", {});
 
     const Outcome cannot = run(exe, tmp, {"--encode", "--batch", "--output-dir", "afile/out", "tree"}, music);
     EXPECT_EQ(cannot.status, 1) << cannot.err.toStdString();

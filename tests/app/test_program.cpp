@@ -640,9 +640,10 @@ TEST(Program, ALaterStartHandsItsFilesAndRunToTheOpenProgram)
 
     // A run converts what it names (relative to the later start's own
     // folder), and only that: the list is neither converted nor changed.
+    // Its options go with it.
     QString err;
-    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", "a.wav"}, music, &err)) << err.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; }))
+    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", "--output-dir", "out", "a.wav"}, music, &err)) << err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/out/a.mp3").size() > 1000; }))
         << "the open program did not encode";
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(music + "/b.mp3")) << "a file of the list was converted";
