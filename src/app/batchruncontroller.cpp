@@ -38,13 +38,13 @@ public:
     {
     }
 
-    // The list file is rewritten (and synced to disk) at most once a second
-    // during a run, and once more when it ends: with thousands of short files
-    // a rewrite per file costs more than the encoder does.
     // Whether the run's files are rows of the list (a run of named files
     // leaves the list alone).
     void setListed(bool listed) { m_listed = listed; }
 
+    // The list file is rewritten (and synced to disk) at most once a second
+    // during a run, and once more when it ends: with thousands of short files
+    // a rewrite per file costs more than the encoder does.
     void removeFile(const QString &fullPath) override
     {
         if (m_listed && model()->removeFile(fullPath))

@@ -38,14 +38,6 @@ void TBatchRun::fileEnded(const TFileRun &file, bool done, const QString &reason
     }
 }
 
-QStringList TBatchRun::failedLines() const
-{
-    QStringList lines;
-    for (const Failure &f : m_failures)
-        lines << QStringLiteral("Failed \"%1\": %2.").arg(f.path, f.reason);
-    return lines;
-}
-
 QStringList TBatchRun::failureLines(int shown) const
 {
     QStringList lines;

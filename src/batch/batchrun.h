@@ -47,8 +47,6 @@ public:
         QString reason;
     };
     const QList<Failure> &failures() const { return m_failures; }
-    // "Failed \"/m/a.wav\": why.", one line per failed file, for standard error.
-    QStringList failedLines() const;
     // The failed files for a message: one line each, "a.wav: why", the
     // first `shown` of them and then "and 3 more".
     QStringList failureLines(int shown) const;

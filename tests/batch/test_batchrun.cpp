@@ -506,9 +506,6 @@ TEST(BatchRunFigures, TheFailureQuestionNamesTheFailedFiles)
         EXPECT_EQ(lines.contains(S("    and 2 more")), failed == 7);
         EXPECT_EQ(lines.at(lines.size() - 2), S("The log with the details is saved as \"%1\".").arg(log));
         EXPECT_EQ(lines.last(), S("Do you want to view the log?"));
-        // Standard error names them all, with their folders.
-        EXPECT_EQ(run.failedLines().size(), failed);
-        EXPECT_EQ(run.failedLines().first(), S("Failed \"/m/f1.wav\": why f1.wav."));
     }
 }
 
