@@ -30,6 +30,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace {
+
 TEST(Program, FirstStartInACopyOfTheProgramFolder)
 {
     QTemporaryDir tmp;
