@@ -177,12 +177,21 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         QStringList ripped;
         qint64 binBytes = -1; // the image cut to this size before the program opens it
     };
+    // --quiet: the tracks not ripped and the summary of a rip that ran.
     const Case cases[] = {
-        {"all", 0, {}, {"Track1.wav", "Track3.wav"}},
-        {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
+        {"all", 0, {"Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"}, {"Track1.wav", "Track3.wav"}},
+        {"1-2",
+         1,
+         {"Track2: it is a data track, not audio", "Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 failed"},
+         {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
         // Cut inside track 1: its rip must not pass for a shorter track.
-        {"1", 1, {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved."}, {}, 50 * 2352},
+        {"1",
+         1,
+         {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved.",
+          "Summary: 0 of 1 tracks ripped; 1 failed"},
+         {},
+         50 * 2352},
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;
@@ -193,11 +202,11 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         }
         QProcess p;
         p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
-        p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done"});
+        p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done", "--quiet"});
         ASSERT_TRUE(p.waitForFinished(60000)) << c.tracks;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.tracks;
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.tracks;
-        EXPECT_EQ(programProblems(p), c.problems) << c.tracks;
+        EXPECT_EQ(programProblems(p).join(u'\n').toStdString(), c.problems.join(u'\n').toStdString()) << c.tracks;
         const QDir app(tmp.filePath("app"));
         EXPECT_EQ(app.entryList({"Track*"}, QDir::Files), c.ripped) << c.tracks;
         for (const QString &name : c.ripped) {
@@ -341,7 +350,8 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
         } else {
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 1);
-            EXPECT_EQ(programProblems(p), QStringList{"Track1: the rip was cancelled during the track"});
+            EXPECT_EQ(programProblems(p), (QStringList{"Track1: the rip was cancelled during the track",
+                                                       "Summary: 0 of 1 tracks ripped, 1 not ripped: stopped"}));
             EXPECT_EQ(ripLeftovers(app), QStringList());
         }
     }
@@ -754,3 +764,4 @@ TEST(Program, ASocketLeftByACrashDoesNotStopAStart)
     EXPECT_TRUE(runsOn(next));
     endProgram(next);
 }
+
