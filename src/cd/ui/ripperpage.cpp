@@ -14,9 +14,11 @@
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
+#include "settings/utilfuncs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
@@ -576,6 +578,12 @@ bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
     m_runProblems.clear();
     if (commandLine.error.isEmpty() && !commandLine.rip)
         return false;
+    // The folder and pattern given are this rip's alone.
+    const QPointer<TCDRipperPage> alive(this);
+    const auto ownNames = qScopeGuard([this, alive] {
+        if (alive && m_runNames)
+            showRunNames({}, {});
+    });
     const QString error = tickFromCommandLine(commandLine);
     if (!error.isEmpty()) {
         m_runProblems.append(error);
@@ -591,6 +599,12 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
 {
     if (!commandLine.error.isEmpty())
         return commandLine.error;
+    // Relative to where the program was started, as the shell meant it.
+    const QString folder = commandLine.outputDir.isEmpty()
+                               ? QString()
+                               : QDir::cleanPath(QDir::current().absoluteFilePath(commandLine.outputDir));
+    if (!folder.isEmpty() || !commandLine.namePattern.isEmpty())
+        showRunNames(folder, commandLine.namePattern);
     if (commandLine.ripAsGiven)
         SetRipFormat(commandLine.ripAs);
     if (commandLine.paranoia >= 0)
@@ -621,6 +635,8 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
     }
     if (!any)
         return QStringLiteral("The disc has no audio track to rip.");
+    if (QString why; !folder.isEmpty() && !MakeFolder(folder, &why))
+        return QStringLiteral("The output folder \"%1\" cannot be made: %2.").arg(commandLine.outputDir, why);
     return {};
 }
 

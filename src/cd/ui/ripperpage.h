@@ -112,7 +112,9 @@ public:
 
     // Applies --rip/--rip-as: chooses the output, ticks the named tracks and
     // rips as the Rip button does. Tracks not on the disc are reported and
-    // nothing is ripped. True when the rip ran.
+    // nothing is ripped. --output-dir (made when missing) and --name-pattern
+    // are "Save to" and "File names" for this rip only: the settings keep
+    // theirs, and the page shows them again afterwards. True when the rip ran.
     bool StartRipFromCommandLine(const TCdCommandLine &commandLine);
     // The CD options of the command line: opens --cd-image in `library`, then
     // rips what --rip asks for. With --close-when-done, errors and tracks
@@ -250,6 +252,9 @@ private:
     void lookupFinished(const TLookupResult &result);
     void updateDestinations();
     void chooseDestination();
+    // Shows this rip's own folder and pattern in "Save to" and "File names"
+    // (the command line's), or, both empty, the settings' again.
+    void showRunNames(const QString &folder, const QString &pattern);
 
     TCDRIP *m_cdrip;
     QLabel *m_banner;
@@ -260,6 +265,8 @@ private:
     bool m_unattended = false;
     // What becomes of a track whose file exists: "ask", "yes" or "skip".
     QString m_overwrite = QStringLiteral("ask");
+    // "Save to" and "File names" hold a rip's own, not the settings.
+    bool m_runNames = false;
     QStringList m_runProblems;
     QStringList m_runLog;
     QString m_runLogFile;
