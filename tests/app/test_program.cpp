@@ -184,7 +184,8 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         {"all", 0, {"Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"}, {"Track1.wav", "Track3.wav"}},
         {"1-2",
          1,
-         {"Track2: it is a data track, not audio", "Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 failed"},
+         {"Track2: it is a data track, not audio",
+          "Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 failed"},
          {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
         // Cut inside track 1: its rip must not pass for a shorter track.

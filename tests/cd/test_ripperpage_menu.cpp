@@ -70,7 +70,8 @@ TEST(RipperPageMenu, ClosingTheWindowMidTrackStopsTheRipAndKeepsWhatIsDone)
     program.write(QStringLiteral("kestrix.ini"), kNoLookups);
     ScriptedQuestions questions;
     QTemporaryDir images;
-    const DiscImage image = DiscImage::write(images.path(), QStringLiteral("disc"), {{75}, {75 * 30}, {75}, {75}, {75}});
+    const DiscImage image =
+        DiscImage::write(images.path(), QStringLiteral("disc"), {{75}, {75 * 30}, {75}, {75}, {75}});
     TFormMain w;
     bool loaded = false;
     QObject::connect(&w, &TFormMain::shownAndLoaded, &w, [&] { loaded = true; });
@@ -108,7 +109,8 @@ TEST(RipperPageMenu, ClosingTheWindowMidTrackStopsTheRipAndKeepsWhatIsDone)
         EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Track%1.wav").arg(t)))) << t;
     EXPECT_EQ(RipLeftovers(program.path()), QStringList());
     const QString log = QString::fromUtf8(program.read(QStringLiteral("Audio CD.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Track1: ") + program.file(QStringLiteral("Track1.wav")))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Track1: ") + program.file(QStringLiteral("Track1.wav"))))
+        << log.toStdString();
     for (int t = 2; t <= 5; ++t)
         EXPECT_TRUE(log.contains(QStringLiteral("Track%1: not ripped: stopped\n").arg(t))) << log.toStdString();
     EXPECT_TRUE(log.contains(

@@ -184,7 +184,8 @@ TEST(RipperPageNames, ACommandLineFolderAndPatternAreThatRipsOnly)
     const auto rip = [&](const QString &outputDir) {
         return page.StartRipFromCommandLine(ParseCdCommandLine(
             {QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"), QStringLiteral("wav"),
-             QStringLiteral("--output-dir"), outputDir, QStringLiteral("--name-pattern"), QStringLiteral("%track% %title%")}));
+             QStringLiteral("--output-dir"), outputDir, QStringLiteral("--name-pattern"),
+             QStringLiteral("%track% %title%")}));
     };
     EXPECT_TRUE(rip(folder));
     EXPECT_TRUE(WavData(ReadAll(folder + QStringLiteral("/01 One.wav"))) == f.image.trackBytes(1));
@@ -201,7 +202,8 @@ TEST(RipperPageNames, ACommandLineFolderAndPatternAreThatRipsOnly)
     // Under a file no folder can be made: said up front, nothing ripped.
     f.questions.answerMessageBox(IDOK);
     EXPECT_FALSE(rip(f.image.cue + QStringLiteral("/new")));
-    const QString why = QStringLiteral("The output folder \"%1/new\" cannot be made: \"%1\" is not a folder.").arg(f.image.cue);
+    const QString why =
+        QStringLiteral("The output folder \"%1/new\" cannot be made: \"%1\" is not a folder.").arg(f.image.cue);
     EXPECT_EQ(page.RunProblems(), QStringList{why});
     ASSERT_EQ(f.questions.messageBoxes.size(), 1);
     EXPECT_EQ(f.questions.messageBoxes.at(0).text, why);

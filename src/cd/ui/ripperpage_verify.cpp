@@ -168,7 +168,8 @@ void TCDRipperPage::recordTrack(int row, TrackEnd end, const QString &head, cons
     // Only a track read to its end has checksums of its own: a damaged
     // one's are those of the copy kept.
     const TRipOutcome outcome = m_cdrip->LastRipOutcome();
-    t.read = t.ripped || (end == TrackEnd::Failed && (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable));
+    t.read = t.ripped
+             || (end == TrackEnd::Failed && (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable));
     if (t.read) {
         t.verification = m_cdrip->LastVerification();
         t.file = m_cdrip->LastRipFile();
