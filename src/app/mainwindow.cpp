@@ -3,6 +3,7 @@
 #include "app/artwork.h"
 #include "app/filelistcontroller.h"
 #include "app/formutils.h"
+#include "app/headlessquestions.h"
 #include "app/playbackcontroller.h"
 #include "app/sidebar.h"
 #include "batch/batchdriver.h"
@@ -43,8 +44,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -736,13 +735,32 @@ void TFormMain::startCDCommandLine()
         ShowPage(1);
         m_closeAfterRip = cd.closeWhenDone;
     }
+    // Whoever started the rip learns from standard error and the exit
+    // status which tracks were not ripped, and why, each as its track ends;
+    // a rip nobody watches also names the tracks ripped (unless --quiet)
+    // and ends with the log's summary.
+    QStringList told;
+    QMetaObject::Connection tracks;
+    if (cd.rip) {
+        tracks = connect(CDRipperPage(), &TCDRipperPage::TrackEnded, this, [this, &told](const TRipLogTrack &track) {
+            if (track.problem.isEmpty() && (!m_options.headless || m_options.quiet))
+                return;
+            told.append(RipTrackLine(track, ShownPath(track.file)));
+            PrintMessageLine(told.last());
+        });
+    }
     const TCommandLineRip rip = CDRipperPage()->RunCommandLine(cd, CDRipLibrary());
+    disconnect(tracks);
     if (!cd.rip)
         return;
-    // Whoever started the rip learns from standard error and the exit
-    // status which tracks were not ripped, and why.
-    for (const QString &problem : rip.problems)
-        std::fprintf(stderr, "kestrix: %s\n", qPrintable(problem));
+    // What stopped the rip before its tracks (the image, the tracks named,
+    // the output folder).
+    for (const QString &problem : rip.problems) {
+        if (!told.contains(problem))
+            PrintMessageLine(problem);
+    }
+    if (m_options.headless && !rip.summary.isEmpty())
+        PrintMessageLine(rip.summary);
     if (!rip.problems.isEmpty())
         m_exitStatus = 1;
     if (!rip.started && cd.closeWhenDone)

@@ -19,34 +19,63 @@ QString Peak(int peak)
 bool Tested(const TRipLogTrack &t) { return t.read && t.verification.tested; }
 bool CopyOk(const TRipLogTrack &t) { return Tested(t) && t.verification.testCrc32 == t.verification.crc32; }
 
-} // namespace
-
-QString VerificationText(const TRipLogTrack &track)
+// What was verified of a track. Within brackets an accurate track's
+// confidence follows a comma: "(Accurate, confidence 4)".
+QStringList VerificationParts(const TRipLogTrack &track, bool inBrackets)
 {
     QStringList parts;
     if (Tested(track))
         parts.append(CopyOk(track) ? QStringLiteral("Copy OK") : QStringLiteral("Test and copy differ"));
     // A track not kept at its name has no AccurateRip result to show.
-    if (track.ripped && track.verification.checksummed)
-        parts.append(track.verdict.Text());
-    return parts.join(QStringLiteral("; "));
+    if (track.ripped && track.verification.checksummed) {
+        const TAccurateRipVerdict &verdict = track.verdict;
+        parts.append(inBrackets && verdict.status == TAccurateRipVerdict::Status::Accurate
+                         ? QStringLiteral("Accurate, confidence %1").arg(verdict.confidence)
+                         : verdict.Text());
+    }
+    return parts;
+}
+
+} // namespace
+
+QString VerificationText(const TRipLogTrack &track)
+{
+    return VerificationParts(track, false).join(QStringLiteral("; "));
+}
+
+QString RipTrackLine(const TRipLogTrack &track, const QString &shownFile)
+{
+    if (track.kept)
+        return QStringLiteral("kept Track %1: %2 exists").arg(track.number).arg(shownFile);
+    if (!track.ripped)
+        return track.problem;
+    const QStringList verified = VerificationParts(track, true);
+    return QStringLiteral("ripped Track %1 -> %2").arg(track.number).arg(shownFile)
+           + (verified.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(verified.join(QStringLiteral("; "))));
 }
 
 QString RipSummaryLine(const QList<TRipLogTrack> &tracks)
 {
     int ripped = 0;
     int failed = 0;
+    int kept = 0;
+    int stopped = 0;
     int counts[4] = {};
     int copyFailed = 0;
     for (const TRipLogTrack &t : tracks) {
         ripped += t.ripped ? 1 : 0;
         failed += t.failed ? 1 : 0;
+        kept += t.kept ? 1 : 0;
+        stopped += t.stopped ? 1 : 0;
         if (t.ripped && t.verification.checksummed)
             ++counts[static_cast<int>(t.verdict.status)];
         copyFailed += Tested(t) && !CopyOk(t) ? 1 : 0;
     }
     using S = TAccurateRipVerdict::Status;
-    QStringList parts{QStringLiteral("%1 of %2 tracks ripped").arg(ripped).arg(tracks.size())};
+    QString count = QStringLiteral("%1 of %2 tracks ripped").arg(ripped).arg(tracks.size());
+    if (stopped > 0)
+        count += QStringLiteral(", %1 not ripped: stopped").arg(stopped);
+    QStringList parts{count};
     const std::pair<S, QString> kinds[] = {{S::Accurate, QStringLiteral("accurate")},
                                            {S::Mismatch, QStringLiteral("mismatched")},
                                            {S::NotInDatabase, QStringLiteral("not in database")},
@@ -62,6 +91,8 @@ QString RipSummaryLine(const QList<TRipLogTrack> &tracks)
         parts.append(QStringLiteral("%1 with differing test and copy").arg(copyFailed));
     if (failed > 0)
         parts.append(QStringLiteral("%1 failed").arg(failed));
+    if (kept > 0)
+        parts.append(QStringLiteral("%1 kept (already there)").arg(kept));
     return QStringLiteral("Summary: ") + parts.join(QStringLiteral("; "));
 }
 

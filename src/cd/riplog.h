@@ -17,10 +17,16 @@ struct TRipLogTrack {
     int number = 0;        // on the disc
     int audioNumber = 0;   // among the audio tracks, as AccurateRip counts
     QString head;          // "Track1: /music/01.wav", "Track2: failed: ..."
-    QString file;          // the file the rip left (a damaged copy's too)
+    QString file;          // the file the rip left (a damaged copy's too), or the one kept
     QStringList details;   // indented lines the run added (unreadable sectors)
+    // Why the track is not at its name, as a run started from the command
+    // line names it ("Track2: the rip was cancelled during the track");
+    // empty for a track ripped or kept.
+    QString problem;
     bool ripped = false;   // a file is at its name
     bool failed = false;
+    bool kept = false;     // its file was there and stays
+    bool stopped = false;  // the rip was stopped during or before it
     bool read = false;     // read to the end: the checksums below are its own
     TTrackVerification verification;
     TAccurateRipVerdict verdict;
@@ -39,8 +45,13 @@ struct TRipLogHeader {
 // "Accurate (confidence 4)" and "Copy OK" as a row shows them, "" when
 // nothing was verified.
 QString VerificationText(const TRipLogTrack &track);
-// "Summary: 3 of 3 tracks ripped; 2 accurate, 1 not in database; ..."
+// "Summary: 3 of 5 tracks ripped, 2 not ripped: stopped; AccurateRip: 2
+// accurate, 1 not in database; ...": `tracks` are all the run's ticked ones.
 QString RipSummaryLine(const QList<TRipLogTrack> &tracks);
+// The line of a track that has ended, for a run nobody watches: "ripped
+// Track 3 -> a/03.flac (Accurate, confidence 12)", "kept Track 1: a/01.flac
+// exists", else the track's problem. `shownFile` names its file.
+QString RipTrackLine(const TRipLogTrack &track, const QString &shownFile);
 QStringList RipLogLines(const TRipLogHeader &header, const QList<TRipLogTrack> &tracks);
 
 // Writes `lines` as UTF-8 into `folder` as "<album>.log", or "<album> (2).log"

@@ -2,6 +2,7 @@
 #include "app/instancechannel.h"
 #include "platform/tagfiles.h"
 #include "settings/inifile.h"
+#include "support/accurateripfiles.h"
 #include "support/discimage.h"
 #include "support/fakenotifications.h"
 #include "support/lamefixtures.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -177,12 +179,22 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         QStringList ripped;
         qint64 binBytes = -1; // the image cut to this size before the program opens it
     };
+    // --quiet: the tracks not ripped and the summary of a rip that ran.
     const Case cases[] = {
-        {"all", 0, {}, {"Track1.wav", "Track3.wav"}},
-        {"1-2", 1, {"Track2: it is a data track, not audio"}, {"Track1.wav"}},
+        {"all", 0, {"Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"}, {"Track1.wav", "Track3.wav"}},
+        {"1-2",
+         1,
+         {"Track2: it is a data track, not audio",
+          "Summary: 1 of 2 tracks ripped; AccurateRip: 1 not checked; 1 failed"},
+         {"Track1.wav"}},
         {"3,4", 1, {"The disc has 3 tracks; there is no track 4."}, {}},
         // Cut inside track 1: its rip must not pass for a shorter track.
-        {"1", 1, {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved."}, {}, 50 * 2352},
+        {"1",
+         1,
+         {"Track1: The image ends at 00:00 of the track's 00:01, so it was not saved.",
+          "Summary: 0 of 1 tracks ripped; 1 failed"},
+         {},
+         50 * 2352},
     };
     for (const Case &c : cases) {
         QTemporaryDir tmp;
@@ -193,11 +205,11 @@ TEST(Program, CommandLineRipExitsNonZeroAndSaysWhichTracksWereNotRipped)
         }
         QProcess p;
         p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
-        p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done"});
+        p.start(exe, {"--cd-image", image.cue, "--rip", c.tracks, "--rip-as", "wav", "--close-when-done", "--quiet"});
         ASSERT_TRUE(p.waitForFinished(60000)) << c.tracks;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.tracks;
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.tracks;
-        EXPECT_EQ(programProblems(p), c.problems) << c.tracks;
+        EXPECT_EQ(programProblems(p).join(u'\n').toStdString(), c.problems.join(u'\n').toStdString()) << c.tracks;
         const QDir app(tmp.filePath("app"));
         EXPECT_EQ(app.entryList({"Track*"}, QDir::Files), c.ripped) << c.tracks;
         for (const QString &name : c.ripped) {
@@ -341,7 +353,8 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
         } else {
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 1);
-            EXPECT_EQ(programProblems(p), QStringList{"Track1: the rip was cancelled during the track"});
+            EXPECT_EQ(programProblems(p), (QStringList{"Track1: the rip was cancelled during the track",
+                                                       "Summary: 0 of 1 tracks ripped, 1 not ripped: stopped"}));
             EXPECT_EQ(ripLeftovers(app), QStringList());
         }
     }
@@ -747,4 +760,82 @@ TEST(Program, ASocketLeftByACrashDoesNotStopAStart)
     EXPECT_TRUE(waitUntil([&] { return readFile(tmp.filePath("app/kestrix.lst")).contains("a.wav"); }));
     EXPECT_TRUE(runsOn(next));
     endProgram(next);
+}
+
+// A rip into a folder and under names of its own: the folder is made, the
+// tracks and their log go there and the settings keep theirs. A rip nobody
+// watches names each track as it ends, with the verdict of a slow
+// AccurateRip stand-in, and ends with the summary; --quiet keeps the
+// summary only. A folder that cannot be made rips nothing.
+TEST(Program, CommandLineRipToAFolderOfItsOwnTellsEachTrack)
+{
+    QTemporaryDir database;
+    StandInServer server;
+    server.serveFolder(database.path());
+    // The answer comes long after the tracks are read.
+    server.delayAnswers(1500);
+    const QStringList toFolder{"--output-dir", "out/new", "--name-pattern", "%track% %title%"};
+    const struct {
+        const char *name;
+        QStringList options;
+        int exitCode;
+        QStringList lines; // %1: the test's folder
+        QStringList files;
+    } cases[] = {
+        {"told",
+         toFolder,
+         0,
+         {"ripped Track 1 -> out/new/01 Intro.wav (Accurate, confidence 12)",
+          "ripped Track 2 -> out/new/02 Outro.wav (Accurate, confidence 12)",
+          "Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate"},
+         {"01 Intro.wav", "02 Outro.wav", "Sheet.log"}},
+        {"quiet", toFolder + QStringList{"--quiet"}, 0, {"Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate"},
+         {"01 Intro.wav", "02 Outro.wav", "Sheet.log"}},
+        {"cannot be made",
+         {"--output-dir", "disc.cue/new"},
+         1,
+         {"The output folder \"disc.cue/new\" cannot be made: \"%1/disc.cue\" is not a folder."},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString exe = copyRipper(tmp.filePath("app"));
+        {
+            QFile ini(tmp.filePath("app/kestrix.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.address().toUtf8()
+                      + "\r\nTimeout=10\r\n[CD Ripper]\r\nDestination=" + tmp.filePath("stored").toUtf8()
+                      + "\r\nNaming Pattern=%title%\r\n");
+        }
+        const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75}, {90}});
+        AddCueText(image.cue, {"TITLE \"Sheet\""}, {"TITLE \"Intro\"", "TITLE \"Outro\""});
+        ASSERT_TRUE(PublishDiscImage(database.path(), image,
+                                     {ImageTrackSums(image, 1).first, ImageTrackSums(image, 2).second}, 12));
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.setWorkingDirectory(tmp.path());
+        p.start(exe, QStringList{"--cd-image", image.cue, "--rip", "all", "--rip-as", "wav", "--close-when-done"}
+                         + c.options);
+        // The stand-in answers from this process's event loop.
+        ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        EXPECT_EQ(programProblems(p).join(u'\n').toStdString(),
+                  c.lines.join(u'\n').replace("%1", tmp.path()).toStdString());
+        const QDir out(tmp.filePath("out/new"));
+        EXPECT_EQ(out.entryList(QDir::Files), c.files);
+        if (!c.files.isEmpty()) {
+            for (int t = 1; t <= 2; ++t)
+                EXPECT_TRUE(WavData(readFile(out.filePath(c.files.at(t - 1)))) == image.trackBytes(t)) << t;
+            EXPECT_TRUE(readFile(out.filePath("Sheet.log")).contains("Summary: 2 of 2 tracks ripped"));
+        }
+        // No track went anywhere else, and the settings say what they said.
+        int tracks = 0;
+        for (QDirIterator it(tmp.path(), {"*.wav"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++tracks;
+        EXPECT_EQ(tracks, c.files.filter(".wav").size());
+        const IniFile ini(tmp.filePath("app/kestrix.ini"));
+        EXPECT_EQ(ini.readString("CD Ripper", "Destination", ""), tmp.filePath("stored"));
+        EXPECT_EQ(ini.readString("CD Ripper", "Naming Pattern", ""), QStringLiteral("%title%"));
+    }
 }

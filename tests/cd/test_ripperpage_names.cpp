@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -160,6 +161,56 @@ TEST(RipperPageNames, ThePatternAndTheFolderAreSettingsAndCollisionsAreNumbered)
     TCDRipperPage next(&again);
     EXPECT_EQ(next.PatternEdit->text(), QStringLiteral("%album%/%title%"));
     EXPECT_EQ(next.DestinationEdit->text(), music.path());
+}
+
+// --output-dir and --name-pattern hold for their rip only: the rows follow
+// them while it runs, the settings keep theirs and the page shows them again
+// afterwards. A folder that cannot be made rips nothing.
+TEST(RipperPageNames, ACommandLineFolderAndPatternAreThatRipsOnly)
+{
+    RipperPageFixture f({{75}, {75}}, kNoLookups, [](const DiscImage &image) {
+        AddCueText(image.cue, {}, {QStringLiteral("TITLE \"One\""), QStringLiteral("TITLE \"Two\"")});
+    });
+    TCDRipperPage &page = *f.page;
+    Type(page.PatternEdit, QStringLiteral("%title%"));
+    const QString stored = f.data(QStringLiteral("One.mp3"));
+    ASSERT_EQ(f.row(0)->text(TCDRipperPage::ColDestination), stored);
+    QTemporaryDir music;
+    const QString folder = music.filePath(QStringLiteral("new/deeper"));
+    QStringList whileRipping;
+    QObject::connect(&page, &TCDRipperPage::TrackEnded, &page, [&](const TRipLogTrack &) {
+        whileRipping << f.row(1)->text(TCDRipperPage::ColDestination) << page.DestinationEdit->text();
+    });
+    const auto rip = [&](const QString &outputDir) {
+        return page.StartRipFromCommandLine(ParseCdCommandLine(
+            {QStringLiteral("--rip"), QStringLiteral("all"), QStringLiteral("--rip-as"), QStringLiteral("wav"),
+             QStringLiteral("--output-dir"), outputDir, QStringLiteral("--name-pattern"),
+             QStringLiteral("%track% %title%")}));
+    };
+    EXPECT_TRUE(rip(folder));
+    EXPECT_TRUE(WavData(ReadAll(folder + QStringLiteral("/01 One.wav"))) == f.image.trackBytes(1));
+    EXPECT_TRUE(WavData(ReadAll(folder + QStringLiteral("/02 Two.wav"))) == f.image.trackBytes(2));
+    EXPECT_EQ(page.RunLogFile(), folder + QStringLiteral("/Audio CD.log"));
+    EXPECT_EQ(whileRipping.mid(0, 2), (QStringList{folder + QStringLiteral("/02 Two.wav"), folder}));
+    // The page's own again, and kept as they were.
+    EXPECT_EQ(page.DestinationEdit->text(), AppPaths::dataDir());
+    EXPECT_EQ(page.PatternEdit->text(), QStringLiteral("%title%"));
+    EXPECT_EQ(f.row(0)->text(TCDRipperPage::ColDestination), f.data(QStringLiteral("One.wav")));
+    EXPECT_EQ(Ini(QStringLiteral("CD Ripper"), QStringLiteral("Destination")), AppPaths::dataDir());
+    EXPECT_EQ(Ini(QStringLiteral("CD Ripper"), QStringLiteral("Naming Pattern")), QStringLiteral("%title%"));
+
+    // Under a file no folder can be made: said up front, nothing ripped.
+    f.questions.answerMessageBox(IDOK);
+    EXPECT_FALSE(rip(f.image.cue + QStringLiteral("/new")));
+    const QString why =
+        QStringLiteral("The output folder \"%1/new\" cannot be made: \"%1\" is not a folder.").arg(f.image.cue);
+    EXPECT_EQ(page.RunProblems(), QStringList{why});
+    ASSERT_EQ(f.questions.messageBoxes.size(), 1);
+    EXPECT_EQ(f.questions.messageBoxes.at(0).text, why);
+    EXPECT_FALSE(QFile::exists(f.data(QStringLiteral("One.wav"))));
+    EXPECT_TRUE(page.RunLogFile().startsWith(folder)) << "no rip since the first";
+    EXPECT_EQ(page.DestinationEdit->text(), AppPaths::dataDir());
+    EXPECT_EQ(page.PatternEdit->text(), QStringLiteral("%title%"));
 }
 
 TEST(RipperPageNames, MusicBrainzNamesTheDiscAndSeveralReleasesAreChosenFrom)

@@ -31,35 +31,6 @@ QByteArray Settings(const QString &server)
     return "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nServer=" + server.toUtf8() + "\r\nTimeout=2\r\n";
 }
 
-// The AccurateRip checksums of audio track n of the image (first and last
-// leave out the disc's edges).
-std::pair<quint32, quint32> Sums(const DiscImage &image, int n)
-{
-    const QByteArray pcm = image.trackBytes(n);
-    TTrackChecksums sums;
-    sums.Start(pcm.size() / 4, n == 1, n == image.trackCount());
-    sums.Add(reinterpret_cast<const uint8_t *>(pcm.constData()), static_cast<size_t>(pcm.size()));
-    return {sums.AccurateRipV1(), sums.AccurateRipV2()};
-}
-
-// The service's file for the image's disc with one record per track:
-// `checksums` (0 for a track nobody submitted), with `confidence`.
-void Publish(const QString &root, const DiscImage &image, const QList<quint32> &checksums, int confidence)
-{
-    TDiscToc toc;
-    for (int i = 0; i < image.trackCount(); ++i) {
-        toc.starts.append(image.trackStarts.at(i));
-        toc.audio.append(true);
-    }
-    toc.leadout = image.trackStarts.last();
-    TAccurateRipDiscId id;
-    ASSERT_TRUE(AccurateRipDiscId(toc, &id));
-    QList<std::pair<int, quint32>> tracks;
-    for (quint32 sum : checksums)
-        tracks.append({sum ? confidence : 0, sum});
-    ASSERT_TRUE(PublishAccurateRip(root, id, AccurateRipRecord(id, tracks)));
-}
-
 QString Verified(const RipperPageFixture &f, int row) { return f.row(row)->text(TCDRipperPage::ColVerified); }
 
 } // namespace
@@ -88,8 +59,10 @@ TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
         StandInServer server;
         server.serveFolder(root.path());
         RipperPageFixture f({{75}, {90}}, Settings(server.address()));
-        if (c.published)
-            Publish(root.path(), f.image, {Sums(f.image, 1).first, Sums(f.image, 2).second}, 3);
+        if (c.published) {
+            ASSERT_TRUE(PublishDiscImage(root.path(), f.image,
+                                         {ImageTrackSums(f.image, 1).first, ImageTrackSums(f.image, 2).second}, 3));
+        }
         if (c.offline)
             server.close();
         f.chooseWave();
@@ -120,7 +93,7 @@ TEST(RipperPageVerify, AMismatchAndTestAndCopyShowInTheRowsAndTheLog)
     server.serveFolder(root.path());
     RipperPageFixture f({{75}, {90}, {80}}, Settings(server.address()));
     // Track 2 has another pressing's sound; track 3 nobody submitted.
-    Publish(root.path(), f.image, {Sums(f.image, 1).second, 0x12345678u, 0}, 5);
+    ASSERT_TRUE(PublishDiscImage(root.path(), f.image, {ImageTrackSums(f.image, 1).second, 0x12345678u, 0}, 5));
     f.page->TestCopyBox->setChecked(true);
     f.chooseWave();
     f.tick({0, 1, 2});

@@ -1,5 +1,8 @@
 #include "support/accurateripfiles.h"
 
+#include "cd/ripchecksums.h"
+#include "support/discimage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,4 +32,30 @@ bool PublishAccurateRip(const QString &root, const TAccurateRipDiscId &id, const
         return false;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+std::pair<quint32, quint32> ImageTrackSums(const DiscImage &image, int n)
+{
+    const QByteArray pcm = image.trackBytes(n);
+    TTrackChecksums sums;
+    sums.Start(pcm.size() / 4, n == 1, n == image.trackCount());
+    sums.Add(reinterpret_cast<const uint8_t *>(pcm.constData()), static_cast<size_t>(pcm.size()));
+    return {sums.AccurateRipV1(), sums.AccurateRipV2()};
+}
+
+bool PublishDiscImage(const QString &root, const DiscImage &image, const QList<quint32> &checksums, int confidence)
+{
+    TDiscToc toc;
+    for (int i = 0; i < image.trackCount(); ++i) {
+        toc.starts.append(image.trackStarts.at(i));
+        toc.audio.append(true);
+    }
+    toc.leadout = image.trackStarts.last();
+    TAccurateRipDiscId id;
+    if (!AccurateRipDiscId(toc, &id))
+        return false;
+    QList<std::pair<int, quint32>> tracks;
+    for (quint32 sum : checksums)
+        tracks.append({sum ? confidence : 0, sum});
+    return PublishAccurateRip(root, id, AccurateRipRecord(id, tracks));
 }

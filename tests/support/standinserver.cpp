@@ -3,6 +3,7 @@
 #include "platform/discid.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 StandInServer::StandInServer()
 {
@@ -53,10 +54,17 @@ void StandInServer::serve()
                 type = "application/octet-stream";
             }
             const QByteArray reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type
-                          + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\n\r\n" + body);
-            socket->disconnectFromHost();
+            const QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: "
+                                     + type + "\r\nConnection: close\r\nContent-Length: "
+                                     + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            const auto send = [socket, reply] {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            };
+            if (m_delayMs > 0)
+                QTimer::singleShot(m_delayMs, socket, send);
+            else
+                send();
         });
     }
 }

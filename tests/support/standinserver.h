@@ -24,6 +24,8 @@ public:
     void serveFolder(const QString &folder) { m_folder = folder; m_hang = false; }
     // Take requests but never answer (a server that hangs).
     void hang() { m_hang = true; }
+    // Answer each request `ms` after it came (a slow service).
+    void delayAnswers(int ms) { m_delayMs = ms; }
     // Stop listening: connections are refused from now on.
     void close() { m_server.close(); }
 
@@ -41,6 +43,7 @@ private:
     int m_status = 200;
     QByteArray m_body;
     bool m_hang = false;
+    int m_delayMs = 0;
     QString m_folder;
 };
 

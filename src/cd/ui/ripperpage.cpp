@@ -14,9 +14,11 @@
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
+#include "settings/utilfuncs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
@@ -24,10 +26,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QMenu>
 #include <QPointer>
-#include <QSet>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -369,22 +369,20 @@ void TCDRipperPage::Button1Click()
         m_runLog.append(QStringLiteral("The tracks are not tagged: %1").arg(MetaBackendError()));
     beginVerifiedRun();
 
-    // Why each row that was passed over or did not complete is not ripped.
-    QMap<int, QString> notRipped;
-    QSet<int> kept;
     QStringList failures;
     const QPointer<TCDRipperPage> alive(this);
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    for (; i < count && !m_ripCancelled; ++i) {
         QTreeWidgetItem *item = listbox1->topLevelItem(i);
         if (!item || item->checkState(ColTrack) != Qt::Checked)
             continue;
+        const QString caption = item->text(ColTrack);
         if (!isAudioRow(i)) {
-            notRipped.insert(i, QStringLiteral("it is a data track, not audio"));
+            const QString why = QStringLiteral("it is a data track, not audio");
+            recordTrack(i, TrackEnd::NotAudio, QStringLiteral("%1: failed: %2").arg(caption, why), why);
             if (!m_unattended)
                 ShowMessageBox(QStringLiteral("Track %1 is a data track, not audio, and cannot be ripped.").arg(i + 1),
                                QStringLiteral("Information"), mb::OK | mb::ICONINFORMATION);
-            if (m_ripCancelled)
-                break;
             continue;
         }
         const QString destination = item->text(ColDestination);
@@ -396,10 +394,7 @@ void TCDRipperPage::Button1Click()
                                      && ShowMessageBox(text, QStringLiteral("Query"), mb::YESNO | mb::ICONWARNING) == IDYES);
             if (!replace) {
                 // Keeping the file is a choice, not a failure of the rip.
-                kept.insert(i);
-                recordTrack(i, TrackEnd::Kept, QStringLiteral("%1: %2 exists and was kept").arg(item->text(ColTrack), destination));
-                if (m_ripCancelled)
-                    break;
+                recordTrack(i, TrackEnd::Kept, QStringLiteral("%1: %2 exists and was kept").arg(caption, destination));
                 continue;
             }
             // Nothing is deleted here: the rip replaces the file only once
@@ -409,21 +404,13 @@ void TCDRipperPage::Button1Click()
         // The page went away while the rip let events through.
         if (!alive)
             return;
-        const QString status = listbox1->topLevelItem(i)->text(ColStatus);
-        if (status == kStop)
-            notRipped.insert(i, QStringLiteral("the rip was cancelled during the track"));
-        else if (status.startsWith(kFailed))
-            notRipped.insert(i, listbox1->topLevelItem(i)->toolTip(ColStatus));
-        if (m_ripCancelled)
-            break;
     }
-    // A row still ticked now was not ripped: say why for each.
-    for (int r = 0; r < listbox1->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem *row = listbox1->topLevelItem(r);
-        if (row->checkState(ColTrack) != Qt::Checked || kept.contains(r))
-            continue;
-        const QString why = notRipped.value(r, QStringLiteral("the rip was cancelled before the track"));
-        m_runProblems.append(QStringLiteral("%1: %2").arg(row->text(ColTrack), why));
+    // The ticked tracks a stopped rip never reached count as not ripped.
+    for (; i < count; ++i) {
+        const QTreeWidgetItem *item = listbox1->topLevelItem(i);
+        if (item && item->checkState(ColTrack) == Qt::Checked)
+            recordTrack(i, TrackEnd::Stopped, QStringLiteral("%1: not ripped: stopped").arg(item->text(ColTrack)),
+                        QStringLiteral("the rip was cancelled before the track"));
     }
     finishVerifiedRun();
     if (!alive)
@@ -451,7 +438,8 @@ void TCDRipperPage::ripRow(int i, QStringList *failures)
         if (alive && m_cdrip->LastRipOutcome() == TRipOutcome::Complete)
             recordTrack(i, TrackEnd::Ripped, QStringLiteral("%1: %2").arg(caption, m_cdrip->LastRipFile()));
         else if (alive)
-            recordTrack(i, TrackEnd::Cancelled, QStringLiteral("%1: cancelled").arg(caption));
+            recordTrack(i, TrackEnd::Stopped, QStringLiteral("%1: not ripped: stopped").arg(caption),
+                        QStringLiteral("the rip was cancelled during the track"));
     } catch (const KError &e) {
         if (!alive)
             return;
@@ -472,7 +460,8 @@ void TCDRipperPage::ripRow(int i, QStringList *failures)
             for (const QString &line : UnreadableLogLines(m_cdrip->UnreadableSectors(), m_cdrip->Track(i).StartSector))
                 details.append(QStringLiteral("    unreadable: ") + line);
         }
-        recordTrack(i, TrackEnd::Failed, QStringLiteral("%1: failed: %2").arg(caption, e.message()), details);
+        recordTrack(i, TrackEnd::Failed, QStringLiteral("%1: failed: %2").arg(caption, e.message()), e.message(),
+                    details);
         SetPanel(0, QString());
         ProgressBar2->setValue(0);
         SetPanel(1, QString());
@@ -589,6 +578,12 @@ bool TCDRipperPage::StartRipFromCommandLine(const TCdCommandLine &commandLine)
     m_runProblems.clear();
     if (commandLine.error.isEmpty() && !commandLine.rip)
         return false;
+    // The folder and pattern given are this rip's alone.
+    const QPointer<TCDRipperPage> alive(this);
+    const auto ownNames = qScopeGuard([this, alive] {
+        if (alive && m_runNames)
+            showRunNames({}, {});
+    });
     const QString error = tickFromCommandLine(commandLine);
     if (!error.isEmpty()) {
         m_runProblems.append(error);
@@ -604,6 +599,12 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
 {
     if (!commandLine.error.isEmpty())
         return commandLine.error;
+    // Relative to where the program was started, as the shell meant it.
+    const QString folder = commandLine.outputDir.isEmpty()
+                               ? QString()
+                               : QDir::cleanPath(QDir::current().absoluteFilePath(commandLine.outputDir));
+    if (!folder.isEmpty() || !commandLine.namePattern.isEmpty())
+        showRunNames(folder, commandLine.namePattern);
     if (commandLine.ripAsGiven)
         SetRipFormat(commandLine.ripAs);
     if (commandLine.paranoia >= 0)
@@ -634,6 +635,8 @@ QString TCDRipperPage::tickFromCommandLine(const TCdCommandLine &commandLine)
     }
     if (!any)
         return QStringLiteral("The disc has no audio track to rip.");
+    if (QString why; !folder.isEmpty() && !MakeFolder(folder, &why))
+        return QStringLiteral("The output folder \"%1\" cannot be made: %2.").arg(commandLine.outputDir, why);
     return {};
 }
 
@@ -671,6 +674,8 @@ TCommandLineRip TCDRipperPage::RunCommandLine(const TCdCommandLine &commandLine,
     }
     result.started = StartRipFromCommandLine(commandLine);
     result.problems = m_runProblems;
+    if (result.started)
+        result.summary = m_runSummary;
     return result;
 }
 

@@ -46,6 +46,7 @@ TCDComponents CreateCDComponents(QObject *owner);
 struct TCommandLineRip {
     bool started = false;   // the rip ran and RipRunFinished was sent
     QStringList problems;   // one line per error or per track not ripped, with the reason
+    QString summary;        // the rip log's summary line, when the rip ran
 };
 
 // The CD ripper page: the drive or disc image, the names of the disc and its
@@ -111,7 +112,9 @@ public:
 
     // Applies --rip/--rip-as: chooses the output, ticks the named tracks and
     // rips as the Rip button does. Tracks not on the disc are reported and
-    // nothing is ripped. True when the rip ran.
+    // nothing is ripped. --output-dir (made when missing) and --name-pattern
+    // are "Save to" and "File names" for this rip only: the settings keep
+    // theirs, and the page shows them again afterwards. True when the rip ran.
     bool StartRipFromCommandLine(const TCdCommandLine &commandLine);
     // The CD options of the command line: opens --cd-image in `library`, then
     // rips what --rip asks for. With --close-when-done, errors and tracks
@@ -189,6 +192,11 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Panel 0 says what is going on, panel 1 shows the progress.
     void StatusPanelChanged(int panel, const QString &text);
+    // A ticked track of the rip run has ended: ripped, kept, failed or
+    // stopped. A ripped track is told once its AccurateRip verdict is in
+    // (or the look-up has ended), at the latest when the run ends; tracks
+    // are told in their order.
+    void TrackEnded(const TRipLogTrack &track);
     // A rip run started by Button1Click has ended (done, cancelled or failed).
     void RipRunFinished();
     // The recent disc images changed (for the CD Ripper menu).
@@ -223,8 +231,13 @@ private:
     // for the formats (the MP3 settings line and the FLAC level).
     void buildVerifyControls(class QGridLayout *grid, int row);
     void beginVerifiedRun();
-    enum class TrackEnd { Kept, Ripped, Cancelled, Failed };
-    void recordTrack(int row, TrackEnd end, const QString &head, const QStringList &details = {});
+    enum class TrackEnd { Kept, Ripped, Stopped, Failed, NotAudio };
+    // Adds the row's track to the log; `why` it was not ripped, when it was not.
+    void recordTrack(int row, TrackEnd end, const QString &head, const QString &why = {},
+                     const QStringList &details = {});
+    // Sends TrackEnded for the tracks recorded whose verdict is in (every
+    // one when the run is over).
+    void announceTracks(bool runOver);
     void finishVerifiedRun();
     void accurateRipFinished(const TAccurateRipLookupResult &result);
 
@@ -239,6 +252,9 @@ private:
     void lookupFinished(const TLookupResult &result);
     void updateDestinations();
     void chooseDestination();
+    // Shows this rip's own folder and pattern in "Save to" and "File names"
+    // (the command line's), or, both empty, the settings' again.
+    void showRunNames(const QString &folder, const QString &pattern);
 
     TCDRIP *m_cdrip;
     QLabel *m_banner;
@@ -249,10 +265,14 @@ private:
     bool m_unattended = false;
     // What becomes of a track whose file exists: "ask", "yes" or "skip".
     QString m_overwrite = QStringLiteral("ask");
+    // "Save to" and "File names" hold a rip's own, not the settings.
+    bool m_runNames = false;
     QStringList m_runProblems;
     QStringList m_runLog;
     QString m_runLogFile;
+    QString m_runSummary; // the log's summary line
     QList<TRipLogTrack> m_logTracks;
+    qsizetype m_announced = 0; // of m_logTracks, told by TrackEnded
     TRipLogHeader m_logHeader;
     TAccurateRipDiscId m_accurateRipId;
     bool m_accurateRipWanted = false;   // the run's look-up was started

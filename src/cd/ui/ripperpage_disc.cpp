@@ -123,8 +123,9 @@ void TCDRipperPage::buildDiscControls()
 
 void TCDRipperPage::saveSettings()
 {
-    const QString destination = DestinationEdit->text().trimmed();
-    const QString pattern = PatternEdit->text().trimmed();
+    // A command-line rip's own folder and pattern are not kept.
+    const QString destination = m_runNames ? m_settings.destination : DestinationEdit->text().trimmed();
+    const QString pattern = m_runNames ? m_settings.namingPattern : PatternEdit->text().trimmed();
     if (destination == m_settings.destination && pattern == m_settings.namingPattern
         && ParanoiaBox->isChecked() == m_settings.paranoia && TestCopyBox->isChecked() == m_settings.testAndCopy
         && OffsetEdit->value() == m_settings.readOffset
@@ -142,6 +143,16 @@ void TCDRipperPage::saveSettings()
     } catch (const KError &e) {
         ShowError(e.message());
     }
+}
+
+void TCDRipperPage::showRunNames(const QString &folder, const QString &pattern)
+{
+    m_runNames = !folder.isEmpty() || !pattern.isEmpty();
+    if (!folder.isEmpty() || !m_runNames)
+        DestinationEdit->setText(m_runNames ? folder : m_settings.destination);
+    if (!pattern.isEmpty() || !m_runNames)
+        PatternEdit->setText(m_runNames ? pattern : m_settings.namingPattern);
+    updateDestinations();
 }
 
 void TCDRipperPage::chooseDestination()

@@ -80,7 +80,9 @@ void TCDRipperPage::beginVerifiedRun()
     m_cdrip->SetTestAndCopy(TestCopyBox->isChecked());
     m_cdrip->SetReadOffset(OffsetEdit->value());
     m_logTracks.clear();
+    m_announced = 0;
     m_runLogFile.clear();
+    m_runSummary.clear();
     m_pressings.clear();
     m_accurateRipFound = false;
     m_accurateRipWanted = false;
@@ -141,9 +143,12 @@ void TCDRipperPage::accurateRipFinished(const TAccurateRipLookupResult &result)
         m_logHeader.accurateRip = QStringLiteral("not checked: ") + result.message;
         break;
     }
+    // The tracks that waited for their verdict have it now.
+    announceTracks(false);
 }
 
-void TCDRipperPage::recordTrack(int row, TrackEnd end, const QString &head, const QStringList &details)
+void TCDRipperPage::recordTrack(int row, TrackEnd end, const QString &head, const QString &why,
+                                const QStringList &details)
 {
     TRipLogTrack t;
     t.number = row + 1;
@@ -152,19 +157,49 @@ void TCDRipperPage::recordTrack(int row, TrackEnd end, const QString &head, cons
     t.head = head;
     t.details = details;
     t.ripped = end == TrackEnd::Ripped;
-    t.failed = end == TrackEnd::Failed;
+    t.failed = end == TrackEnd::Failed || end == TrackEnd::NotAudio;
+    t.kept = end == TrackEnd::Kept;
+    t.stopped = end == TrackEnd::Stopped;
+    QTreeWidgetItem *item = listbox1->topLevelItem(row);
+    if (!why.isEmpty()) {
+        t.problem = QStringLiteral("Track%1: %2").arg(t.number).arg(why);
+        m_runProblems.append(t.problem);
+    }
     // Only a track read to its end has checksums of its own: a damaged
     // one's are those of the copy kept.
     const TRipOutcome outcome = m_cdrip->LastRipOutcome();
-    t.read = t.ripped || (t.failed && (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable));
+    t.read = t.ripped
+             || (end == TrackEnd::Failed && (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable));
     if (t.read) {
         t.verification = m_cdrip->LastVerification();
         t.file = m_cdrip->LastRipFile();
+    } else if (t.kept && item) {
+        t.file = item->text(ColDestination);
     }
     m_logTracks.append(t);
-    // The AccurateRip result follows when the run is over.
-    if (QTreeWidgetItem *item = listbox1->topLevelItem(row); item && t.read && t.verification.tested)
+    // The AccurateRip result follows once the look-up has answered.
+    if (item && t.read && t.verification.tested)
         item->setText(ColVerified, VerificationText(t).section(QStringLiteral("; "), 0, 0));
+    announceTracks(false);
+}
+
+void TCDRipperPage::announceTracks(bool runOver)
+{
+    const bool lookingUp = !runOver && m_accurateRipWanted && m_accurateRip->Running();
+    while (m_announced < m_logTracks.size()) {
+        TRipLogTrack &t = m_logTracks[m_announced];
+        // A ripped track waits for its verdict, and the tracks after it
+        // for their turn.
+        if (lookingUp && t.ripped && t.verification.checksummed)
+            return;
+        if (t.read && t.verification.checksummed && m_accurateRipWanted && m_accurateRipFound)
+            t.verdict = VerifyAccurateRip(m_pressings, m_accurateRipId, t.audioNumber, t.verification.accurateRipV1,
+                                          t.verification.accurateRipV2);
+        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1))
+            item->setText(ColVerified, VerificationText(t));
+        ++m_announced;
+        Q_EMIT TrackEnded(t);
+    }
 }
 
 void TCDRipperPage::finishVerifiedRun()
@@ -191,20 +226,19 @@ void TCDRipperPage::finishVerifiedRun()
             return;
         SetPanel(0, QString());
     }
+    announceTracks(true);
+    if (!alive)
+        return;
     QString folder;
-    for (TRipLogTrack &t : m_logTracks) {
-        if (t.read && t.verification.checksummed && m_accurateRipWanted && m_accurateRipFound)
-            t.verdict = VerifyAccurateRip(m_pressings, m_accurateRipId, t.audioNumber, t.verification.accurateRipV1,
-                                          t.verification.accurateRipV2);
-        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1))
-            item->setText(ColVerified, VerificationText(t));
+    for (const TRipLogTrack &t : std::as_const(m_logTracks)) {
         // Beside the files: the first one's folder (a naming pattern may
         // make one per disc).
-        if (folder.isEmpty() && !t.file.isEmpty())
+        if (folder.isEmpty() && t.read && !t.file.isEmpty())
             folder = QFileInfo(t.file).absolutePath();
     }
     m_logHeader.notes = m_runLog;
     m_runLog = RipLogLines(m_logHeader, m_logTracks);
+    m_runSummary = RipSummaryLine(m_logTracks);
     if (folder.isEmpty())
         folder = DestinationEdit->text().trimmed().isEmpty() ? m_settings.destination : DestinationEdit->text().trimmed();
     QString error;
