@@ -315,9 +315,9 @@ TEST(OutputFolder, PlacementFollowsTheSettingsAndTheRunsOptions)
         {"a folder that is not there yet", false, out + S("/new/"), false, {}, out + S("/new/a.mp3"),
          out + S("/new/Track 1.mp3")},
         {"tree kept", false, out + S("/"), true, {}, out + S("/a.mp3"), out + S("/rock/x/Track 1.mp3")},
-        {"the run's folder wins", false, out, false, {S("/elsewhere"), true}, S("/elsewhere/a.mp3"),
+        {"the run's folder wins", false, out, false, {S("/elsewhere"), true, false, QString(), 0}, S("/elsewhere/a.mp3"),
          S("/elsewhere/rock/x/Track 1.mp3")},
-        {"the run's folder over the sources' folders", true, QString(), false, {S("/e/")}, S("/e/a.mp3"),
+        {"the run's folder over the sources' folders", true, QString(), false, {S("/e/"), false, false, QString(), 0}, S("/e/a.mp3"),
          S("/e/Track 1.mp3")},
     };
     for (const auto &c : cases) {
