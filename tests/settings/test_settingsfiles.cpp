@@ -64,6 +64,7 @@ TMP3Settings everyFieldChanged()
     s.OutDir = "/music/out/";
     s.DeleteSource = true;
     s.UseInputDir = false;
+    s.KeepTree = true;
     s.qLevel = 7;
     MP3Settings = s;
     GlobalVars.Encoder = "/opt/lame";
@@ -110,7 +111,8 @@ TEST(SettingsFiles, FilesKeepTheirExactLayout)
     everyFieldChanged();
     SaveSystemSettings();
     SaveOptionSet(dir.file("set.kxo"));
-    const QByteArray block = "[General]\r\nDescription=Set\r\nBitrate=192\r\nOutDir=/music/out/\r\nUseInputDir=0\r\n\r\n"
+    const QByteArray block = "[General]\r\nDescription=Set\r\nBitrate=192\r\nOutDir=/music/out/\r\nUseInputDir=0\r\n"
+                             "KeepTree=1\r\n\r\n"
                              "[Options]\r\nMode=3\r\nOptimization=2\r\nCrc=1\r\nDelete=1\r\n\r\n"
                              "[Flags]\r\nCopy=1\r\nCopyright=1\r\n\r\n"
                              "[System]\r\nLastOpenDir=/music/in/\r\n\r\n"
