@@ -246,8 +246,11 @@ TEST(Screenshots, EveryWindowInEverySkin)
             shoot.take(&log, S("log"));
         }
 
-        // Every page of the LAME options.
+        // Every page of the LAME options, with an output folder that keeps the tree.
         {
+            MP3Settings.UseInputDir = false;
+            MP3Settings.OutDir = S("/home/user/Music/MP3/");
+            MP3Settings.KeepTree = true;
             // Placed as the "Option" command places it.
             TFormLameOptions lame(w.sideBar(), &w);
             lame.FillFromSettings();
