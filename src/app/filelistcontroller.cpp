@@ -109,10 +109,19 @@ void TFileListController::AddFile(const QString &path, bool save)
 
 void TFileListController::AddFiles(const QStringList &names)
 {
+    QList<TListEntry> entries;
+    entries.reserve(names.size());
+    for (const QString &name : names)
+        entries.push_back({name, QString()});
+    AddEntries(entries);
+}
+
+void TFileListController::AddEntries(const QList<TListEntry> &entries)
+{
     {
         ListUpdate update(m_model);
-        for (const QString &name : names)
-            m_model->addFile(name);
+        for (const TListEntry &entry : entries)
+            m_model->addFile(entry.path, entry.base);
     }
     SaveFileList();
 }
@@ -148,7 +157,7 @@ void TFileListController::OpenTask()
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     BusyCursorScope busy;
-    AddFiles(ReadListFile(chosen.first()));
+    AddEntries(ReadListEntries(chosen.first()));
 }
 
 void TFileListController::SaveTask()
@@ -287,8 +296,8 @@ void TFileListController::LoadFileList()
         const QString listFile = AppPaths::listFile();
         if (QFileInfo(listFile).isFile())
             reportErrors([&] {
-                for (const QString &line : ReadListFile(listFile))
-                    m_model->addFile(line);
+                for (const TListEntry &entry : ReadListEntries(listFile))
+                    m_model->addFile(entry.path, entry.base);
             });
     }
     Q_EMIT statusChanged(QString());

@@ -42,6 +42,8 @@ public:
     // ---- additions and changes done at once ----
     void AddFile(const QString &path, bool save);
     void AddFiles(const QStringList &names);
+    // The same for the entries of a list or task file, each with its folder.
+    void AddEntries(const QList<TListEntry> &entries);
     void RemoveFile(const QString &fullPath);
     void MoveFileToEnd(const QString &fullPath);
     void SaveFileList();
