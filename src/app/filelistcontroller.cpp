@@ -215,9 +215,30 @@ void TFileListController::AddFilesCommand()
         return;
     BusyCursorScope busy;
     reportErrors([&] { AddFiles(chosen); });
-    GlobalVars.LastOpenDir = folderOf(chosen.first());
     // With several names chosen, the next opening starts with an empty name box.
     m_openDialogFileName = chosen.size() == 1 ? chosen.first() : QString();
+    rememberOpenFolder(folderOf(chosen.first()));
+}
+
+void TFileListController::AddFolderCommand()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Directory;
+    request.title = QStringLiteral("Add a folder of audio files");
+    request.directory = GlobalVars.LastOpenDir;
+    const QStringList chosen = Questions().chooseFiles(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const QString folder = CleanAbsoluteFolder(chosen.first());
+    // Files and folders are mostly added from one place: the next dialog,
+    // for either, starts in this folder.
+    rememberOpenFolder(folder);
+    DropFiles({folder});
+}
+
+void TFileListController::rememberOpenFolder(const QString &folder)
+{
+    GlobalVars.LastOpenDir = folder;
     reportErrors([] { WriteIniString(QStringLiteral("System"), QStringLiteral("LastOpenDir"), GlobalVars.LastOpenDir); });
 }
 

@@ -161,6 +161,44 @@ TEST_F(FileListWindow, AddingThroughTheDialogRemembersFolderAndList)
     EXPECT_EQ(BusyCursorDepth(), 0);
 }
 
+// "Add Folder..." starts where files were last added, adds the folder as a
+// drop does (scanned in the background, each file with the folder it was
+// found in) and starts in it the next time.
+TEST_F(FileListWindow, AddingAFolderScansItAndRemembersIt)
+{
+    start();
+    const QString loose = media("loose.mp3");
+    const QString jazz = media("lib/jazz/Track 1.wav"), rock = media("lib/rock/Track 1.wav");
+    media("lib/cover.jpg");
+    window->fileList().AddFiles({loose});
+    GlobalVars.LastOpenDir = mediaDir.path() + u'/';
+
+    questions.answerFiles({mediaPath("lib")});
+    window->menuItem(S("Wav MP3 Converter"), S("Add Folder..."))->trigger();
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(questions.fileDialogs[0].kind, FileDialogRequest::Directory);
+    EXPECT_EQ(questions.fileDialogs[0].directory, mediaDir.path() + u'/');
+    ASSERT_TRUE(waitFor([&] { return !window->fileList().busy(); }));
+    EXPECT_EQ(listed(), QStringList({loose, jazz, rock}));
+    const TFileListModel &model = *window->fileList().model();
+    EXPECT_EQ(model.item(0).BaseFolder, QString());
+    EXPECT_EQ(model.item(1).BaseFolder, mediaPath("lib/"));
+    EXPECT_EQ(model.item(2).BaseFolder, mediaPath("lib/"));
+    EXPECT_EQ(listFile(), crlfLines({loose, mediaPath("lib/#folder"), jazz, rock}));
+    EXPECT_EQ(GlobalVars.LastOpenDir, mediaPath("lib/"));
+    EXPECT_EQ(IniFile(AppPaths::programIniFile()).readString(S("System"), S("LastOpenDir"), {}), mediaPath("lib/"));
+
+    // Cancelled, it adds nothing and remembers nothing new.
+    questions.answerFiles({});
+    window->ActionAddFolder->trigger();
+    ASSERT_EQ(questions.fileDialogs.size(), 2);
+    EXPECT_EQ(questions.fileDialogs[1].directory, mediaPath("lib/"));
+    EXPECT_FALSE(window->fileList().busy());
+    EXPECT_EQ(listed(), QStringList({loose, jazz, rock}));
+    EXPECT_EQ(GlobalVars.LastOpenDir, mediaPath("lib/"));
+    EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
 TEST_F(FileListWindow, ListSurvivesARestartAndCommandLinePathsFollowIt)
 {
     start();
