@@ -109,10 +109,19 @@ void TFileListController::AddFile(const QString &path, bool save)
 
 void TFileListController::AddFiles(const QStringList &names)
 {
+    QList<TListEntry> entries;
+    entries.reserve(names.size());
+    for (const QString &name : names)
+        entries.push_back({name, QString()});
+    AddEntries(entries);
+}
+
+void TFileListController::AddEntries(const QList<TListEntry> &entries)
+{
     {
         ListUpdate update(m_model);
-        for (const QString &name : names)
-            m_model->addFile(name);
+        for (const TListEntry &entry : entries)
+            m_model->addFile(entry.path, entry.base);
     }
     SaveFileList();
 }
@@ -148,7 +157,7 @@ void TFileListController::OpenTask()
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     BusyCursorScope busy;
-    AddFiles(ReadListFile(chosen.first()));
+    AddEntries(ReadListEntries(chosen.first()));
 }
 
 void TFileListController::SaveTask()
@@ -206,9 +215,30 @@ void TFileListController::AddFilesCommand()
         return;
     BusyCursorScope busy;
     reportErrors([&] { AddFiles(chosen); });
-    GlobalVars.LastOpenDir = folderOf(chosen.first());
     // With several names chosen, the next opening starts with an empty name box.
     m_openDialogFileName = chosen.size() == 1 ? chosen.first() : QString();
+    rememberOpenFolder(folderOf(chosen.first()));
+}
+
+void TFileListController::AddFolderCommand()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Directory;
+    request.title = QStringLiteral("Add a folder of audio files");
+    request.directory = GlobalVars.LastOpenDir;
+    const QStringList chosen = Questions().chooseFiles(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const QString folder = CleanAbsoluteFolder(chosen.first());
+    // Files and folders are mostly added from one place: the next dialog,
+    // for either, starts in this folder.
+    rememberOpenFolder(folder);
+    DropFiles({folder});
+}
+
+void TFileListController::rememberOpenFolder(const QString &folder)
+{
+    GlobalVars.LastOpenDir = folder;
     reportErrors([] { WriteIniString(QStringLiteral("System"), QStringLiteral("LastOpenDir"), GlobalVars.LastOpenDir); });
 }
 
@@ -287,8 +317,8 @@ void TFileListController::LoadFileList()
         const QString listFile = AppPaths::listFile();
         if (QFileInfo(listFile).isFile())
             reportErrors([&] {
-                for (const QString &line : ReadListFile(listFile))
-                    m_model->addFile(line);
+                for (const TListEntry &entry : ReadListEntries(listFile))
+                    m_model->addFile(entry.path, entry.base);
             });
     }
     Q_EMIT statusChanged(QString());

@@ -42,6 +42,8 @@ public:
     // ---- additions and changes done at once ----
     void AddFile(const QString &path, bool save);
     void AddFiles(const QStringList &names);
+    // The same for the entries of a list or task file, each with its folder.
+    void AddEntries(const QList<TListEntry> &entries);
     void RemoveFile(const QString &fullPath);
     void MoveFileToEnd(const QString &fullPath);
     void SaveFileList();
@@ -55,6 +57,8 @@ public:
 
     // ---- the commands of the menus, tool bar and list ----
     void AddFilesCommand();
+    // Asks for a folder and adds it as a dropped folder is added.
+    void AddFolderCommand();
     void OpenTaskCommand();
     void SaveTaskCommand();
     void NewTaskCommand();
@@ -97,6 +101,8 @@ private:
     void applyBatch(quint64 generation, const Batch &batch);
     void finishJob(quint64 generation, const QString &error, bool stopped);
     void saveAfterChange();
+    // The folder the next open and folder dialogs start in, kept in the settings.
+    void rememberOpenFolder(const QString &folder);
 
     TFileListModel *m_model = nullptr;
     bool m_answerless = false;

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -214,6 +215,8 @@ void TFormMain::createActions()
     };
     const ActionInfo actions[] = {
         {&ActionAddFiles, "&Add Files", "File", QKeySequence(Qt::CTRL | Qt::Key_O), "Add audio files"},
+        {&ActionAddFolder, "Add &Folder...", "File", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+         "Add the audio files of a folder and its sub-folders"},
         {&ActionRemove, "&Remove", "Edit", QKeySequence(Qt::Key_Delete), "Remove"},
         {&ActionClearList, "&Clear List", "Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Clear the list"},
         {&ActionEncode, "&Encode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_E), "Starts encoding the listed files"},
@@ -259,8 +262,9 @@ void TFormMain::createActions()
 
 QList<QAction *> TFormMain::actionList() const
 {
-    return {ActionAddFiles, ActionRemove,   ActionClearList, ActionEncode,       ActionDecode,          ActionOptions,
-            ActionLameOptions, ActionViewLog, ActionToolbar, ActionToolbarIcons, ActionToolbarCaptions, ActionToolbarBoth};
+    return {ActionAddFiles, ActionAddFolder, ActionRemove, ActionClearList, ActionEncode, ActionDecode, ActionOptions,
+            ActionLameOptions, ActionViewLog, ActionToolbar, ActionToolbarIcons, ActionToolbarCaptions,
+            ActionToolbarBoth};
 }
 
 void TFormMain::createMenus()
@@ -281,9 +285,9 @@ void TFormMain::createMenus()
         return menu;
     };
     QMenu *actions = addMenu("Actions", {"Convert Wav <--> MP3 ", "Rip CD", "", "Quit"});
-    QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File", "Remove", "Clear List", "",
-                                  "Play Audio File", "Pause / Resume", "Stop", "", "Convert Wav to MP3 (Encode)",
-                                  "Convert Mp3 to Wav (Decode)"});
+    QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File",
+                                  "Add Folder...", "Remove", "Clear List", "", "Play Audio File", "Pause / Resume",
+                                  "Stop", "", "Convert Wav to MP3 (Encode)", "Convert Mp3 to Wav (Decode)"});
     QMenu *cd = addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
     // The tool bar can be hidden from its own menu; this one brings it back.
     QMenu *view = bar->addMenu(S("View"));
@@ -455,6 +459,16 @@ void TFormMain::createToolBar()
             }
         }
     }
+    // "Add" adds files when clicked, as it always did; its arrow also offers
+    // a folder.
+    if (auto *add = qobject_cast<QToolButton *>(ToolBar->widgetForAction(toolButton(S("Add audio files"))))) {
+        auto *menu = new QMenu(add);
+        menu->setObjectName(S("PopupMenuAdd"));
+        menu->addAction(ActionAddFiles);
+        menu->addAction(ActionAddFolder);
+        add->setMenu(menu);
+        add->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     // A hidden button bound to the LAME options action; the side bar and the
     // "Option" menu press it.
     ToolButtonOptions = new QToolButton(ToolBar);
@@ -508,6 +522,7 @@ void TFormMain::createPopupMenus()
     item("Save Task");
     PopupMenuListView->addSeparator();
     PopupMenuListView->addAction(ActionAddFiles);
+    PopupMenuListView->addAction(ActionAddFolder);
     PopupMenuListView->addAction(ActionRemove);
     PopupMenuListView->addAction(ActionClearList);
     PopupMenuListView->addSeparator();
@@ -550,6 +565,7 @@ void TFormMain::createShortcuts()
         {"Open Task", "Open Task", nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {"Save Task", "Save Task", nullptr, QKeySequence(Qt::CTRL | Qt::Key_T)},
         {"Add File", nullptr, ActionAddFiles, {}},
+        {"Add Folder...", nullptr, ActionAddFolder, {}},
         {"Remove", nullptr, ActionRemove, {}},
         {"Clear List", nullptr, ActionClearList, {}},
         {"Play Audio File", "Play", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P)},

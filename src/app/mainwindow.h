@@ -64,6 +64,7 @@ public:
 
     // Actions of the action list.
     QAction *ActionAddFiles = nullptr;
+    QAction *ActionAddFolder = nullptr;
     QAction *ActionRemove = nullptr;
     QAction *ActionClearList = nullptr;
     QAction *ActionEncode = nullptr;

@@ -60,6 +60,7 @@ void TFormMain::connectFileListCommands()
     const auto openTask = [list] { list->OpenTaskCommand(); };
     const auto saveTask = [list] { list->SaveTaskCommand(); };
     const auto addFiles = [list] { list->AddFilesCommand(); };
+    const auto addFolder = [list] { list->AddFolderCommand(); };
     const auto remove = [this] { m_fileList->RemoveRowsCommand(ListViewFiles->selectedRows()); };
     const auto clear = [list] { list->ClearList(); };
 
@@ -68,6 +69,7 @@ void TFormMain::connectFileListCommands()
     bind(menuItem(converter, QStringLiteral("Open Task")), openTask);
     bind(menuItem(converter, QStringLiteral("Save Task")), saveTask);
     bind(menuItem(converter, QStringLiteral("Add File")), addFiles);
+    bind(menuItem(converter, QStringLiteral("Add Folder...")), addFolder);
     bind(menuItem(converter, QStringLiteral("Remove")), remove);
     bind(menuItem(converter, QStringLiteral("Clear List")), clear);
 
@@ -83,6 +85,7 @@ void TFormMain::connectFileListCommands()
     bind(popupItem(QStringLiteral("Save Task")), saveTask);
 
     bind(ActionAddFiles, addFiles);
+    bind(ActionAddFolder, addFolder);
     bind(ActionRemove, remove);
     bind(ActionClearList, clear);
 }

@@ -22,9 +22,13 @@ namespace {
 
 // No path the system accepts is longer than this (bytes, without the NUL).
 constexpr qsizetype MaxPathBytes = PATH_MAX - 1;
-// A list file line holds at most such a path, percent-escaped as a file URL.
 const QByteArray FileUrlPrefix = QByteArrayLiteral("file://");
-constexpr qsizetype MaxLineBytes = 3 * MaxPathBytes + 7;
+// The last part of a list file line that names the folder of the entries
+// after it; alone, the line says they were added on their own.
+const QString FolderMark = QStringLiteral("#folder");
+// A list file line holds at most a path of that length, or a folder and the
+// mark, percent-escaped as a file URL.
+constexpr qsizetype MaxLineBytes = 3 * (MaxPathBytes + 7) + 7;
 
 bool hasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
 
@@ -126,7 +130,15 @@ QByteArray ListFileLine(const QString &path)
     return path.toUtf8();
 }
 
-QString ListFileEntry(const QByteArray &line, const QString &folder)
+QByteArray ListFileFolderLine(const QString &base)
+{
+    if (base.isEmpty())
+        return FolderMark.toUtf8();
+    return ListFileLine(base + FolderMark);
+}
+
+// The path a line stands for, of any length; empty when it can be none.
+static QString listLinePath(const QByteArray &line, const QString &folder)
 {
     if (line.isEmpty())
         return {};
@@ -148,27 +160,46 @@ QString ListFileEntry(const QByteArray &line, const QString &folder)
     }
     if (QDir::isRelativePath(path))
         path = QDir(folder).absoluteFilePath(path);
-    if (path.size() > MaxPathBytes || QFile::encodeName(path).size() > MaxPathBytes)
-        return {};
     return path;
 }
 
-QStringList ReadListFile(const QString &fileName)
+static bool fitsAPath(const QString &path)
+{
+    return path.size() <= MaxPathBytes && QFile::encodeName(path).size() <= MaxPathBytes;
+}
+
+QString ListFileEntry(const QByteArray &line, const QString &folder)
+{
+    QString path = listLinePath(line, folder);
+    return fitsAPath(path) ? path : QString();
+}
+
+QList<TListEntry> ReadListEntries(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileReadError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const QString folder = QFileInfo(fileName).absolutePath();
 
-    QStringList lines;
+    QList<TListEntry> entries;
+    QString base; // the folder the entries being read were found in
     QByteArray line;
     bool unusable = false; // the current line holds a NUL or is too long
     bool afterCR = false;
+    const QByteArray noFolder = FolderMark.toUtf8();
+    const QString folderEnd = u'/' + FolderMark;
     auto endLine = [&] {
-        if (!unusable && !line.isEmpty()) {
-            QString entry = ListFileEntry(line, folder);
-            if (!entry.isEmpty())
-                lines << std::move(entry);
+        if (line == noFolder) {
+            base.clear();
+        } else if (!unusable && !line.isEmpty()) {
+            QString path = listLinePath(line, folder);
+            if (path.endsWith(folderEnd)) {
+                path.chop(FolderMark.size());
+                // A folder too long to hold a file holds none of the entries.
+                base = fitsAPath(path) ? CleanAbsoluteFolder(path) : QString();
+            } else if (!path.isEmpty() && fitsAPath(path)) {
+                entries.push_back({std::move(path), base});
+            }
         }
         line.clear();
         unusable = false;
@@ -197,7 +228,15 @@ QStringList ReadListFile(const QString &fileName)
         }
     }
     endLine();
-    return lines;
+    return entries;
+}
+
+QStringList ReadListFile(const QString &fileName)
+{
+    QStringList paths;
+    for (TListEntry &entry : ReadListEntries(fileName))
+        paths << std::move(entry.path);
+    return paths;
 }
 
 void WriteListFile(const QString &fileName, const QStringList &paths)
@@ -216,8 +255,14 @@ void WriteListFile(const QString &fileName, const TFileList &list)
     const QString *lastFolder = nullptr;
     QByteArray folderBytes;
     bool folderBreaks = false;
+    QString base; // named by the last folder line; none before the first
     for (qsizetype row = 0; row < list.size(); ++row) {
         const TFileItem &item = list.at(row);
+        if (item.BaseFolder != base) {
+            base = item.BaseFolder;
+            bytes += ListFileFolderLine(base);
+            bytes += "\r\n";
+        }
         // Entries of one folder follow each other; encode the folder once.
         if (!lastFolder || *lastFolder != item.FilePath) {
             folderBytes = item.FilePath.toUtf8();
@@ -244,6 +289,14 @@ QString CleanAbsolutePath(const QString &path)
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QString CleanAbsoluteFolder(const QString &path)
+{
+    QString clean = CleanAbsolutePath(path);
+    if (!clean.endsWith(u'/'))
+        clean += u'/';
+    return clean;
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +351,7 @@ void TFileList::append(std::unique_ptr<TFileItem> item, size_t key)
     m_items.push_back(std::move(item));
 }
 
-bool TFileList::add(const QString &path)
+bool TFileList::add(const QString &path, const QString &base)
 {
     if (!plausiblePath(path))
         return false;
@@ -314,7 +367,8 @@ bool TFileList::add(const QString &path)
     struct stat status;
     if (!statPath(clean, status) || !S_ISREG(status.st_mode))
         return false;
-    appendFound(folder, name, status, key);
+    // A folder the file is not inside (a list file edited by hand) is none of its.
+    appendFound(folder, name, status, key, base.endsWith(u'/') && folder.startsWith(base) ? base : QString());
     return true;
 }
 
@@ -443,9 +497,7 @@ struct DirEntry {
 
 void TFolderScanner::scan(const QString &folder)
 {
-    QString dir = CleanAbsolutePath(folder);
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
+    const QString dir = CleanAbsoluteFolder(folder);
     if (onEnterFolder)
         onEnterFolder(dir);
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

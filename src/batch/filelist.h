@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,23 +53,46 @@ QDateTime GetFileDate(const QString &path);
 // letters, digits, "-._~" and "/" percent-escaped ("file:///m/a%0Ab.wav"),
 // which the reader turns back into the path. Every other path is written as
 // it is, so lists that earlier versions wrote read as they always did.
+//
+// The folder an entry was found in when a folder was added (its BaseFolder)
+// is a line of its own before the entries found in it: the folder followed
+// by "#folder" ("/music/lib/#folder", a URL as above when the folder has a
+// line break), and "#folder" alone before entries added on their own. A
+// line names a folder only when it is written so: files without an
+// extension are never listed, so such a line is no entry to any version,
+// and earlier versions, which read every line as a path, pass over it
+// without listing anything. A list without such lines (every list earlier
+// versions wrote) holds no folders.
 QByteArray ListFileLine(const QString &path);
+// The line that names `base` as the folder of the entries that follow it;
+// "#folder" for none.
+QByteArray ListFileFolderLine(const QString &base);
 // The path a line of a list or task file stands for: a file URL decoded, a
 // relative path taken from `folder` (the folder of the list file, never the
 // working folder). Empty for a line that can be no path: a NUL in it, a URL
 // of another host, longer than any path the system accepts.
 QString ListFileEntry(const QByteArray &line, const QString &folder);
 
-// Reads a list or task file into the paths it holds, in file order (see
+// An entry of a list or task file and the folder it was found in (empty:
+// added on its own).
+struct TListEntry {
+    QString path;
+    QString base;
+    bool operator==(const TListEntry &) const = default;
+};
+// Reads a list or task file into the entries it holds, in file order (see
 // ListFileEntry); lines end in CR LF, LF or CR, and blank lines and lines
 // that can be no path are dropped without being kept in memory. Throws
 // EFileReadError when the file cannot be opened.
+QList<TListEntry> ReadListEntries(const QString &fileName);
+// The same without the folders: only the paths.
 QStringList ReadListFile(const QString &fileName);
 // Writes the paths, one line each (see ListFileLine), replacing the file
 // whole or not at all. Throws EFileWriteError "Unable to write to <file>".
 void WriteListFile(const QString &fileName, const QStringList &paths);
 class TFileList;
-// The same for every entry of a list, without building the paths as strings first.
+// The same for every entry of a list, with the folders they were found in,
+// without building the paths as strings first.
 void WriteListFile(const QString &fileName, const TFileList &list);
 
 // Shows the busy cursor for as long as it lives, also when an exception
@@ -103,8 +127,9 @@ public:
     const TFileItem &at(qsizetype row) const { return *m_items[size_t(row)]; }
 
     // Adds the file at `path` when it exists as a file, has an accepted
-    // extension and is not yet listed. Returns whether an entry was added.
-    bool add(const QString &path);
+    // extension and is not yet listed, with `base` as the folder it was
+    // found in when the file is inside it. Returns whether an entry was added.
+    bool add(const QString &path, const QString &base = {});
     // The same for a file a folder scan of `base` found, with the status it read.
     bool addFound(const QString &folder, const QString &name, const struct stat &status, const QString &base = {});
 
@@ -180,3 +205,5 @@ private:
 // Folder with a trailing "/" and absolute, clean form of a path given by the
 // user or a file (relative paths are taken from the current folder).
 QString CleanAbsolutePath(const QString &path);
+// The same for a folder, always ending with "/".
+QString CleanAbsoluteFolder(const QString &path);

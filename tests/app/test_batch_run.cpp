@@ -289,6 +289,42 @@ TEST_F(BatchRun, SecondOfThreeFailsAndIsTheOnlyRowLeft)
     EXPECT_EQ(GlobalVars.LogLines.filter(b).size(), 1);
 }
 
+// A folder added with "Add Folder..." keeps its tree below the output folder
+// when the LAME options say so, also after a restart (the list file keeps
+// the folder): its two "Track 1.wav" do not meet, and a file added on its own
+// goes straight into the output folder.
+TEST_F(BatchRun, AnAddedFolderKeepsItsTreeBelowTheOutputFolderAfterARestart)
+{
+    const QString rock = tone(S("lib/rock/Track 1.wav"), 0.5), jazz = tone(S("lib/jazz/Track 1.wav"), 0.5);
+    const QString loose = tone(S("loose.wav"), 0.5);
+    window->fileList().AddFiles({loose});
+    questions.answerFiles({path(S("lib"))});
+    window->ActionAddFolder->trigger();
+    ASSERT_TRUE(waitFor([&] { return !window->fileList().busy(); }));
+    ASSERT_EQ(listed(), QStringList({loose, jazz, rock}));
+
+    window.reset();
+    window = std::make_unique<TFormMain>();
+    bool loaded = false;
+    QObject::connect(window.get(), &TFormMain::shownAndLoaded, [&] { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_EQ(listed(), QStringList({loose, jazz, rock}));
+    GlobalVars.Encoder = S("/usr/bin/lame");
+    GlobalVars.Jobs = 1;
+    const QString out = path(S("out"));
+    MP3Settings.UseInputDir = false;
+    MP3Settings.OutDir = out + u'/';
+    MP3Settings.KeepTree = true;
+    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+
+    EXPECT_TRUE(shown.closed);
+    EXPECT_TRUE(listed().isEmpty());
+    expectPlayable(out + S("/loose.mp3"));
+    expectPlayable(out + S("/jazz/Track 1.mp3"));
+    expectPlayable(out + S("/rock/Track 1.mp3"));
+    EXPECT_TRUE(questions.messageBoxes.isEmpty());
+}
+
 // During a run the list says where each file stands; the progress window
 // opens over the main window, wherever it was last time.
 TEST_F(BatchRun, TheListFollowsTheRunAndTheProgressWindowOpensOverTheMainWindow)

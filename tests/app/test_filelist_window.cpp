@@ -161,6 +161,44 @@ TEST_F(FileListWindow, AddingThroughTheDialogRemembersFolderAndList)
     EXPECT_EQ(BusyCursorDepth(), 0);
 }
 
+// "Add Folder..." starts where files were last added, adds the folder as a
+// drop does (scanned in the background, each file with the folder it was
+// found in) and starts in it the next time.
+TEST_F(FileListWindow, AddingAFolderScansItAndRemembersIt)
+{
+    start();
+    const QString loose = media("loose.mp3");
+    const QString jazz = media("lib/jazz/Track 1.wav"), rock = media("lib/rock/Track 1.wav");
+    media("lib/cover.jpg");
+    window->fileList().AddFiles({loose});
+    GlobalVars.LastOpenDir = mediaDir.path() + u'/';
+
+    questions.answerFiles({mediaPath("lib")});
+    window->menuItem(S("Wav MP3 Converter"), S("Add Folder..."))->trigger();
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(questions.fileDialogs[0].kind, FileDialogRequest::Directory);
+    EXPECT_EQ(questions.fileDialogs[0].directory, mediaDir.path() + u'/');
+    ASSERT_TRUE(waitFor([&] { return !window->fileList().busy(); }));
+    EXPECT_EQ(listed(), QStringList({loose, jazz, rock}));
+    const TFileListModel &model = *window->fileList().model();
+    EXPECT_EQ(model.item(0).BaseFolder, QString());
+    EXPECT_EQ(model.item(1).BaseFolder, mediaPath("lib/"));
+    EXPECT_EQ(model.item(2).BaseFolder, mediaPath("lib/"));
+    EXPECT_EQ(listFile(), crlfLines({loose, mediaPath("lib/#folder"), jazz, rock}));
+    EXPECT_EQ(GlobalVars.LastOpenDir, mediaPath("lib/"));
+    EXPECT_EQ(IniFile(AppPaths::programIniFile()).readString(S("System"), S("LastOpenDir"), {}), mediaPath("lib/"));
+
+    // Cancelled, it adds nothing and remembers nothing new.
+    questions.answerFiles({});
+    window->ActionAddFolder->trigger();
+    ASSERT_EQ(questions.fileDialogs.size(), 2);
+    EXPECT_EQ(questions.fileDialogs[1].directory, mediaPath("lib/"));
+    EXPECT_FALSE(window->fileList().busy());
+    EXPECT_EQ(listed(), QStringList({loose, jazz, rock}));
+    EXPECT_EQ(GlobalVars.LastOpenDir, mediaPath("lib/"));
+    EXPECT_EQ(BusyCursorDepth(), 0);
+}
+
 TEST_F(FileListWindow, ListSurvivesARestartAndCommandLinePathsFollowIt)
 {
     start();
@@ -173,9 +211,20 @@ TEST_F(FileListWindow, ListSurvivesARestartAndCommandLinePathsFollowIt)
     StartOptions options;
     options.paths = {mediaPath("cli"), single, mediaPath("missing.wav"), a};
     start(options);
-    EXPECT_EQ(listed(), QStringList({a, b, scanned1, scanned2, single}));
-    EXPECT_EQ(listFile(), crlfLines(listed()));
+    const QStringList all = {a, b, scanned1, scanned2, single};
+    EXPECT_EQ(listed(), all);
+    EXPECT_EQ(listFile(), crlfLines({a, b, mediaPath("cli/#folder"), scanned1, scanned2, S("#folder"), single}));
     EXPECT_EQ(BusyCursorDepth(), 0);
+
+    // The files found in the folder come back with it as the folder they
+    // were added from.
+    window.reset();
+    start();
+    EXPECT_EQ(listed(), all);
+    QStringList bases;
+    for (int row = 0; row < window->fileList().model()->rowCount(); ++row)
+        bases << window->fileList().model()->item(row).BaseFolder;
+    EXPECT_EQ(bases, QStringList({{}, {}, mediaPath("cli/"), mediaPath("cli/"), {}}));
 }
 
 TEST_F(FileListWindow, LegacySectionIsReadByCountThenErasedBySaving)
@@ -221,7 +270,7 @@ TEST_F(FileListWindow, DroppedFoldersAreScannedWithTheirStatusText)
     EXPECT_EQ(listed(), QStringList({loose, y, x}));
     EXPECT_TRUE(statusSeen.contains(S("Scanning %1/ ...").arg(root))) << statusSeen.join(u'|').toStdString();
     EXPECT_TRUE(window->StatusText(0).isEmpty());
-    EXPECT_EQ(listFile(), crlfLines({loose, y, x}));
+    EXPECT_EQ(listFile(), crlfLines({loose, root + S("/#folder"), y, x}));
     EXPECT_EQ(window->fileList().model()->rowCount(), 3);
     EXPECT_EQ(BusyCursorDepth(), 0);
 
@@ -332,13 +381,20 @@ TEST_F(FileListWindow, TasksAreOpenedBehindTheListAndSaved)
     {
         QFile f(task);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(crlfLines({a, mediaPath("t/missing.wav"), b, first}) + c.toUtf8() + "\n");
+        // b and first were found in the folder "t" (first is listed already).
+        f.write(crlfLines({a, mediaPath("t/missing.wav"), mediaPath("t/#folder"), b, first, S("#folder")}) + c.toUtf8()
+                + "\n");
     }
     questions.answerFiles({task});
     window->popupItem(S("Open Task"))->trigger();
     EXPECT_EQ(questions.fileDialogs.last().filter, S("*.clt|*.clt"));
     EXPECT_EQ(listed(), QStringList({first, a, b, c}));
-    EXPECT_EQ(listFile(), crlfLines({first, a, b, c}));
+    QStringList bases;
+    for (int row = 0; row < 4; ++row)
+        bases << window->fileList().model()->item(row).BaseFolder;
+    EXPECT_EQ(bases, QStringList({{}, {}, mediaPath("t/"), {}}));
+    const QByteArray kept = crlfLines({first, a, mediaPath("t/#folder"), b, S("#folder"), c});
+    EXPECT_EQ(listFile(), kept);
 
     questions.answerFiles({mediaPath("saved")});
     window->toolButton(S("Save the task"))->trigger();
@@ -347,7 +403,7 @@ TEST_F(FileListWindow, TasksAreOpenedBehindTheListAndSaved)
     EXPECT_EQ(save.filter, S("*.clt|*.clt"));
     EXPECT_EQ(save.defaultSuffix, S("clt"));
     EXPECT_TRUE(save.confirmOverwrite);
-    EXPECT_EQ(readAll(mediaPath("saved.clt")), crlfLines({first, a, b, c}));
+    EXPECT_EQ(readAll(mediaPath("saved.clt")), kept);
 
     // Cancelled dialogs change nothing.
     questions.answerFiles({});

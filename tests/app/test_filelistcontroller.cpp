@@ -80,8 +80,9 @@ TEST_F(FileListControllerTest, AFolderArrivesInBatchesInScanOrder)
     EXPECT_EQ(controller.model()->list().paths(), expected);
     EXPECT_GE(inserted.count(), 3);
     EXPECT_LT(inserted.count(), 100);
+    // The folder is named once, before the files found in it.
     EXPECT_EQ(QString::fromUtf8(readAll(AppPaths::listFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
-              expected);
+              QStringList(root + QStringLiteral("/#folder")) + expected);
 }
 
 // Commands asked for during an addition run once it is in, in their order;
@@ -133,7 +134,8 @@ TEST_F(FileListControllerTest, StopEndsTheScanAndKeepsWhatWasAdded)
     EXPECT_FALSE(commandRan);
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last().at(0).toString(), QString());
-    EXPECT_EQ(QString::fromUtf8(readAll(AppPaths::listFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), kept);
+    EXPECT_EQ(QString::fromUtf8(readAll(AppPaths::listFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              QStringList(root + QStringLiteral("/#folder")) + kept);
 
     // The controller takes new additions afterwards.
     controller.DropFiles({other});

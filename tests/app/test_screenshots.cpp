@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +44,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -69,11 +73,14 @@ public:
         QDir().mkpath(m_folder);
     }
 
-    // The window with its frame, from the screen.
-    void take(QWidget *window, const QString &name)
+    // The window with its frame, from the screen; `raise` false leaves the
+    // activation alone, so that a menu open over the window stays open.
+    void take(QWidget *window, const QString &name, bool raise = true)
     {
-        window->raise();
-        window->activateWindow();
+        if (raise) {
+            window->raise();
+            window->activateWindow();
+        }
         QPixmap shot;
         // Until the window manager has framed it, a window grabs without its
         // frame, or as nothing.
@@ -235,6 +242,20 @@ TEST(Screenshots, EveryWindowInEverySkin)
         shoot.take(&w, S("main"));
         w.playback().StopCommand();
 
+        // The menus that add a folder: the "Add" button's and the converter menu.
+        if (auto *add = qobject_cast<QToolButton *>(w.toolBar()->widgetForAction(w.toolButton(S("Add audio files"))))) {
+            add->menu()->popup(add->mapToGlobal(QPoint(0, add->height())));
+            shoot.take(&w, S("main-add-menu"), false);
+            add->menu()->hide();
+        }
+        for (QAction *top : w.menuBar()->actions()) {
+            if (top->text() != S("Wav MP3 Converter"))
+                continue;
+            top->menu()->popup(w.menuBar()->mapToGlobal(w.menuBar()->actionGeometry(top).bottomLeft()));
+            shoot.take(&w, S("main-converter-menu"), false);
+            top->menu()->hide();
+        }
+
         shootRun(w, dir, questions, shoot, played);
 
         // The log of a run with failed files.
@@ -246,8 +267,11 @@ TEST(Screenshots, EveryWindowInEverySkin)
             shoot.take(&log, S("log"));
         }
 
-        // Every page of the LAME options.
+        // Every page of the LAME options, with an output folder that keeps the tree.
         {
+            MP3Settings.UseInputDir = false;
+            MP3Settings.OutDir = S("/home/user/Music/MP3/");
+            MP3Settings.KeepTree = true;
             // Placed as the "Option" command places it.
             TFormLameOptions lame(w.sideBar(), &w);
             lame.FillFromSettings();

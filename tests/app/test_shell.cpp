@@ -254,6 +254,7 @@ TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
         {"Open Task", QKeySequence("Ctrl+Shift+O")},
         {"Save Task", QKeySequence("Ctrl+T")},
         {"Add File", QKeySequence("Ctrl+O")},
+        {"Add Folder...", QKeySequence("Ctrl+Shift+A")},
         {"Remove", QKeySequence(Qt::Key_Delete)},
         {"Clear List", QKeySequence("Ctrl+Del")},
         {"Play Audio File", QKeySequence("Ctrl+P")},
@@ -297,6 +298,7 @@ TEST(Menus, KeysWorkWithTheMenusClosedAndShowInTheMenus)
         FileDialogRequest::Kind kind;
     };
     for (const Chooser &c : {Chooser{"Ctrl+O", FileDialogRequest::OpenFiles},
+                             Chooser{"Ctrl+Shift+A", FileDialogRequest::Directory},
                              Chooser{"Ctrl+Shift+O", FileDialogRequest::OpenFile},
                              Chooser{"Ctrl+T", FileDialogRequest::SaveFile}}) {
         questions.answerFiles({});

@@ -68,7 +68,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     EXPECT_EQ(titles, menus);
     for (const auto &[menu, item] : std::initializer_list<std::pair<const char *, const char *>>{
              {"Actions", "Convert Wav <--> MP3 "}, {"Actions", "Rip CD"}, {"Wav MP3 Converter", "New Task"},
-             {"Wav MP3 Converter", "Clear List"}, {"Wav MP3 Converter", "Pause / Resume"},
+             {"Wav MP3 Converter", "Add Folder..."}, {"Wav MP3 Converter", "Clear List"},
+             {"Wav MP3 Converter", "Pause / Resume"},
              {"Wav MP3 Converter", "Convert Mp3 to Wav (Decode)"}, {"CD Ripper", "Rip Tracks"}, {"CD Ripper", "Cancel"},
              {"Actions", "Quit"}, {"View", "&Show Toolbar"}, {"Option", "Option"}, {"Option", "Program Options..."},
              {"Skins", "Select a skin..."}, {"Help", "Content"}, {"Help", "About "}})
@@ -86,6 +87,12 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
                              "Clear the list", "Please audio files", "Pause", "Stop", "Convert Wav to MP3 (Encode)",
                              "Convert MP3 to Wav (Decode)"})
         EXPECT_NE(w.toolButton(hint), nullptr) << hint;
+    // A click on "Add" adds files; its arrow offers them and a folder.
+    auto *add = qobject_cast<QToolButton *>(w.toolBar()->widgetForAction(w.toolButton("Add audio files")));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->popupMode(), QToolButton::MenuButtonPopup);
+    ASSERT_NE(add->menu(), nullptr);
+    EXPECT_EQ(add->menu()->actions(), (QList<QAction *>{w.ActionAddFiles, w.ActionAddFolder}));
     EXPECT_FALSE(w.optionsButton()->isVisible());
     EXPECT_EQ(w.optionsButton()->defaultAction(), w.ActionLameOptions);
 
@@ -104,6 +111,7 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     };
     const ActionSpec actions[] = {
         {w.ActionAddFiles, "&Add Files", "File", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {w.ActionAddFolder, "Add &Folder...", "File", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
         {w.ActionRemove, "&Remove", "Edit", QKeySequence(Qt::Key_Delete)},
         {w.ActionClearList, "&Clear List", "Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
         {w.ActionEncode, "&Encode", "Actions", QKeySequence(Qt::CTRL | Qt::Key_E)},
@@ -125,8 +133,8 @@ TEST(StartUp, TheWindowOffersEveryMenuPageAndButton)
     QStringList popup;
     for (QAction *a : w.listMenu()->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(popup, (QStringList{"New Task", "Open Task", "Save Task", "-", "&Add Files", "&Remove", "&Clear List", "-",
-                                  "Play", "Pause", "Stop", "-", "&Encode", "&Decode"}));
+    EXPECT_EQ(popup, (QStringList{"New Task", "Open Task", "Save Task", "-", "&Add Files", "Add &Folder...", "&Remove",
+                                  "&Clear List", "-", "Play", "Pause", "Stop", "-", "&Encode", "&Decode"}));
 }
 
 TEST(StartUp, VersionComesFromSondrikIni)

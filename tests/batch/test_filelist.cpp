@@ -257,6 +257,77 @@ TEST_F(FileListTest, AListedNameWithALineBreakSurvivesTheListFile)
     EXPECT_EQ(again.paths(), QStringList({odd, plain}));
 }
 
+// The folder each entry was found in survives the list file: a line of its
+// own before the entries found in it, "#folder" before those added on their
+// own. Earlier versions, which take every line for a path, list the same
+// files from it and nothing for those lines, even where a file has the name
+// such a line would give it.
+TEST_F(FileListTest, TheFoldersOfTheEntriesSurviveTheListFile)
+{
+    const QString lib = path("lib/"), odd = path("two\nlines/");
+    const QString loose = file("loose.wav"), x = file("lib/a/Track 1.wav"), y = file("lib/b/Track 1.wav");
+    const QString z = file("two\nlines/c/x\ny.mp3"), late = file("lib/c.aiff"), last = file("last.mp3");
+    ASSERT_TRUE(list.add(loose));
+    ASSERT_TRUE(list.add(x, lib));
+    ASSERT_TRUE(list.add(y, lib));
+    ASSERT_TRUE(list.add(z, odd));
+    ASSERT_TRUE(list.add(late, lib));
+    ASSERT_TRUE(list.add(last));
+    const QString lst = path("kestrix.lst");
+    WriteListFile(lst, list);
+
+    const QByteArray dir = tmp.path().toUtf8(); // letters, digits and "/-_" only: the same in a URL
+    const QByteArray written = readAll(lst);
+    EXPECT_EQ(written, loose.toUtf8() + "\r\n" + dir + "/lib/#folder\r\n" + x.toUtf8() + "\r\n" + y.toUtf8() + "\r\n"
+                           + "file://" + dir + "/two%0Alines/%23folder\r\n"
+                           + "file://" + dir + "/two%0Alines/c/x%0Ay.mp3\r\n"
+                           + dir + "/lib/#folder\r\n" + late.toUtf8() + "\r\n#folder\r\n" + last.toUtf8() + "\r\n");
+    const QList<TListEntry> expected = {{loose, {}}, {x, lib}, {y, lib}, {z, odd}, {late, lib}, {last, {}}};
+    EXPECT_EQ(ReadListEntries(lst), expected);
+    EXPECT_EQ(ReadListFile(lst), list.paths());
+    TFileList again;
+    for (const TListEntry &entry : ReadListEntries(lst))
+        again.add(entry.path, entry.base);
+    ASSERT_EQ(again.size(), list.size());
+    for (qsizetype row = 0; row < list.size(); ++row)
+        EXPECT_EQ(again.at(row).BaseFolder, list.at(row).BaseFolder) << row;
+
+    file("lib/#folder");
+    file("#folder");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    TFileList earlier, first;
+    for (QByteArray line : written.split('\n')) {
+        line.chop(1);
+        earlier.add(ListFileEntry(line, tmp.path()));
+        // The first versions read lines as they are, from the working folder.
+        first.add(QString::fromUtf8(line));
+    }
+    QDir::setCurrent(saved);
+    EXPECT_EQ(earlier.paths(), list.paths());
+    EXPECT_EQ(first.paths(), QStringList({loose, x, y, late, last}));
+}
+
+// Folder lines written by hand: a relative one is taken from the list
+// file's folder, and a folder an entry is not inside is none of its.
+TEST_F(FileListTest, AFolderLineOnlyHoldsTheEntriesInsideIt)
+{
+    const QString a = file("lists/sub/a.wav"), b = file("m/b.wav"), c = file("m/c.wav");
+    const QString task = touch(tmp.path(), S("lists/job.clt"), 0);
+    {
+        QFile f(task);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("sub/#folder\r\nsub/a.wav\r\n/elsewhere/#folder\n" + b.toUtf8() + "\r#folder\r\n" + c.toUtf8());
+    }
+    const QList<TListEntry> read = ReadListEntries(task);
+    EXPECT_EQ(read, (QList<TListEntry>{{a, path("lists/sub/")}, {b, S("/elsewhere/")}, {c, {}}}));
+    for (const TListEntry &entry : read)
+        list.add(entry.path, entry.base);
+    EXPECT_EQ(list.at(0).BaseFolder, path("lists/sub/"));
+    EXPECT_EQ(list.at(1).BaseFolder, QString());
+    EXPECT_EQ(list.at(2).BaseFolder, QString());
+}
+
 TEST_F(FileListTest, BadListFilesYieldTheFilesThatExistOnce)
 {
     const QString a = file("m/a.wav");
@@ -315,9 +386,9 @@ TEST(OutputFolder, PlacementFollowsTheSettingsAndTheRunsOptions)
         {"a folder that is not there yet", false, out + S("/new/"), false, {}, out + S("/new/a.mp3"),
          out + S("/new/Track 1.mp3")},
         {"tree kept", false, out + S("/"), true, {}, out + S("/a.mp3"), out + S("/rock/x/Track 1.mp3")},
-        {"the run's folder wins", false, out, false, {S("/elsewhere"), true}, S("/elsewhere/a.mp3"),
+        {"the run's folder wins", false, out, false, {S("/elsewhere"), true, false, QString(), 0}, S("/elsewhere/a.mp3"),
          S("/elsewhere/rock/x/Track 1.mp3")},
-        {"the run's folder over the sources' folders", true, QString(), false, {S("/e/")}, S("/e/a.mp3"),
+        {"the run's folder over the sources' folders", true, QString(), false, {S("/e/"), false, false, QString(), 0}, S("/e/a.mp3"),
          S("/e/Track 1.mp3")},
     };
     for (const auto &c : cases) {

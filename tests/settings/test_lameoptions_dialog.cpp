@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,8 @@ TEST_F(LameOptionsDialog, OpensWithTheDefaults)
     EXPECT_TRUE(d.RadioButtonInputDir->isChecked());
     EXPECT_FALSE(d.EditOutputDir->isEnabled());
     EXPECT_FALSE(d.SpeedButtonOutputDir->isEnabled());
+    EXPECT_FALSE(d.CheckBoxKeepTree->isChecked());
+    EXPECT_FALSE(d.CheckBoxKeepTree->isEnabled());
 
     EXPECT_FALSE(d.CheckBoxVBR->isChecked());
     EXPECT_TRUE(d.CheckBoxVBR->isEnabled());
@@ -126,6 +129,8 @@ TEST_F(LameOptionsDialog, OpensWithTheDefaults)
     EXPECT_EQ(d.SpinEditVBRQuality->toolTip(), S("default=4\n0=highest quality"));
     EXPECT_EQ(d.EditOutputDir->toolTip(), S("if you leave this field empty, \nthe output file will be created in "
                                             "the \nfolder of the source file"));
+    EXPECT_EQ(d.CheckBoxKeepTree->toolTip(),
+              S("Files added from inside a folder go to the same sub-folder below the output folder"));
 
     // Reading the untouched dialog gives back what filled it.
     const TMP3Settings before = MP3Settings;
@@ -168,6 +173,7 @@ TEST_F(LameOptionsDialog, ShowsEveryStoredValueAndReadsItBack)
     m.OutDir = S("/srv/music/");
     m.DeleteSource = true;
     m.UseInputDir = false;
+    m.KeepTree = true;
     m.qLevel = 0;
     const TMP3Settings stored = m;
 
@@ -180,6 +186,8 @@ TEST_F(LameOptionsDialog, ShowsEveryStoredValueAndReadsItBack)
     EXPECT_EQ(d.ComboBoxATH->currentText(), S("only for short blocks"));
     EXPECT_EQ(d.EditLowpassFreq->text(), S("15.75"));
     EXPECT_TRUE(d.EditOutputDir->isEnabled());
+    EXPECT_TRUE(d.CheckBoxKeepTree->isChecked());
+    EXPECT_TRUE(d.CheckBoxKeepTree->isEnabled());
     EXPECT_FALSE(d.EditLowpassWidth->isEnabled());
 
     MP3Settings = TMP3Settings{};
@@ -394,9 +402,16 @@ TEST_F(LameOptionsDialog, FilterAndOutputFolderEnabling)
     d.RadioButtonOutputDir->click();
     EXPECT_TRUE(d.EditOutputDir->isEnabled());
     EXPECT_TRUE(d.SpeedButtonOutputDir->isEnabled());
+    EXPECT_TRUE(d.CheckBoxKeepTree->isEnabled());
+    d.CheckBoxKeepTree->click();
     d.RadioButtonInputDir->click();
     EXPECT_FALSE(d.EditOutputDir->isEnabled());
     EXPECT_FALSE(d.SpeedButtonOutputDir->isEnabled());
+    EXPECT_FALSE(d.CheckBoxKeepTree->isEnabled());
+    // Greyed, it keeps its tick for when an output folder is chosen again.
+    d.ReadToSettings();
+    EXPECT_TRUE(MP3Settings.KeepTree);
+    EXPECT_TRUE(MP3Settings.UseInputDir);
 }
 
 TEST_F(LameOptionsDialog, OnlyCustomOptionsDisablesWhatFeedsTheOptionString)
@@ -410,7 +425,7 @@ TEST_F(LameOptionsDialog, OnlyCustomOptionsDisablesWhatFeedsTheOptionString)
 
     const std::initializer_list<QWidget *> governed = {
         d.GroupBoxBitrate, d.TrackBarBitrate, d.LabelBitrate, d.LabelLowQuality, d.LabelHighQuality, d.ComboBoxMode,
-        d.RadioButtonInputDir, d.RadioButtonOutputDir, d.EditOutputDir, d.SpeedButtonOutputDir,
+        d.RadioButtonInputDir, d.RadioButtonOutputDir, d.EditOutputDir, d.SpeedButtonOutputDir, d.CheckBoxKeepTree,
         d.GroupBoxOptimization, d.ComboBoxOptimization, d.GroupBoxFlags, d.CheckBoxCopy, d.CheckBoxCopyright,
         d.GroupBoxCRC, d.CheckBoxCRC, d.CheckBoxVBR, d.GroupBoxVBRMaxBitrate, d.TrackBarVbrMaxBitrate,
         d.CheckBoxVBRDisableTag, d.CheckBoxVBRStrictMin, d.CheckBoxVBRUseABR, d.GroupBoxVBRQuality,
@@ -451,6 +466,45 @@ TEST_F(LameOptionsDialog, OnlyCustomOptionsDisablesWhatFeedsTheOptionString)
                                                        d.LabelABRTarget, d.SpinEditVBRABRTargetBitrate,
                                                        d.GroupBoxVBRQuality})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// An Alt key reaches one control of the page shown: no two of a page's
+// captions, nor one of them and a caption around the pages, share a key.
+TEST_F(LameOptionsDialog, EveryAltKeyOfAPageIsItsOwn)
+{
+    TFormLameOptions d(nullptr);
+    auto key = [](const QWidget *w) -> QChar {
+        QString text;
+        if (auto *b = qobject_cast<const QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *l = qobject_cast<const QLabel *>(w))
+            text = l->text();
+        else if (auto *g = qobject_cast<const QGroupBox *>(w))
+            text = g->title();
+        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2))
+            if (text[i + 1] != u'&')
+                return text[i + 1].toLower();
+        return {};
+    };
+    QStringList frame;
+    for (const QWidget *w : d.findChildren<QWidget *>())
+        if (!key(w).isNull() && !d.PageControl->isAncestorOf(w))
+            frame << w->objectName();
+    for (int page = 0; page < d.PageControl->count(); ++page) {
+        QHash<QChar, QString> taken;
+        for (const QWidget *w : d.PageControl->widget(page)->findChildren<QWidget *>()) {
+            const QChar k = key(w);
+            if (k.isNull())
+                continue;
+            EXPECT_FALSE(taken.contains(k))
+                << d.PageControl->tabText(page).toStdString() << ": " << w->objectName().toStdString() << " and "
+                << taken.value(k).toStdString() << " share Alt+" << QString(k).toStdString();
+            taken.insert(k, w->objectName());
+        }
+        for (const QString &name : std::as_const(frame))
+            EXPECT_FALSE(taken.contains(key(d.findChild<QWidget *>(name)))) << name.toStdString();
+    }
+    EXPECT_EQ(d.CheckBoxKeepTree->text(), S("Keep the f&older tree"));
 }
 
 TEST_F(LameOptionsDialog, StoredOnlyCustomOptionsOpensOnTheVbrPageDisabled)

@@ -211,7 +211,7 @@ bool TFileListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int,
     return data && data->hasFormat(QString::fromLatin1(RowsMimeType));
 }
 
-bool TFileListModel::addFile(const QString &path) { return lastAdded(m_list.add(path)); }
+bool TFileListModel::addFile(const QString &path, const QString &base) { return lastAdded(m_list.add(path, base)); }
 
 bool TFileListModel::addFound(const QString &folder, const QString &name, const struct stat &status,
                               const QString &base)

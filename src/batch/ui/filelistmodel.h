@@ -66,7 +66,7 @@ public:
     TDurationReader *durationReader() const { return m_durations; }
 
     // Additions; true when an entry was added.
-    bool addFile(const QString &path);
+    bool addFile(const QString &path, const QString &base = {});
     bool addFound(const QString &folder, const QString &name, const struct stat &status, const QString &base = {});
 
     // Bulk updates nest; the held-back rows appear when the last one ends.

@@ -95,6 +95,7 @@ public:
     QRadioButton *RadioButtonOutputDir = nullptr;
     QLineEdit *EditOutputDir = nullptr;
     QToolButton *SpeedButtonOutputDir = nullptr;
+    QCheckBox *CheckBoxKeepTree = nullptr;
 
     // "Advanced".
     QGroupBox *GroupBoxOptimization = nullptr;

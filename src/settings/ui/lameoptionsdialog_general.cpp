@@ -4,6 +4,7 @@
 #include "settings/ui/lameoptionsparts.h"
 #include "settings/questions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,12 @@ QWidget *TFormLameOptions::createGeneralPage()
     dirRow->addWidget(EditOutputDir, 1);
     dirRow->addWidget(SpeedButtonOutputDir);
     grid->addLayout(dirRow, 7, 0, 1, 3);
+    auto *treeRow = new QHBoxLayout;
+    treeRow->setContentsMargins(20, 0, 0, 0);
+    CheckBoxKeepTree = checkBox(GroupBoxBitrate, "CheckBoxKeepTree", "Keep the f&older tree",
+                                "Files added from inside a folder go to the same sub-folder below the output folder");
+    treeRow->addWidget(CheckBoxKeepTree);
+    grid->addLayout(treeRow, 8, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
     connect(SpeedButtonOutputDir, &QToolButton::clicked, this, &TFormLameOptions::SpeedButtonOutputDirClick);
@@ -97,6 +104,7 @@ void TFormLameOptions::fillGeneralPage(const TMP3Settings &m)
     RadioButtonInputDir->setChecked(m.UseInputDir);
     RadioButtonOutputDir->setChecked(!m.UseInputDir);
     EditOutputDir->setText(m.OutDir);
+    CheckBoxKeepTree->setChecked(m.KeepTree);
 }
 
 void TFormLameOptions::readGeneralPage(TMP3Settings &m) const
@@ -106,6 +114,7 @@ void TFormLameOptions::readGeneralPage(TMP3Settings &m) const
     const QString dir = EditOutputDir->text().trimmed();
     m.OutDir = dir.isEmpty() ? QString() : WithTrailingSlash(dir);
     m.UseInputDir = RadioButtonInputDir->isChecked();
+    m.KeepTree = CheckBoxKeepTree->isChecked();
 }
 
 void TFormLameOptions::enableGeneralPage(bool normal)
@@ -115,6 +124,8 @@ void TFormLameOptions::enableGeneralPage(bool normal)
     const bool customDir = RadioButtonOutputDir->isChecked();
     EditOutputDir->setEnabled(customDir);
     SpeedButtonOutputDir->setEnabled(customDir);
+    // Outputs beside their sources keep the tree anyway.
+    CheckBoxKeepTree->setEnabled(customDir);
 }
 
 void TFormLameOptions::TrackBarBitrateChange() { LabelBitrate->setText(sliderLabel(TrackBarBitrate)); }
