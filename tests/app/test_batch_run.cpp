@@ -978,7 +978,7 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunStopsItFirst)
             EXPECT_NE(clear, nullptr);
             if (clear)
                 QTest::mouseClick(clear, Qt::LeftButton);
-            QTest::keyClick(window, Qt::Key_Delete, Qt::ControlModifier);
+            QTest::keyClick(window.get(), Qt::Key_Delete, Qt::ControlModifier);
             EXPECT_EQ(listed(), QStringList({a, b})) << "the list changed during the run";
             questions.answerMessageBox(IDNO);
             window->close(); // "No": the run goes on
