@@ -33,7 +33,7 @@ constexpr char kVersion = 1;
 constexpr int kConnectWaitMs = 3000;
 // A sender that stops half way is dropped after this long.
 constexpr int kReadTimeoutMs = 5000;
-// Connections read at once; more are closed at once.
+// Connections read at once; more wait in the socket's queue.
 constexpr size_t kMaxConnections = 8;
 
 // Owns a file descriptor.
@@ -552,22 +552,22 @@ bool TInstanceChannel::listen(QString *message)
     const bool bound =
         fd.get() >= 0 && ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
     ::umask(mask);
-    if (!bound || ::listen(fd.get(), 16) != 0) {
+    if (!bound || ::listen(fd.get(), 64) != 0) {
         *message = systemError();
         close();
         return false;
     }
     m_listener = fd.release();
     m_listenerNotifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-    m_listenerNotifier->setEnabled(false);
     connect(m_listenerNotifier, &QSocketNotifier::activated, this, &TInstanceChannel::acceptConnections);
     return true;
 }
 
 void TInstanceChannel::startAccepting()
 {
-    if (m_listenerNotifier)
-        m_listenerNotifier->setEnabled(true);
+    m_delivering = true;
+    for (const InstanceRequest &request : std::exchange(m_held, {}))
+        Q_EMIT requestReceived(request);
 }
 
 void TInstanceChannel::close()
@@ -593,6 +593,12 @@ void TInstanceChannel::close()
 void TInstanceChannel::acceptConnections()
 {
     for (;;) {
+        // Starts beyond the limit wait in the socket's queue until one of
+        // these is done, rather than being turned away.
+        if (m_connections.size() >= kMaxConnections) {
+            m_listenerNotifier->setEnabled(false);
+            return;
+        }
         UniqueFd fd(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (fd.get() < 0)
             return;
@@ -601,8 +607,6 @@ void TInstanceChannel::acceptConnections()
         ucred peer{};
         socklen_t size = sizeof(peer);
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid())
-            continue;
-        if (m_connections.size() >= kMaxConnections)
             continue;
         auto connection = std::make_unique<Connection>();
         Connection *c = connection.get();
@@ -642,8 +646,10 @@ void TInstanceChannel::readFrom(Connection *c)
         clock.start();
         sendAll(c->fd.get(), EncodeInstanceAnswer(taken, taken ? QString() : error), clock, 1000);
         drop(c);
-        if (taken)
+        if (taken && m_delivering)
             Q_EMIT requestReceived(request);
+        else if (taken)
+            m_held.append(request);
         return;
     }
 }
@@ -651,4 +657,6 @@ void TInstanceChannel::readFrom(Connection *c)
 void TInstanceChannel::drop(Connection *c)
 {
     std::erase_if(m_connections, [c](const std::unique_ptr<Connection> &each) { return each.get() == c; });
+    if (m_listenerNotifier && !m_listenerNotifier->isEnabled())
+        m_listenerNotifier->setEnabled(true);
 }

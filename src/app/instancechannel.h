@@ -107,7 +107,10 @@ public:
     // waits at most `timeoutMs` for its answer.
     Outcome claimOrHandOver(const InstanceRequest &request, QString *message, int timeoutMs = 10000);
 
-    // Requests are read from now on; until then they wait on the socket.
+    // Requests are handed on (requestReceived) from now on. Until then they
+    // are read and answered as soon as the event loop runs, and held: a
+    // start must not wait for this program's window to be up (ten starts at
+    // once make that slow), only for its answer.
     void startAccepting();
     // Gives the place up: the socket goes, and the next start takes the place.
     void close();
@@ -135,4 +138,6 @@ private:
     int m_listener = -1;
     QSocketNotifier *m_listenerNotifier = nullptr;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    bool m_delivering = false;
+    QList<InstanceRequest> m_held;
 };

@@ -715,6 +715,48 @@ TEST(Program, AHandedRunWaitsForTheRunGoingOn)
     endProgram(first);
 }
 
+// Ten starts at the same moment (a file manager opening ten selections):
+// one of them takes the place and opens the window, the nine others hand
+// their files to it and end; the window lists all ten.
+TEST(Program, ManyStartsAtOnceShareOneWindow)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    QStringList files;
+    for (int i = 1; i <= 10; ++i) {
+        files << music + QStringLiteral("/f%1.wav").arg(i);
+        ASSERT_TRUE(MakeTone(files.last(), 0.1));
+    }
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const QString &file : files) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(sharedRuntime(tmp));
+        starts.back()->start(exe, {file});
+    }
+    const auto ended = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const std::unique_ptr<QProcess> &p) {
+            return p->state() == QProcess::NotRunning || p->waitForFinished(10);
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return ended() == 9; }, 60000)) << ended() << " of the starts ended";
+    for (const auto &p : starts) {
+        if (p->state() == QProcess::NotRunning) {
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+    }
+    const QString list = tmp.filePath("app/kestrix.lst");
+    EXPECT_TRUE(waitUntil([&] {
+        const QByteArray listed = readFile(list);
+        return std::all_of(files.begin(), files.end(), [&](const QString &f) { return listed.contains(f.toUtf8()); });
+    }, 30000)) << readFile(list).toStdString();
+    QThread::msleep(300);
+    EXPECT_EQ(ended(), 9) << "a second window opened";
+    for (const auto &p : starts)
+        endProgram(*p);
+}
+
 // --new-instance opens a window of its own and leaves the place to the open one.
 TEST(Program, NewInstanceOpensASecondProgram)
 {
