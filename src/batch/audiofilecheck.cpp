@@ -288,6 +288,7 @@ FileIdentity IdentifyFile(const QString &path)
     id.inode = quint64(st.st_ino);
     id.size = qint64(st.st_size);
     id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
 }
 

@@ -39,13 +39,16 @@ bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrame
 QString FormatSoundLength(qint64 frames, int sampleRate);
 
 // Which file a path named when it was looked at: a file renamed over it, or
-// one written in place, has another identity afterwards.
+// one written in place, has another identity afterwards. A rewrite that keeps
+// the size and puts the modification time back (touch -r) still moves the
+// status-change time, which no program can set.
 struct FileIdentity {
     bool exists = false;
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const FileIdentity &) const = default;
 };
 FileIdentity IdentifyFile(const QString &path);

@@ -36,8 +36,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -884,37 +887,86 @@ TEST_F(BatchRun, OutputsAreVerifiedEvenWhenSourcesStay)
     }
 }
 
-// A source renamed over while the encoder reads the old one: the new file is
-// not what was converted, so it is neither deleted nor taken as done.
+// A source renamed over, or rewritten in place with its size kept and its
+// modification time put back, while the encoder reads it: what the file holds
+// now is not what was converted, so it is neither deleted nor taken as done.
 TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
 {
     MP3Settings.DeleteSource = true;
-    const QString a = tone(S("a.wav"), 1);
-    const QString replacement = tone(S("newer.wav"), 2);
-    const QByteArray newer = readAll(replacement);
     const QString go = tools.filePath(S("go"));
     // Opens its input first, then waits, then encodes what it opened.
     GlobalVars.Encoder = script(S("lame"), "args=(\"$@\"); exec 3<\"${args[-2]}\"; args[-2]=/dev/fd/3\n"
                                             "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done\n"
                                             "exec /usr/bin/lame \"${args[@]}\"\n");
-    window->fileList().AddFiles({a});
-    questions.answerMessageBox(IDNO);
-    whileRunning([&](TFormProgress &) {
-        if (!window->batchRun().driver().anyActive())
-            return false;
-        // The encoder already has the old file's name; the file changes under it.
-        EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
-        QFile(go).open(QIODevice::WriteOnly);
-        return true;
-    });
-    window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
+    // Each returns what the source holds once it changed.
+    const struct {
+        const char *name;
+        std::function<QByteArray(const QString &)> change;
+    } cases[] = {
+        {"renamed over",
+         [&](const QString &a) {
+             const QString replacement = tone(S("newer.wav"), 2);
+             const QByteArray newer = readAll(replacement);
+             EXPECT_TRUE(QFile::rename(replacement, a) || (QFile::remove(a) && QFile::rename(replacement, a)));
+             return newer;
+         }},
+        {"rewritten in place",
+         [&](const QString &a) {
+             struct stat before {};
+             EXPECT_EQ(::stat(QFile::encodeName(a).constData(), &before), 0);
+             // Other sound of the same length under the same header: the
+             // second half of the tone first, then the first.
+             const QByteArray older = readAll(a);
+             const qsizetype data = older.indexOf("data") + 8;
+             const qsizetype half = (older.size() - data) / 8 * 4;
+             const QByteArray newer = older.left(data) + older.mid(data + half) + older.mid(data, half);
+             EXPECT_NE(newer, older);
+             QFile f(a);
+             EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+             EXPECT_EQ(f.write(newer), newer.size());
+             f.close();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0), 0);
+             // Only the status-change time tells.
+             struct stat after {};
+             EXPECT_EQ(::stat(QFile::encodeName(a).constData(), &after), 0);
+             EXPECT_EQ(after.st_ino, before.st_ino);
+             EXPECT_EQ(after.st_size, before.st_size);
+             EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+             EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+             EXPECT_NE(std::pair(after.st_ctim.tv_sec, after.st_ctim.tv_nsec),
+                       std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+             return newer;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(go);
+        const QString a = tone(S("a.wav"), 1);
+        QByteArray newer;
+        window->fileList().ClearList();
+        window->fileList().AddFiles({a});
+        questions.answerMessageBox(IDNO);
+        whileRunning([&](TFormProgress &) {
+            if (!window->batchRun().driver().anyActive())
+                return false;
+            // The encoder already has the old file open; the file changes under it.
+            newer = c.change(a);
+            QFile(go).open(QIODevice::WriteOnly);
+            return true;
+        });
+        window->toolButton(S("Convert Wav to MP3 (Encode)"))->trigger();
 
-    EXPECT_EQ(readAll(a), newer);
-    EXPECT_EQ(listed(), QStringList{a});
-    EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S(".*source file changed while it was converted.*"))), 0)
-        << GlobalVars.LogLines.join(u'\n').toStdString();
+        EXPECT_FALSE(newer.isEmpty());
+        EXPECT_EQ(readAll(a), newer);
+        EXPECT_EQ(listed(), QStringList{a});
+        EXPECT_EQ(TFileListModel::statusText(window->fileList().model()->status(0)).toStdString(),
+                  "Failed: The source file changed while it was converted; it is kept and its output discarded");
+        EXPECT_FALSE(QFileInfo::exists(mp3Of(a)));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        EXPECT_GE(GlobalVars.LogLines.indexOf(QRegularExpression(S(".*source file changed while it was converted.*"))), 0)
+            << GlobalVars.LogLines.join(u'\n').toStdString();
+    }
 }
 
 // An encoder that prints without end keeps a bounded log; one that prints

@@ -1,6 +1,7 @@
 // Runs started from the command line, run by the built program as a script
 // would: they work on exactly what they name, never wait for a person, and
 // end with a status that says how it went.
+#include "platform/tagfiles.h"
 #include "support/foldersnapshot.h"
 #include "support/lamefixtures.h"
 #include "support/programcopy.h"
@@ -9,9 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +30,10 @@ struct Outcome {
 };
 
 // The program in `exe` run in `folder`; `display` false takes every way to
-// a screen away, as on a server or over ssh.
+// a screen away, as on a server or over ssh. `as` is a command that runs
+// the program as another user (setpriv and its options).
 Outcome run(const QString &exe, const QTemporaryDir &tmp, const QStringList &arguments, const QString &folder,
-            bool display = true)
+            bool display = true, const QStringList &as = {})
 {
     QProcess p;
     QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
@@ -38,7 +45,10 @@ Outcome run(const QString &exe, const QTemporaryDir &tmp, const QStringList &arg
     p.setWorkingDirectory(folder);
     QElapsedTimer clock;
     clock.start();
-    p.start(exe, arguments);
+    if (as.isEmpty())
+        p.start(exe, arguments);
+    else
+        p.start(as.first(), as.mid(1) + QStringList{exe} + arguments);
     Outcome o;
     o.finished = p.waitForFinished(60000);
     if (!o.finished) {
@@ -223,4 +233,83 @@ TEST(CommandLineRuns, OutputFoldersAreMadeAndTheTreeIsKept)
     EXPECT_GT(QFileInfo(music + "/flat/Track 1.mp3").size(), 1000);
     EXPECT_TRUE(flat.err.contains("is written from")) << flat.err.toStdString();
     EXPECT_FALSE(QFile::exists(music + "/flatTrack 1.mp3"));
+}
+
+// A source the user may read but not write (mode 0444, or another user's
+// file) is converted like any other: its tags are read from it, and only the
+// output is written. Root writes files of any mode, so as root the program
+// runs as an ordinary user.
+TEST(CommandLineRuns, ReadOnlySourcesAreConvertedWithTheirTags)
+{
+    QStringList as;
+    const passwd *user = nullptr;
+    if (::geteuid() == 0) {
+        user = ::getpwnam("nobody");
+        if (!user || QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "needs setpriv and the user nobody to run the program as an ordinary user";
+        as = QStringList{"setpriv", "--reuid=" + QString::number(user->pw_uid),
+                         "--regid=" + QString::number(user->pw_gid), "--clear-groups"};
+    }
+    QTemporaryDir tmp;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), open));
+    const QString exe = copyProgram(tmp.filePath("app"));
+    ASSERT_TRUE(QFile::setPermissions(tmp.filePath("app"), open));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.3));
+    ASSERT_TRUE(tone(music + "/b.aiff", 0.3));
+    ASSERT_TRUE(tone(music + "/c.src.wav", 0.3));
+    ASSERT_EQ(RunProgram("lame", {"--quiet", music + "/c.src.wav", music + "/c.mp3"}).exitCode, 0);
+    QFile::remove(music + "/c.src.wav");
+    // The user's own folders; from root, the sources stay root's, so that
+    // they are another user's files as well as read-only ones.
+    for (const QString &folder : {music, tmp.filePath("home")}) {
+        QDir().mkpath(folder);
+        if (user) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid), 0);
+        }
+    }
+
+    const struct {
+        const char *source;
+        TTagFormat format;
+        const char *output;
+    } files[] = {
+        {"a.wav", TTagFormat::Wav, "a.mp3"},
+        {"b.aiff", TTagFormat::Aiff, "b.mp3"},
+        {"c.mp3", TTagFormat::Mp3, "c.wav"},
+    };
+    QHash<QString, QByteArray> sources;
+    for (const auto &f : files) {
+        const QString source = music + u'/' + QString::fromUtf8(f.source);
+        TTrackTags tags;
+        tags.title = QString::fromUtf8(f.source);
+        tags.artist = QStringLiteral("Nobody's Band");
+        tags.track = 3;
+        QString error;
+        ASSERT_TRUE(TagFileWriter().WriteTags(source, f.format, tags, &error)) << error.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ReadOther));
+        sources.insert(source, readFile(source));
+    }
+
+    const Outcome encoded = run(exe, tmp, {"--encode", "--close-when-done", "a.wav", "b.aiff"}, music, true, as);
+    ASSERT_TRUE(encoded.finished);
+    EXPECT_EQ(encoded.status, 0) << encoded.err.toStdString();
+    const Outcome decoded = run(exe, tmp, {"--decode", "--close-when-done", "c.mp3"}, music, true, as);
+    ASSERT_TRUE(decoded.finished);
+    EXPECT_EQ(decoded.status, 0) << decoded.err.toStdString();
+
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.source);
+        TTrackTags tags;
+        QString error;
+        ASSERT_TRUE(ReadTags(music + u'/' + QString::fromUtf8(f.output), &tags, &error)) << error.toStdString();
+        EXPECT_EQ(tags.title, QString::fromUtf8(f.source));
+        EXPECT_EQ(tags.artist, QStringLiteral("Nobody's Band"));
+        EXPECT_EQ(tags.track, 3);
+    }
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " changed";
 }

@@ -14,6 +14,7 @@
 #include <infotag.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
+#include <tfilestream.h>
 #include <tpropertymap.h>
 #include <uniquefileidentifierframe.h>
 #include <wavfile.h>
@@ -111,8 +112,10 @@ Kind KindOf(TTagFormat format)
     return Kind::Unknown;
 }
 
-// A file opened by TagLib as the kind it is.
+// A file opened by TagLib as the kind it is, on a stream of its own that
+// outlives it.
 struct Opened {
+    std::unique_ptr<TagLib::FileStream> stream;
     std::unique_ptr<TagLib::MPEG::File> mp3;
     std::unique_ptr<TagLib::RIFF::WAV::File> wav;
     std::unique_ptr<TagLib::RIFF::AIFF::File> aiff;
@@ -127,24 +130,40 @@ struct Opened {
     }
 };
 
-bool Open(const QString &fileName, Kind kind, Opened *opened, QString *error)
+// A file whose tags are only read is opened read-only: a source the user may
+// read but not write (mode 0444, another user's file) still gives its tags,
+// and it cannot be changed by the copy.
+enum class Access { Read, Write };
+
+bool Open(const QString &fileName, Kind kind, Access access, Opened *opened, QString *error)
 {
+    if (kind == Kind::Unknown) {
+        if (error)
+            *error = QStringLiteral("%1 is not an MP3, WAV or AIFF file").arg(fileName);
+        return false;
+    }
     const QByteArray path = QFile::encodeName(fileName);
+    opened->stream = std::make_unique<TagLib::FileStream>(path.constData(), access == Access::Read);
+    TagLib::FileStream *stream = opened->stream.get();
     // Tags are all this module wants: the audio properties are not read.
-    switch (kind) {
-    case Kind::Mp3: opened->mp3 = std::make_unique<TagLib::MPEG::File>(path.constData(), false); break;
-    case Kind::Wav: opened->wav = std::make_unique<TagLib::RIFF::WAV::File>(path.constData(), false); break;
-    case Kind::Aiff: opened->aiff = std::make_unique<TagLib::RIFF::AIFF::File>(path.constData(), false); break;
-    case Kind::Unknown: break;
+    if (stream->isOpen()) {
+        switch (kind) {
+        case Kind::Mp3:
+            opened->mp3 = std::make_unique<TagLib::MPEG::File>(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+            break;
+        case Kind::Wav: opened->wav = std::make_unique<TagLib::RIFF::WAV::File>(stream, false); break;
+        case Kind::Aiff: opened->aiff = std::make_unique<TagLib::RIFF::AIFF::File>(stream, false); break;
+        case Kind::Unknown: break;
+        }
     }
     TagLib::File *file = opened->file();
     if (!file || !file->isValid()) {
         if (error)
-            *error = kind == Kind::Unknown ? QStringLiteral("%1 is not an MP3, WAV or AIFF file").arg(fileName)
-                                           : QStringLiteral("%1 cannot be read").arg(fileName);
+            *error = QStringLiteral("%1 cannot be read").arg(fileName);
         return false;
     }
-    if (file->readOnly()) {
+    // Asked for writing, TagLib falls back to reading when it may not write.
+    if (access == Access::Write && file->readOnly()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written").arg(fileName);
         return false;
@@ -294,13 +313,14 @@ public:
     bool WriteTags(const QString &fileName, TTagFormat format, const TTrackTags &tags, QString *error) override
     {
         Opened o;
-        return Open(fileName, KindOf(format), &o, error) && Save(o, ToProperties(tags), fileName, error);
+        return Open(fileName, KindOf(format), Access::Write, &o, error)
+               && Save(o, ToProperties(tags), fileName, error);
     }
 
     bool ReadTags(const QString &fileName, TTrackTags *tags, QString *error) override
     {
         Opened o;
-        if (!Open(fileName, Sniff(fileName), &o, error))
+        if (!Open(fileName, Sniff(fileName), Access::Read, &o, error))
             return false;
         *tags = FromProperties(ReadProperties(o));
         return true;
@@ -309,14 +329,14 @@ public:
     bool CopyTags(const QString &from, const QString &to, QString *error) override
     {
         Opened source;
-        if (!Open(from, Sniff(from), &source, error))
+        if (!Open(from, Sniff(from), Access::Read, &source, error))
             return false;
         // Everything the source holds, also what TTrackTags has no field for.
         const TagLib::PropertyMap map = ReadProperties(source);
         if (map.isEmpty())
             return true;
         Opened target;
-        return Open(to, Sniff(to), &target, error) && Save(target, map, to, error);
+        return Open(to, Sniff(to), Access::Write, &target, error) && Save(target, map, to, error);
     }
 
     THttpReply HttpGet(const QString &url, const QByteArray &userAgent, int timeoutMs,
