@@ -7,17 +7,12 @@
 #include "batch/redirector.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
-#include "settings/logcategories.h"
 #include "settings/mp3settings.h"
 #include "settings/partfile.h"
 #include "settings/utilfuncs.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
@@ -48,7 +43,6 @@ RunClock &DefaultBatchClock()
 TBatchDriver::TBatchDriver(IBatchHost &host)
     : m_host(host)
     , m_clock(DefaultBatchClock() ? DefaultBatchClock() : RunClock(SystemNow))
-    , m_created(QDateTime::currentDateTime())
 {
     m_refresh.setInterval(kRefreshMs);
     m_refresh.callOnTimeout([this] { refreshDisplay(); });
@@ -112,30 +106,11 @@ void TBatchDriver::beginRun(bool decode, IRunDisplay *display, int jobs, QList<B
 
 QStringList TBatchDriver::removeLeftovers(bool decode) const
 {
-    // Only our own names, and only files last written before this program
-    // started: a file another copy of the program is writing now is newer.
-    static const QRegularExpression ours(QStringLiteral("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
     const QString extension = decode ? QStringLiteral(".wav") : QStringLiteral(".mp3");
-    QSet<QString> folders;
+    QStringList folders;
     for (const BatchFile &f : m_run->files())
-        folders.insert(QFileInfo(OutputPathFor(f, extension, m_settings.placement)).absolutePath());
-    QStringList lines;
-    for (const QString &folder : std::as_const(folders)) {
-        const QFileInfoList parts =
-            QDir(folder).entryInfoList({QStringLiteral(".kx-*.part")}, QDir::Files | QDir::Hidden);
-        for (const QFileInfo &part : parts) {
-            if (!ours.match(part.fileName()).hasMatch() || part.lastModified() >= m_created || part.isSymLink())
-                continue;
-            QFile leftover(part.filePath());
-            if (leftover.remove())
-                lines << QStringLiteral("Removed \"%1\", a temporary file an earlier run left behind.")
-                             .arg(part.filePath());
-            else
-                qCInfo(lcBatch, "Cannot remove %s, left behind by an earlier run: %s", qUtf8Printable(part.filePath()),
-                       qUtf8Printable(leftover.errorString()));
-        }
-    }
-    return lines;
+        folders.append(QFileInfo(OutputPathFor(f, extension, m_settings.placement)).absolutePath());
+    return RemoveLeftoverParts(folders);
 }
 
 bool TBatchDriver::startFiles()
@@ -181,7 +156,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     if (QString why; problem.isEmpty() && !MakeFolder(QFileInfo(f.output).absolutePath(), &why))
         problem = QStringLiteral("its output folder cannot be made: %1").arg(why);
     if (problem.isEmpty())
-        f.temporary = CreateTemporaryBeside(f.output, &problem);
+        f.temporary = CreateTemporaryBeside(f.output, f.temporaryHold, &problem);
     if (!problem.isEmpty()) {
         f.startProblem = problem;
         f.startError = QStringLiteral("\"%1\" cannot be converted: %2.").arg(f.input, problem);
@@ -197,6 +172,10 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
               + BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.output).commandLine);
         try {
             job.redirector->SetCommandLine(command.commandLine);
+            // The encoder holds the lock on its output too: should this
+            // program be killed, no other run takes the file from it while
+            // it still writes.
+            job.redirector->InheritedDescriptor = f.temporaryHold.descriptor();
             job.redirector->Execute();
             f.started = true;
             f.redirector = job.redirector.get();

@@ -5,7 +5,6 @@
 #include "batch/filerun.h"
 #include "batch/outputparser.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -132,7 +131,6 @@ private:
 
     IBatchHost &m_host;
     RunClock m_clock;
-    QDateTime m_created; // about when the program started
     IRunDisplay *m_display = nullptr;
     bool m_running = false;
     std::unique_ptr<TBatchRun> m_run;

@@ -2,6 +2,7 @@
 
 #include "batch/audiofilecheck.h"
 #include "settings/mp3settings.h"
+#include "settings/partfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,7 @@ public:
     QString name;         // the source's name, as the display shows it
     QString output;       // the final output
     QString temporary;    // where the encoder writes; empty once committed or removed
+    PartFileHold temporaryHold; // keeps clean-ups away from `temporary` until it is committed or removed
     qint64 bytes = 0;     // the source's size as the list gives it, for the run's progress
     int ordinal = 0;      // 1 for the run's first file, 2 for the next started, ...
     AudioInputInfo source;  // what the source really holds

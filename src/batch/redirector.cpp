@@ -611,7 +611,12 @@ void TRedirector::Execute()
         posix_spawn_file_actions_adddup2(&actions, m_stdInRead, 0);
         posix_spawn_file_actions_adddup2(&actions, m_stdOutWrite, 1);
         posix_spawn_file_actions_adddup2(&actions, m_stdErrWrite, 2);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        // After the standard handles, so that a pipe end at 3 has been
+        // copied already; the copy drops close-on-exec, also where the
+        // descriptor is 3 itself (the library clears it then).
+        if (InheritedDescriptor >= 0)
+            posix_spawn_file_actions_adddup2(&actions, InheritedDescriptor, 3);
+        posix_spawn_file_actions_addclosefrom_np(&actions, InheritedDescriptor >= 0 ? 4 : 3);
         if (!CurrentDirectory.trimmed().isEmpty())
             posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
         posix_spawnattr_t attributes;

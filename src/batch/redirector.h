@@ -129,6 +129,11 @@ public:
     QString CurrentDirectory;
     // The child's environment as "NAME=value" entries; none = ours.
     std::optional<QStringList> Environment;
+    // A descriptor the child gets as its descriptor 3, such as the one that
+    // holds the lock on the file it writes, so that the lock lasts as long
+    // as the child even when this program is killed; -1 = none. Every other
+    // descriptor of ours stays closed to the child.
+    int InheritedDescriptor = -1;
     // Kept for callers that set it; children have no window to show here.
     quint16 ShowState = 0;
 

@@ -2,16 +2,21 @@
 
 #include "settings/logcategories.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -20,7 +25,76 @@ QByteArray Native(const QString &path) { return QFile::encodeName(path); }
 // For calls whose failure changes nothing that follows.
 void bestEffort(int) {}
 
+enum class Lock { Taken, Held, Unknown };
+
+// Takes the part-file lock on `fd` without waiting. Unknown: the file
+// system keeps no locks, so nobody can tell whether the file is held.
+Lock TryLock(int fd)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Unknown;
+}
+
+// `path` still names the file open as `fd`.
+bool StillNamed(int fd, const QString &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(Native(path).constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the part file at `path` unless a process holds it; true when it
+// went.
+bool RemoveUnlessHeld(const QString &path)
+{
+    const QByteArray name = Native(path);
+    // Read-only is enough for the lock; a file this user cannot read is not
+    // one to remove, and a link or anything but a plain file never is.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    // Once the lock is taken, no writer can take the file back: a new writer
+    // checks that its name is still there after locking, and the old one is
+    // gone. The name is checked too, in case the writer put it in place or
+    // removed it between the listing and the lock.
+    const bool free = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && TryLock(fd) == Lock::Taken
+                      && StillNamed(fd, path);
+    bool removed = false;
+    if (free) {
+        removed = ::unlink(name.constData()) == 0;
+        if (!removed)
+            qCInfo(lcSettings, "Cannot remove %s, left behind by an earlier run: %s", qUtf8Printable(path),
+                   std::strerror(errno));
+    }
+    ::close(fd);
+    return removed;
+}
+
 } // namespace
+
+PartFileHold::PartFileHold(PartFileHold &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+PartFileHold &PartFileHold::operator=(PartFileHold &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void PartFileHold::release()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+}
 
 // Writes all of `size` bytes at `offset`, or at the end when `offset` is
 // negative. write() may take only part of a buffer when the disk runs full;
@@ -41,9 +115,10 @@ bool WriteFully(int fd, const char *data, qint64 size, qint64 offset)
     return true;
 }
 
-QString CreateTemporaryBeside(const QString &finalName, QString *error)
+QString CreateTemporaryBeside(const QString &finalName, PartFileHold &hold, QString *error)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    hold.release();
     const QString folder = QFileInfo(finalName).absolutePath();
     int lastError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -53,13 +128,22 @@ QString CreateTemporaryBeside(const QString &finalName, QString *error)
         const QString candidate = folder + QLatin1Char('/') + name + QStringLiteral(".part");
         // 0666 less the umask: what a new file of the user's gets anyway.
         const int fd = ::open(Native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        if (fd < 0) {
+            lastError = errno;
+            if (lastError != EEXIST)
+                break;
+            continue;
+        }
+        // Another run's clean-up may have found the file in the moment
+        // before the lock and taken it for a leftover: then it holds the
+        // lock or has removed the name, and the file is left to it. Where the
+        // file system keeps no locks, no clean-up can take it either.
+        if (TryLock(fd) != Lock::Held && StillNamed(fd, candidate)) {
+            hold.m_fd = fd;
             return candidate;
         }
-        lastError = errno;
-        if (lastError != EEXIST)
-            break;
+        ::close(fd);
+        lastError = EEXIST;
     }
     if (error)
         *error = QStringLiteral("No file can be written in the folder \"%1\": %2")
@@ -82,7 +166,7 @@ bool PartFile::create()
         m_error = EISDIR;
         return false;
     }
-    m_temporaryName = CreateTemporaryBeside(m_finalName);
+    m_temporaryName = CreateTemporaryBeside(m_finalName, m_hold);
     if (m_temporaryName.isEmpty()) {
         m_error = errno;
         return false;
@@ -130,6 +214,7 @@ bool PartFile::putInPlace()
     if (!checked(std::rename(Native(m_temporaryName).constData(), Native(m_finalName).constData()) == 0))
         return false;
     m_placed = true;
+    m_hold.release();
     // The rename lives in the folder: sync it too, so that a power cut now
     // cannot bring back the old file or lose the new one. Some file systems
     // cannot sync a folder; the file itself is safe either way.
@@ -161,4 +246,30 @@ void PartFile::discard()
             qCWarning(lcSettings, "Cannot remove the temporary file %s: %s", qUtf8Printable(m_temporaryName),
                       std::strerror(error));
     }
+    // Only now: while the name is there, it is held.
+    m_hold.release();
+}
+
+QStringList RemoveLeftoverParts(const QStringList &folders)
+{
+    // Exactly the names CreateTemporaryBeside gives.
+    static const QRegularExpression ours(QStringLiteral("^\\.kx-[A-Za-z0-9]{6}\\.part$"));
+    // A run names a folder once for each of its files.
+    QSet<QString> seen;
+    QStringList lines;
+    for (const QString &folder : folders) {
+        const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+        if (seen.contains(clean))
+            continue;
+        seen.insert(clean);
+        const QDir dir(clean);
+        const QStringList names =
+            dir.entryList({QStringLiteral(".kx-*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString &name : names) {
+            const QString path = dir.filePath(name);
+            if (ours.match(name).hasMatch() && RemoveUnlessHeld(path))
+                lines << QStringLiteral("Removed \"%1\", a temporary file an earlier run left behind.").arg(path);
+        }
+    }
+    return lines;
 }

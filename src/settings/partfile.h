@@ -2,14 +2,46 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+// The lock that says a part file is still being written: an advisory lock
+// (flock) on the file, taken before anyone else can have taken it and held
+// until the file is renamed or removed. It belongs to the open file, so it
+// lasts as long as any process holds the descriptor (an encoder the
+// descriptor is handed to included), and the system drops it when the last
+// one ends, however it ends: the part file of a killed writer is free.
+class PartFileHold {
+public:
+    PartFileHold() = default;
+    ~PartFileHold() { release(); }
+    PartFileHold(PartFileHold &&other) noexcept;
+    PartFileHold &operator=(PartFileHold &&other) noexcept;
+    PartFileHold(const PartFileHold &) = delete;
+    PartFileHold &operator=(const PartFileHold &) = delete;
+
+    // The descriptor that holds the lock, for a child to inherit; -1 when none.
+    int descriptor() const { return m_fd; }
+    void release();
+
+private:
+    friend QString CreateTemporaryBeside(const QString &, PartFileHold &, QString *);
+    int m_fd = -1;
+};
 
 // Creates an empty file with a short hidden name (".kx-XXXXXX.part") in the
 // folder of `finalName`, exclusively and with the user's usual permissions,
-// and returns its path; empty, with the reason in `error`, when the folder
-// takes no new file. Whatever is written there becomes `finalName` only by a
-// rename once it is known to be whole. The name is short, so that any final
-// name the file system accepts leaves room for it.
-QString CreateTemporaryBeside(const QString &finalName, QString *error = nullptr);
+// and returns its path, with `hold` holding it; empty, with the reason in
+// `error`, when the folder takes no new file. Whatever is written there
+// becomes `finalName` only by a rename once it is known to be whole, and the
+// hold should last until then. The name is short, so that any final name the
+// file system accepts leaves room for it.
+QString CreateTemporaryBeside(const QString &finalName, PartFileHold &hold, QString *error = nullptr);
+
+// Removes from `folders` the part files a killed or crashed writer left:
+// files of exactly our naming that no running process holds. Anything else
+// (another program's file, a part file being written now, a link, a folder)
+// stays. Returns a line for each file removed, for the log of the run.
+QStringList RemoveLeftoverParts(const QStringList &folders);
 
 // Writes all of `size` bytes to `fd` at `offset`, or at its end when `offset`
 // is negative; false when the file took fewer (errno says why).
@@ -21,8 +53,10 @@ bool WriteFully(int fd, const char *data, qint64 size, qint64 offset);
 //
 // The temporary name is ".kx-XXXXXX.part": short, so that any final name the
 // file system accepts leaves room for it; hidden, and plainly unfinished in a
-// folder where a crash or kill -9 leaves it behind. Anything else that ends
-// the writer early removes it.
+// folder where a crash or kill -9 leaves it behind, for the next run there to
+// remove (RemoveLeftoverParts). Anything else that ends the writer early
+// removes it. The file is held (PartFileHold) until it has its final name or
+// is gone.
 class PartFile {
 public:
     explicit PartFile(const QString &finalName);
@@ -61,6 +95,7 @@ private:
 
     QString m_finalName;
     QString m_temporaryName;
+    PartFileHold m_hold;
     int m_fd = -1;
     int m_error = 0;
     bool m_finished = false;

@@ -360,6 +360,73 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
     }
 }
 
+// The part file a rip killed outright leaves (in the folder its naming
+// pattern made) goes at the next rip into that folder, whose log says so;
+// the part file of a rip running meanwhile (held up, so that it is still
+// writing) is held by it and stays, and that rip ends whole.
+TEST(Program, TheNextRipRemovesThePartFileOfAKilledRipOnly)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyRipper(tmp.filePath("app"));
+    // Three minutes: MP3 rips of track 1 are caught long before their end.
+    const DiscImage image = DiscImage::write(tmp.path(), "disc", {{75 * 180}, {75}});
+    AddCueText(image.cue, {"TITLE \"Sheet\""}, {"TITLE \"Long\"", "TITLE \"Short\""});
+    const QString folder = tmp.filePath("out/Sheet");
+    const auto rip = [&](QProcess &p, const char *track, const char *format) {
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--cd-image", image.cue, "--rip", track, "--rip-as", format, "--output-dir", tmp.filePath("out"),
+                      "--name-pattern", "%album%/%track% %title%", "--close-when-done"});
+        ASSERT_TRUE(p.waitForStarted());
+    };
+    const auto size = [&](const QString &name) { return QFileInfo(QDir(folder).filePath(name)).size(); };
+    // The part file that is not one of `known`, once it has grown past what
+    // a settings save writes.
+    const auto newPart = [&](const QStringList &known) {
+        QString found;
+        EXPECT_TRUE(waitUntil([&] {
+            for (const QString &name : ripLeftovers(folder)) {
+                if (!known.contains(name) && size(name) > 64 * 1024)
+                    found = name;
+            }
+            return !found.isEmpty();
+        }));
+        return found;
+    };
+
+    QProcess running;
+    rip(running, "1", "mp3");
+    const QString live = newPart({});
+    ASSERT_FALSE(live.isEmpty());
+    ::kill(pid_t(running.processId()), SIGSTOP);
+
+    QProcess killed;
+    rip(killed, "1", "mp3");
+    const QString left = newPart({live});
+    ASSERT_FALSE(left.isEmpty());
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    EXPECT_EQ(ripLeftovers(folder).size(), 2);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(left)));
+
+    QProcess next;
+    rip(next, "2", "wav");
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(left)));
+    EXPECT_TRUE(WavData(readFile(folder + "/02 Short.wav")) == image.trackBytes(2));
+    const QString log = QString::fromUtf8(readFile(folder + "/Sheet.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Removed \"%1/%2\", a temporary file an earlier run left behind.")
+                                 .arg(folder, left)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(live)) << log.toStdString();
+
+    ::kill(pid_t(running.processId()), SIGCONT);
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(folder + "/01 Long.mp3").size(), 1000000);
+    EXPECT_EQ(ripLeftovers(folder), QStringList());
+}
+
 } // namespace
 
 // A run started from a script or a file manager's action with

@@ -9,12 +9,12 @@
 #include "platform/tagfiles.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
+#include "settings/partfile.h"
 #include "support/lamefixtures.h"
 #include "support/programdir.h"
 #include "support/waitfor.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -521,36 +521,60 @@ TEST(BatchRunFigures, EncoderTimesInTheWindowsFormat)
 }
 
 // What a crash or kill -9 left beside the outputs is removed when the next
-// run starts there; nothing else is, and nothing another program writes now.
+// run starts there, however recent; nothing else is, and nothing being
+// written now: another program holds the lock on its file, or has handed it
+// to its encoder, which holds it after that program was killed. The run's
+// own encoder is handed the lock on its output in the same way.
 TEST_F(BatchEngine, LeftoverTemporaryOutputsAreRemovedAtTheStart)
 {
-    const QString a = tone(S("a.wav"), 0.3);
-    auto touch = [&](const QString &name, const QDateTime &when) {
+    // Long enough for its encoder to be looked at while it runs.
+    const QString a = tone(S("a.wav"), 30);
+    auto touch = [&](const QString &name) {
         QFile f(media.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("part");
-        f.flush();
-        EXPECT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
         return f.fileName();
     };
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
-    const QString leftover = touch(S(".kx-AbC123.part"), before);
-    const QString notOurs = touch(S(".kx-short.part"), before);
-    const QString other = touch(S(".kx-Other1.mp3"), before);
+    const QString notOurs = touch(S(".kx-short.part"));
+    const QString other = touch(S(".kx-Other1.mp3"));
     list({a});
     driver = std::make_unique<TBatchDriver>(host);
-    // Written by another program while this one runs.
-    const QString busy = touch(S(".kx-Busy12.part"), QDateTime::currentDateTime().addSecs(60));
+    // Left while this program was already running.
+    const QString leftover = touch(S(".kx-AbC123.part"));
+    PartFileHold busyHold;
+    const QString busy = CreateTemporaryBeside(media.filePath(S("b.mp3")), busyHold);
+    PartFileHold orphanHold;
+    const QString orphan = CreateTemporaryBeside(media.filePath(S("c.mp3")), orphanHold);
+    TRedirector orphanEncoder;
+    orphanEncoder.KillOnDestroy = true;
+    orphanEncoder.InheritedDescriptor = orphanHold.descriptor();
+    orphanEncoder.SetCommandLine(S("sleep 60"));
+    orphanEncoder.Execute();
+    orphanHold.release();
+
     host.over = false;
     driver->beginRun(false, &display, 1, host.list);
     driver->startFiles();
+    const std::vector<const TFileRun *> running = driver->filesInFlight();
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_TRUE(running.front()->started);
+    const qint64 encoder = running.front()->redirector->ProcessInfo().processId;
+    EXPECT_EQ(QFileInfo(S("/proc/%1/fd/3").arg(encoder)).symLinkTarget(), running.front()->temporary);
     ASSERT_TRUE(waitFor([&] { return host.over; }, 60000));
     driver->endRun();
 
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    for (const QString &kept : {notOurs, other, busy})
+    for (const QString &kept : {notOurs, other, busy, orphan})
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
-    EXPECT_EQ(GlobalVars.LogLines.first(),
-              S("Removed \"%1\", a temporary file an earlier run left behind.").arg(leftover));
+    EXPECT_EQ(GlobalVars.LogLines.filter(S("earlier run")),
+              QStringList{S("Removed \"%1\", a temporary file an earlier run left behind.").arg(leftover)});
     EXPECT_TRUE(host.list.isEmpty());
+
+    // Once their holders are gone, they are leftovers too.
+    orphanEncoder.Terminate();
+    ASSERT_TRUE(waitFor([&] { return !orphanEncoder.Active(); }));
+    busyHold.release();
+    EXPECT_EQ(RemoveLeftoverParts({media.path()}).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(busy));
+    EXPECT_FALSE(QFileInfo::exists(orphan));
 }

@@ -145,17 +145,19 @@ TEST_F(OutputCheck, TemporaryOutputIsAShortHiddenFileBesideTheOutput)
     // A name of 255 bytes, the most the file system takes: the temporary name
     // must not grow with it.
     const QString out = path(QString(251, QLatin1Char('n')) + QStringLiteral(".mp3"));
-    const QString temp = CreateTemporaryBeside(out);
+    PartFileHold hold;
+    const QString temp = CreateTemporaryBeside(out, hold);
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_EQ(QFileInfo(temp).absolutePath(), QFileInfo(out).absolutePath());
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QStringLiteral(".kx-")));
     EXPECT_TRUE(temp.endsWith(QStringLiteral(".part")));
     EXPECT_EQ(QFileInfo(temp).size(), 0);
-    const QString second = CreateTemporaryBeside(out);
+    PartFileHold secondHold;
+    const QString second = CreateTemporaryBeside(out, secondHold);
     EXPECT_NE(second, temp);
 
     QString error;
-    EXPECT_TRUE(CreateTemporaryBeside(path(QStringLiteral("gone/song.mp3")), &error).isEmpty());
+    EXPECT_TRUE(CreateTemporaryBeside(path(QStringLiteral("gone/song.mp3")), hold, &error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
 }
 
@@ -167,12 +169,13 @@ TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
     EXPECT_TRUE(CheckEncoderProgram(path(QStringLiteral("nothing"))).contains(QStringLiteral("does not exist")));
 
     const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
-    const QString temp = Write(CreateTemporaryBeside(out), "new output");
+    PartFileHold hold;
+    const QString temp = Write(CreateTemporaryBeside(out, hold), "new output");
     EXPECT_EQ(CommitOutput(temp, out), QString());
     EXPECT_EQ(Read(out), QByteArray("new output"));
     EXPECT_FALSE(QFileInfo::exists(temp));
 
-    const QString failed = Write(CreateTemporaryBeside(out), "partial");
+    const QString failed = Write(CreateTemporaryBeside(out, hold), "partial");
     EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
     DiscardTemporaryOutput(failed);
     EXPECT_FALSE(QFileInfo::exists(failed));
@@ -194,14 +197,16 @@ TEST_F(OutputCheck, RealEncodeAndDecodeOfAwkwardNamesVerify)
         const AudioInputInfo info = CheckInputFile(input);
         ASSERT_TRUE(info.ok()) << info.error.toStdString();
         const QString mp3 = path(QFileInfo(name).completeBaseName() + QStringLiteral(".mp3"));
-        const QString temp = CreateTemporaryBeside(mp3);
+        PartFileHold hold;
+        const QString temp = CreateTemporaryBeside(mp3, hold);
         const EncoderCommand enc = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" -b 128 -m j"), input, temp);
         const ProgramRun run = RunProgram(enc.program, enc.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output.constData();
         EXPECT_EQ(VerifyMp3Output(temp, info.frames, info.sampleRate), QString());
 
-        const QString wav = CreateTemporaryBeside(path(QStringLiteral("back.wav")));
+        PartFileHold wavHold;
+        const QString wav = CreateTemporaryBeside(path(QStringLiteral("back.wav")), wavHold);
         const EncoderCommand dec = BuildEncoderCommand(QStringLiteral("/usr/bin/lame"), dir.path(),
                                                        QStringLiteral(" --decode"), temp, wav);
         ASSERT_EQ(RunProgram(dec.program, dec.arguments).exitCode, 0);

@@ -13,6 +13,7 @@
 #include "platform/tagfiles.h"
 #include "settings/apppaths.h"
 #include "settings/mp3settings.h"
+#include "settings/partfile.h"
 #include "settings/questions.h"
 #include "settings/utilfuncs.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -367,6 +369,15 @@ void TCDRipperPage::Button1Click()
     m_cdrip->SetTagWriter(MetaBackend() ? &TagFileWriter() : nullptr);
     if (!MetaBackend() && !m_cdrip->WriteFLAC())
         m_runLog.append(QStringLiteral("The tracks are not tagged: %1").arg(MetaBackendError()));
+    // The part files a killed or crashed rip left in the folders this one
+    // writes to go first; one that another rip or run writes now is held by
+    // it and stays.
+    QStringList folders;
+    for (int r = 0; r < count; ++r) {
+        if (listbox1->topLevelItem(r)->checkState(ColTrack) == Qt::Checked && isAudioRow(r))
+            folders.append(QFileInfo(listbox1->topLevelItem(r)->text(ColDestination)).absolutePath());
+    }
+    m_runLog.append(RemoveLeftoverParts(folders));
     beginVerifiedRun();
 
     QStringList failures;
