@@ -304,3 +304,22 @@ QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int
         .arg(sourceFrames)
         .arg(sourceRate);
 }
+
+QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes)
+{
+    QByteArray h(44, '\0');
+    char *p = h.data();
+    std::memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(dataBytes + 36, p + 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(static_cast<quint16>(channels), p + 22);
+    qToLittleEndian<quint32>(static_cast<quint32>(sampleRate), p + 24);
+    qToLittleEndian<quint32>(static_cast<quint32>(channels * sampleRate * 2), p + 28);
+    qToLittleEndian<quint16>(static_cast<quint16>(channels * 2), p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    std::memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, p + 40);
+    return h;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -56,3 +57,6 @@ FileIdentity IdentifyFile(const QString &path);
 // Why an output of `output.frames` at `output.sampleRate` does not hold a
 // source of `sourceFrames` at `sourceRate` (FramesMatchSource); empty when it does.
 QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate);
+
+// The 44-byte header of a 16-bit PCM WAV file holding `dataBytes` bytes.
+QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes);

@@ -1,7 +1,7 @@
 #include "batch/encodercommand.h"
 
+#include "batch/audiofilecheck.h"
 #include "batch/commandline.h"
-#include "cd/cdrip.h"
 #include "settings/logcategories.h"
 
 #include <QDir>

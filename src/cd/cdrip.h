@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/audiofilecheck.h"
 #include "cd/cdriplib.h"
 #include "cd/flacwriter.h"
 #include "cd/lamecoder.h"
@@ -244,5 +245,3 @@ private:
 // that name is taken, so that no earlier file is replaced by it.
 QString DamagedFileName(const QString &fileName);
 
-// The 44-byte header of a 16-bit PCM WAV file holding `dataBytes` bytes.
-QByteArray WavHeader(int channels, int sampleRate, quint32 dataBytes);
