@@ -103,6 +103,7 @@ QList<RowPlan> PlanRows(const QList<BatchFile> &files, bool decode, const Output
         } else {
             firstRow.insert(row.output, rows.size());
             row.outputExists = QFileInfo::exists(row.output);
+            row.outputHolder = HolderOfName(row.output);
         }
         rows.append(row);
     }
@@ -164,6 +165,7 @@ RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputPlacemen
             }
         }
         plan.files.append(file);
+        plan.files.last().plannedOutput = row.outputHolder;
     }
     return plan;
 }

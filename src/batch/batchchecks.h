@@ -1,9 +1,12 @@
 #pragma once
 
+#include "settings/partfile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // One file of a run, as the batch run sees it.
 struct BatchFile {
@@ -13,6 +16,11 @@ struct BatchFile {
     // The folder (ending with "/") the file was found in when a folder was
     // added or named; empty for a file added on its own.
     QString base = {};
+    // What the output's name held when the run was planned (nothing, or the
+    // file the user chose to replace): the output takes the name only while
+    // it still holds that. Unset for a file no plan went over; its start
+    // looks then.
+    std::optional<NameHolder> plannedOutput = std::nullopt;
     QString path() const { return folder + name; }
 };
 
@@ -93,6 +101,7 @@ struct RowPlan {
     Action action = Action::Convert;
     QString output;
     bool outputExists = false;
+    NameHolder outputHolder; // what the output's name holds, for Convert
     qsizetype clashWith = -1;
 };
 QList<RowPlan> PlanRows(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement);

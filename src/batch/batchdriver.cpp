@@ -140,6 +140,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     f.ordinal = m_run->filesStarted();
     f.startTime = m_clock();
     f.output = OutputPathFor(top, decode ? QStringLiteral(".wav") : QStringLiteral(".mp3"), m_settings.placement);
+    f.plannedOutput = top.plannedOutput.value_or(HolderOfName(f.output));
 
     // The encoder reads anything as raw sound, believes any header and
     // reports success, so what it cannot convert whole is refused before it
@@ -350,7 +351,7 @@ void TBatchDriver::fileEnded(Job &job)
     f.listedPercent = f.percent;
     QString problem = judgeFile(job);
     if (problem.isEmpty())
-        problem = CommitOutput(f.temporary, f.output);
+        problem = CommitOutput(f.temporary, f.output, f.plannedOutput);
     if (problem.isEmpty()) {
         fileDone(f);
         m_host.fileEnded(f.input, f.output, QString());

@@ -3,6 +3,7 @@
 #include "batch/audiofilecheck.h"
 #include "batch/commandline.h"
 #include "settings/logcategories.h"
+#include "settings/partfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -87,14 +87,23 @@ QString CheckEncoderOptions(const QString &program, const QString &options)
     return said.mid(0, 2).join(QStringLiteral(" ")).left(300);
 }
 
-QString CommitOutput(const QString &temporaryPath, const QString &outputPath)
+QString CommitOutput(const QString &temporaryPath, const QString &outputPath, const NameHolder &planned)
 {
-    // rename() replaces the old output atomically: at every moment the output
-    // path holds either the earlier file or the complete new one.
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(outputPath).constData()) != 0)
-        return QStringLiteral("The output \"%1\" could not be put in place: %2")
-            .arg(outputPath, QString::fromLocal8Bit(std::strerror(errno)));
-    return {};
+    // At every moment the output path holds either what it held before or
+    // the complete new file; and it takes the new one only while it still
+    // holds what the run planned against.
+    switch (PlaceFinishedFile(temporaryPath, outputPath, planned)) {
+    case Placement::Placed:
+        return {};
+    case Placement::NameChanged:
+        return QStringLiteral("The output \"%1\" was changed by another program during the run; the new output "
+                              "was discarded and the source kept.")
+            .arg(outputPath);
+    case Placement::Failed:
+        break;
+    }
+    return QStringLiteral("The output \"%1\" could not be put in place: %2")
+        .arg(outputPath, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void DiscardTemporaryOutput(const QString &temporaryPath)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+struct NameHolder;
+
 // The command line of one encoder run, built without touching the disk
 // (except to pick a free temporary name).
 
@@ -33,9 +35,11 @@ QString CheckEncoderProgram(const QString &program);
 QString CheckEncoderOptions(const QString &program, const QString &options);
 
 // Puts a verified temporary output in place of `outputPath` in one step
-// (an earlier output is replaced only now). Returns empty on success, else
-// the reason; the temporary file is then left for DiscardTemporaryOutput.
-QString CommitOutput(const QString &temporaryPath, const QString &outputPath);
+// (an earlier output is replaced only now), as long as `outputPath` still
+// holds what the run planned against (`planned`: nothing, or the file it
+// was told to replace). Returns empty on success, else the reason; the
+// temporary file is then left for DiscardTemporaryOutput.
+QString CommitOutput(const QString &temporaryPath, const QString &outputPath, const NameHolder &planned);
 // Removes the temporary output of a failed or stopped file; the real output
 // path is not touched.
 void DiscardTemporaryOutput(const QString &temporaryPath);

@@ -34,6 +34,7 @@ public:
     QString input;        // the source, folder and name
     QString name;         // the source's name, as the display shows it
     QString output;       // the final output
+    NameHolder plannedOutput; // what `output` held when the run planned it
     QString temporary;    // where the encoder writes; empty once committed or removed
     PartFileHold temporaryHold; // keeps clean-ups away from `temporary` until it is committed or removed
     qint64 bytes = 0;     // the source's size as the list gives it, for the run's progress

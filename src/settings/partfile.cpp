@@ -25,6 +25,20 @@ QByteArray Native(const QString &path) { return QFile::encodeName(path); }
 // For calls whose failure changes nothing that follows.
 void bestEffort(int) {}
 
+NameHolder HolderOf(const QByteArray &path)
+{
+    NameHolder holder;
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return holder;
+    holder.exists = true;
+    holder.device = quint64(status.st_dev);
+    holder.inode = quint64(status.st_ino);
+    holder.size = qint64(status.st_size);
+    holder.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return holder;
+}
+
 enum class Lock { Taken, Held, Unknown };
 
 // Takes the part-file lock on `fd` without waiting. Unknown: the file
@@ -77,7 +91,86 @@ bool RemoveUnlessHeld(const QString &path)
     return removed;
 }
 
+// The rename flags the file system or the kernel does not know.
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Gives `from` the name `to` only while `to` names nothing.
+Placement TakeFreeName(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Placement::Placed;
+    if (errno == EEXIST)
+        return Placement::NameChanged;
+    if (!Unsupported(errno))
+        return Placement::Failed;
+    // A hard link fails as well when the name is taken (NFS, for one, has
+    // links but not that rename).
+    if (::link(from.constData(), to.constData()) == 0) {
+        // Should the old name stay, it is a part file like any other: the
+        // writer or the next clean-up removes it, and the file keeps its
+        // final name.
+        bestEffort(::unlink(from.constData()));
+        return Placement::Placed;
+    }
+    if (errno == EEXIST)
+        return Placement::NameChanged;
+    if (errno != EPERM && !Unsupported(errno))
+        return Placement::Failed;
+    struct stat taken {};
+    if (::lstat(to.constData(), &taken) == 0)
+        return Placement::NameChanged;
+    return std::rename(from.constData(), to.constData()) == 0 ? Placement::Placed : Placement::Failed;
+}
+
+// Gives `from` the name `to` while `to` still holds the file `planned`.
+Placement ReplacePlanned(const QByteArray &from, const QByteArray &to, const NameHolder &planned)
+{
+    // A folder is never replaced, as a plain rename would refuse to.
+    if (struct stat status {}; ::lstat(to.constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return Placement::Failed;
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        struct stat status {};
+        if (error == ENOENT && ::lstat(from.constData(), &status) == 0)
+            return Placement::NameChanged; // the file planned against is gone
+        if (!Unsupported(error))
+            return Placement::Failed;
+        if (HolderOf(to) != planned)
+            return Placement::NameChanged;
+        return std::rename(from.constData(), to.constData()) == 0 ? Placement::Placed : Placement::Failed;
+    }
+    // The new file has the name now, and what the name held has ours.
+    const NameHolder displaced = HolderOf(from);
+    int error = 0;
+    if (displaced == planned) {
+        if (::unlink(from.constData()) == 0)
+            return Placement::Placed;
+        error = errno; // a folder, for one, is not replaced
+    }
+    // Not the file planned against, or one that cannot go: it gets its name
+    // back, and so does the new file.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0
+        && (errno != ENOENT || ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0))
+        qCWarning(lcSettings, "Cannot give %s its name back: it is kept as %s: %s", to.constData(), from.constData(),
+                  std::strerror(errno));
+    if (error == 0)
+        return Placement::NameChanged;
+    errno = error;
+    return Placement::Failed;
+}
+
 } // namespace
+
+NameHolder HolderOfName(const QString &path) { return HolderOf(Native(path)); }
+
+Placement PlaceFinishedFile(const QString &temporary, const QString &finalName, const NameHolder &planned)
+{
+    const QByteArray from = Native(temporary);
+    const QByteArray to = Native(finalName);
+    return planned.exists ? ReplacePlanned(from, to, planned) : TakeFreeName(from, to);
+}
 
 PartFileHold::PartFileHold(PartFileHold &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
@@ -156,10 +249,18 @@ PartFile::PartFile(const QString &finalName) : m_finalName(finalName) {}
 
 PartFile::~PartFile() { discard(); }
 
+void PartFile::planAgainst(const NameHolder &planned)
+{
+    m_planned = planned;
+    m_plannedGiven = true;
+}
+
 bool PartFile::create()
 {
     if (m_fd >= 0 || !m_temporaryName.isEmpty())
         return false;
+    if (!m_plannedGiven)
+        m_planned = HolderOfName(m_finalName);
     struct stat old {};
     const bool replacing = ::stat(Native(m_finalName).constData(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
@@ -207,18 +308,26 @@ bool PartFile::finish()
     return m_finished;
 }
 
-bool PartFile::putInPlace()
+bool PartFile::putInPlace() { return place(m_finalName, m_planned); }
+
+bool PartFile::putInPlaceAs(const QString &name) { return place(name, NameHolder()); }
+
+bool PartFile::place(const QString &name, const NameHolder &planned)
 {
     if (!m_finished || m_placed)
         return false;
-    if (!checked(std::rename(Native(m_temporaryName).constData(), Native(m_finalName).constData()) == 0))
+    const Placement placement = PlaceFinishedFile(m_temporaryName, name, planned);
+    m_nameChanged = placement == Placement::NameChanged;
+    if (m_nameChanged && m_error == 0)
+        m_error = EEXIST;
+    if (!checked(placement == Placement::Placed))
         return false;
     m_placed = true;
     m_hold.release();
     // The rename lives in the folder: sync it too, so that a power cut now
     // cannot bring back the old file or lose the new one. Some file systems
     // cannot sync a folder; the file itself is safe either way.
-    const int folder = ::open(Native(QFileInfo(m_finalName).absolutePath()).constData(),
+    const int folder = ::open(Native(QFileInfo(name).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         bestEffort(::fsync(folder));

@@ -43,6 +43,45 @@ QString CreateTemporaryBeside(const QString &finalName, PartFileHold &hold, QStr
 // stays. Returns a line for each file removed, for the log of the run.
 QStringList RemoveLeftoverParts(const QStringList &folders);
 
+// What a final name held when a writer planned to take it: no file, or one
+// file, known by its device, inode, size and modification time. Its
+// status-change time is left out on purpose: a rename moves it, and a file
+// is replaced by first trading names with it (PlaceFinishedFile).
+struct NameHolder {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const NameHolder &) const = default;
+};
+
+// What the name `path` holds now: a link is the link itself, not what it
+// leads to, since a rename replaces the link.
+NameHolder HolderOfName(const QString &path);
+
+enum class Placement {
+    Placed,
+    // The final name holds something else than what the writer planned
+    // against (a file appeared, or was replaced or removed): it is left as
+    // it is, and the temporary file still holds the new one.
+    NameChanged,
+    // errno says why; the temporary file still holds the new one.
+    Failed,
+};
+
+// Gives the finished file at `temporary` the name `finalName` if, and only
+// if, that name still holds what `planned` says, so that two programs
+// writing one folder never replace each other's files unasked. A name that
+// held nothing is taken by a rename that refuses to replace (or a hard link
+// where the file system has no such rename): a file that appeared meanwhile
+// stays. A file is replaced by trading names with it in one step and looking
+// at what came out: when it is not the file planned against, the names are
+// traded back. Where the file system can do neither, the name is looked at
+// just before a plain rename, which leaves another writer only the moment
+// between the two.
+Placement PlaceFinishedFile(const QString &temporary, const QString &finalName, const NameHolder &planned);
+
 // Writes all of `size` bytes to `fd` at `offset`, or at its end when `offset`
 // is negative; false when the file took fewer (errno says why).
 bool WriteFully(int fd, const char *data, qint64 size, qint64 offset);
@@ -65,6 +104,10 @@ public:
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
+    // The final name is to hold what `planned` says when the file is put in
+    // place (by default, what it held when the file was created): the
+    // caller's record of it from before it decided to write.
+    void planAgainst(const NameHolder &planned);
     // Creates the temporary file exclusively: it never opens a file that
     // existed before. A file at the final name lends its permissions (and its
     // owner, where the process may give one) to the new one. False when the
@@ -82,19 +125,30 @@ public:
     // Forces the data onto the disk and closes the file; false when either
     // fails, because then the disk may not hold what was written.
     bool finish();
-    // Renames the finished file over the final name.
+    // Gives the finished file the final name, as long as that name still
+    // holds what it was planned against (PlaceFinishedFile); false when it
+    // does not (nameChanged() says so) or the rename failed (error()).
     bool putInPlace();
+    // The same under `name` in place of the final name, a name that must
+    // still hold nothing.
+    bool putInPlaceAs(const QString &name);
+    // The last putInPlace() found the name changed by another program.
+    bool nameChanged() const { return m_nameChanged; }
 
     const QString &finalName() const { return m_finalName; }
     const QString &temporaryName() const { return m_temporaryName; }
 
 private:
+    bool place(const QString &name, const NameHolder &planned);
     void discard();
     // Passes `ok` on, keeping the errno of the first failure.
     bool checked(bool ok);
 
     QString m_finalName;
     QString m_temporaryName;
+    NameHolder m_planned;
+    bool m_plannedGiven = false;
+    bool m_nameChanged = false;
     PartFileHold m_hold;
     int m_fd = -1;
     int m_error = 0;

@@ -75,7 +75,12 @@ Outcome writeBeside(const QString &target, const QByteArray &content)
     PartFile file(target);
     if (!file.create())
         return file.error() == EACCES || file.error() == EPERM ? Outcome::FolderRefused : Outcome::Failed;
-    return file.write(content) && file.finish() && file.putInPlace() ? Outcome::Written : Outcome::Failed;
+    if (!file.write(content) || !file.finish())
+        return Outcome::Failed;
+    // A settings file or list is saved whole, and the last save wins: also
+    // over one another copy of the program made while this one was written.
+    file.planAgainst(HolderOfName(target));
+    return file.putInPlace() ? Outcome::Written : Outcome::Failed;
 }
 
 // For a target whose folder takes no new file: the file itself is rewritten,

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -92,5 +94,132 @@ TEST(PartFiles, APartFileIsHeldUntilItIsInPlace)
     QFile placed(target);
     ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
     EXPECT_EQ(placed.readAll(), QByteArray("fLaC and the rest"));
+    EXPECT_EQ(partsIn(dir.path()), QStringList());
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+// A finished file takes its final name only while the name holds what the
+// writer planned against, whatever another program did with it in between:
+// what that program put there stays, the new file is left where it was for
+// its writer to discard, and nothing else in the folder moves.
+TEST(PartFiles, AFileTakesItsNameOnlyWhileTheNameHoldsWhatWasPlanned)
+{
+    const struct {
+        const char *name;
+        bool before;                                      // a file holds the name when the writer plans
+        std::function<void(const QString &final)> meanwhile; // what another program does before the rename
+        Placement placement;
+        QByteArray after; // what the final name holds afterwards
+    } cases[] = {
+        {"a free name stays free", false, [](const QString &) {}, Placement::Placed, "new"},
+        {"a free name is taken meanwhile", false, [](const QString &f) { put(f, "theirs"); }, Placement::NameChanged,
+         "theirs"},
+        {"the planned file is still there", true, [](const QString &) {}, Placement::Placed, "new"},
+        {"the planned file was replaced by another",
+         true,
+         [](const QString &f) {
+             put(f + S(".x"), "theirs");
+             ASSERT_TRUE(QFile::remove(f));
+             ASSERT_TRUE(QFile::rename(f + S(".x"), f));
+         },
+         Placement::NameChanged, "theirs"},
+        {"the planned file was rewritten in place", true,
+         [](const QString &f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             ASSERT_EQ(file.write(" and theirs"), 11);
+         },
+         Placement::NameChanged, "old and theirs"},
+        {"the planned file was removed", true, [](const QString &f) { ASSERT_TRUE(QFile::remove(f)); },
+         Placement::NameChanged, "(none)"},
+        {"the name became a folder", false, [](const QString &f) { ASSERT_TRUE(QDir().mkdir(f)); },
+         Placement::NameChanged, "(none)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString final = dir.filePath(S("01 Intro.mp3"));
+        if (c.before)
+            put(final, "old");
+        // Once through the part file every output and track is written to,
+        // once through the placement a run makes of the encoder's file.
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(direct ? "placed directly" : "through a part file");
+            if (c.before) {
+                QFile::remove(final);
+                put(final, "old");
+            } else {
+                QDir(final).removeRecursively();
+                QFile::remove(final);
+            }
+            PartFile file(final);
+            ASSERT_TRUE(file.create());
+            ASSERT_TRUE(file.write(QByteArray("new")));
+            ASSERT_TRUE(file.finish());
+            const NameHolder planned = HolderOfName(final);
+            EXPECT_EQ(planned.exists, c.before);
+            c.meanwhile(final);
+            if (direct) {
+                EXPECT_EQ(PlaceFinishedFile(file.temporaryName(), final, planned), c.placement);
+            } else {
+                EXPECT_EQ(file.putInPlace(), c.placement == Placement::Placed);
+                EXPECT_EQ(file.nameChanged(), c.placement == Placement::NameChanged);
+            }
+            EXPECT_EQ(contentOf(final), c.after);
+            if (c.placement != Placement::Placed) {
+                EXPECT_EQ(contentOf(file.temporaryName()), QByteArray("new")) << "the new file is kept for its writer";
+            }
+            // The folder holds the final name and, until its writer removes
+            // it, the new file: nothing the placement moved aside.
+            QStringList expected;
+            if (QFileInfo::exists(final))
+                expected << QFileInfo(final).fileName();
+            if (c.placement != Placement::Placed)
+                expected << QFileInfo(file.temporaryName()).fileName();
+            expected.sort();
+            QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            names.sort();
+            EXPECT_EQ(names, expected);
+        }
+    }
+}
+
+// Replacing a file whose name is a link replaces the link, not the file it
+// leads to; and a folder at a planned name is never replaced.
+TEST(PartFiles, APlannedLinkIsReplacedAndAPlannedFolderIsNot)
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(S("elsewhere.mp3"));
+    put(elsewhere, "the linked file");
+    const QString link = dir.filePath(S("link.mp3"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    const QString folder = dir.filePath(S("folder.mp3"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &final : {link, folder}) {
+        PartFileHold hold;
+        const QString temporary = CreateTemporaryBeside(final, hold);
+        put(temporary, "new");
+        const Placement placement = PlaceFinishedFile(temporary, final, HolderOfName(final));
+        if (final == link) {
+            EXPECT_EQ(placement, Placement::Placed);
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(contentOf(link), QByteArray("new"));
+            EXPECT_EQ(contentOf(elsewhere), QByteArray("the linked file"));
+        } else {
+            EXPECT_EQ(placement, Placement::Failed);
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+            EXPECT_EQ(contentOf(temporary), QByteArray("new"));
+            QFile::remove(temporary);
+        }
+    }
     EXPECT_EQ(partsIn(dir.path()), QStringList());
 }
