@@ -77,24 +77,16 @@ void WriteJitterList(const QString &fileName, const QStringList &lines)
         throw CannotCreate(fileName);
 }
 
-// Gives the finished file at `temporary` the name `wanted`, or the next free
-// one DamagedFileName-style, without ever replacing a file that is there:
-// a hard link fails when the name is taken; a file system without hard
-// links gets a rename that refuses to replace. Returns the name, or nothing
-// with errno set.
-QString PlaceWithoutReplacing(const QString &temporary, const QString &wanted)
+// Gives the finished file `out` the name `wanted`, or the next free one
+// DamagedFileName-style, without ever replacing a file that is there.
+// Returns the name, or nothing with errno set.
+QString PlaceWithoutReplacing(PartFile &out, const QString &wanted)
 {
-    const QByteArray from = QFile::encodeName(temporary);
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? wanted : NumberedFileName(wanted, n);
-        const QByteArray to = QFile::encodeName(name);
-        if (::link(from.constData(), to.constData()) == 0)
-            return name; // the temporary name goes with the writer
-        if (errno == EEXIST)
-            continue;
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        if (out.putInPlaceAs(name))
             return name;
-        if (errno != EEXIST)
+        if (!out.nameChanged())
             return {};
     }
     errno = EEXIST;
@@ -263,7 +255,7 @@ bool TCDRIP::ApplyParameters()
     return m_library.CR_SetCDROMParameters(&m_params) != kCrFailure;
 }
 
-void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
+void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName, const std::optional<NameHolder> &planned)
 {
     if (trackNum < 1 || trackNum > m_tracks.size())
         throw ECDRIPError(QStringLiteral("Track %1 is not on the disc.").arg(trackNum));
@@ -279,6 +271,9 @@ void TCDRIP::RipTrack(quint16 trackNum, const QString &fileName)
     // AccurateRip leaves out the edges of the disc's audio, wherever its
     // data tracks lie.
     RangeOptions options;
+    // Recorded before the test read, which takes as long as the copy.
+    const QString target = OutputName(fileName);
+    options.planned = planned && target == fileName ? *planned : HolderOfName(target);
     options.firstTrack = options.lastTrack = true;
     for (int i = 0; i < m_tracks.size(); ++i) {
         if (m_tracks.at(i).TrackType != QLatin1String("Audio"))
@@ -449,6 +444,15 @@ void TCDRIP::FeedWhileReading(ReaderChannel &channel, const std::function<void()
         std::rethrow_exception(handlerFailure);
 }
 
+QString TCDRIP::OutputName(const QString &fileName) const
+{
+    if (m_writeFLAC && m_flacEncoder)
+        return ChangeFileExt(fileName, QStringLiteral(".flac"));
+    if (m_encode && m_coder)
+        return ChangeFileExt(fileName, QStringLiteral(".mp3"));
+    return fileName;
+}
+
 void TCDRIP::RipSectors(qint32 first, qint32 last, const QString &fileName)
 {
     RipRange(first, last, fileName, RangeOptions());
@@ -513,9 +517,7 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
     const bool flac = m_writeFLAC && m_flacEncoder && !options.testOnly;
     const bool encode = m_encode && m_coder && !flac && !options.testOnly;
     const bool wav = m_writeWAV && !encode && !flac && !options.testOnly;
-    const QString target = flac     ? ChangeFileExt(fileName, QStringLiteral(".flac"))
-                           : encode ? ChangeFileExt(fileName, QStringLiteral(".mp3"))
-                                    : fileName;
+    const QString target = OutputName(fileName);
     std::vector<uint8_t> outputBuffer;
     std::vector<uint8_t> chunkBuffer;
     std::vector<uint8_t> pending; // sound for the encoder short of a whole chunk
@@ -543,6 +545,8 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw CannotCreate(target);
         out = std::make_unique<PartFile>(target);
+        if (options.planned)
+            out->planAgainst(*options.planned);
         if (!out->create())
             throw CannotCreate(target);
     }
@@ -732,7 +736,7 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
     if (outcome == TRipOutcome::Complete && options.compare && checksums.Crc32() != options.expectedCrc)
         outcome = TRipOutcome::Unstable;
     if (outcome == TRipOutcome::Damaged || outcome == TRipOutcome::Unstable) {
-        m_lastRipFile = PlaceWithoutReplacing(out->temporaryName(), DamagedFileName(target));
+        m_lastRipFile = PlaceWithoutReplacing(*out, DamagedFileName(target));
         if (m_lastRipFile.isEmpty())
             throw CannotCreate(DamagedFileName(target));
         m_lastOutcome = outcome;
@@ -742,8 +746,13 @@ void TCDRIP::RipRange(qint32 first, qint32 last, const QString &fileName, const 
     // name always means the whole rip succeeded.
     if (!m_jitterPositions.isEmpty())
         WriteJitterList(ChangeFileExt(target, QStringLiteral("jitt")), m_jitterPositions);
-    if (!out->putInPlace())
+    if (!out->putInPlace()) {
+        if (out->nameChanged())
+            throw ECDRIPError(
+                QStringLiteral("%1 was changed by another program during the rip; the new copy was discarded.")
+                    .arg(target));
         throw CannotCreate(target);
+    }
     m_lastRipFile = target;
     m_lastOutcome = TRipOutcome::Complete;
 }

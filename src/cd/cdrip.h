@@ -7,6 +7,7 @@
 #include "cd/metadata/discinfo.h"
 #include "cd/metadata/tracktags.h"
 #include "settings/errors.h"
+#include "settings/partfile.h"
 
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Errors of the ripping component; their messages are fixed.
 class ECDRIPError : public KError {
@@ -145,7 +147,12 @@ public:
     void SelectDrive(qint32 index);
     // Raises OnEndTrack when the track was ripped or the rip was cancelled;
     // a track that could not be ripped completely raises ECDRIPError.
-    void RipTrack(quint16 trackNum, const QString &fileName);
+    // `planned` is what `fileName` held when the caller decided to rip to it
+    // (nothing, or the file it was told to replace); without it, what the
+    // name holds as the track begins. The track takes the name only while it
+    // still holds that: a file another program put there meanwhile stays,
+    // and the rip raises ECDRIPError.
+    void RipTrack(quint16 trackNum, const QString &fileName, const std::optional<NameHolder> &planned = std::nullopt);
     // Rips the sectors [first, last] (read offset applied) as RipTrack does,
     // without test and copy; the AccurateRip sums take the range as a track
     // in the middle of the disc.
@@ -197,7 +204,10 @@ private:
         bool testOnly = false;   // read and checksum, write nothing
         bool compare = false;    // keep the file only when its CRC-32 is `expectedCrc`
         quint32 expectedCrc = 0;
+        std::optional<NameHolder> planned; // what the output's name is to hold; unset: what it holds at the start
     };
+    // The file a rip to `fileName` writes: its extension is the output format's.
+    QString OutputName(const QString &fileName) const;
     void RipRange(qint32 first, qint32 last, const QString &fileName, const RangeOptions &options);
     class ReaderChannel;
     // Runs `readRange` on a thread of its own and meanwhile handles this

@@ -203,6 +203,58 @@ TEST(CDRIP, CancelLeavesTheOldFileAndNoPartialFile)
     }
 }
 
+// A track takes its name only while the name holds what it held when the
+// rip was planned: a file another program put there during the rip (or put
+// over the file the rip was to replace) stays, the rip fails saying so, and
+// no temporary file is left. The rip of a name that still holds the planned
+// file replaces it.
+TEST(CDRIP, ATrackNeverReplacesAFileAnotherProgramPutAtItsName)
+{
+    ImageRip r(QList<DiscTrack>{{75 * 2}});
+    r.rip->SetWriteWAV(true);
+    const QString name = r.file(QStringLiteral("Track1.wav"));
+    const struct {
+        const char *name;
+        bool before; // a file the rip is to replace holds the name
+        bool meddle; // another program puts its file there during the rip
+        QByteArray after;
+    } cases[] = {
+        {"a free name taken meanwhile", false, true, "theirs"},
+        {"the planned file replaced meanwhile", true, true, "theirs"},
+        {"the planned file left alone", true, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(name);
+        if (c.before)
+            WriteFile(name, "old");
+        const NameHolder planned = HolderOfName(name);
+        r.rip->OnProgress = [&](QObject *, quint16) {
+            if (c.meddle && ReadAll(name) != "theirs") {
+                WriteFile(name + QStringLiteral(".x"), "theirs");
+                ASSERT_TRUE(QFile::remove(name) || !c.before);
+                ASSERT_TRUE(QFile::rename(name + QStringLiteral(".x"), name));
+            }
+        };
+        QString error = QStringLiteral("no error");
+        try {
+            r.rip->RipTrack(1, name, planned);
+        } catch (const ECDRIPError &e) {
+            error = e.message();
+        }
+        if (c.meddle) {
+            EXPECT_EQ(error, name + QStringLiteral(" was changed by another program during the rip; the new copy "
+                                                   "was discarded."));
+            EXPECT_EQ(ReadAll(name), c.after);
+        } else {
+            EXPECT_EQ(error, QStringLiteral("no error"));
+            EXPECT_EQ(r.rip->LastRipOutcome(), TRipOutcome::Complete);
+            EXPECT_TRUE(ReadAll(name) == WavHeader(2, 44100, 150 * 2352) + r.image.trackBytes(1));
+        }
+        EXPECT_EQ(Leftovers(r.dir.path()), QStringList());
+    }
+}
+
 TEST(CDRIP, AnImageCutInsideTheTrackSavesNothing)
 {
     ImageRip r(QList<DiscTrack>{{75}, {200}});

@@ -397,6 +397,8 @@ void TCDRipperPage::Button1Click()
             continue;
         }
         const QString destination = item->text(ColDestination);
+        // What the user is asked about is what the track may replace.
+        const NameHolder planned = HolderOfName(destination);
         if (QFile::exists(destination)) {
             const QString text = QStringLiteral("The Destination file:\n\r") + destination
                                  + QStringLiteral(" has existed.\n\rDo you want to cover it?");
@@ -411,7 +413,7 @@ void TCDRipperPage::Button1Click()
             // Nothing is deleted here: the rip replaces the file only once
             // the new one is complete, so a failed rip keeps it.
         }
-        ripRow(i, &failures);
+        ripRow(i, &failures, planned);
         // The page went away while the rip let events through.
         if (!alive)
             return;
@@ -433,7 +435,7 @@ void TCDRipperPage::Button1Click()
     Q_EMIT RipRunFinished();
 }
 
-void TCDRipperPage::ripRow(int i, QStringList *failures)
+void TCDRipperPage::ripRow(int i, QStringList *failures, const NameHolder &planned)
 {
     QTreeWidgetItem *item = listbox1->topLevelItem(i);
     const QString caption = item->text(ColTrack);
@@ -445,7 +447,7 @@ void TCDRipperPage::ripRow(int i, QStringList *failures)
     m_cdrip->SetTrackTags(TrackTagsFor(m_disc, i + 1, audioTrackCount()));
     const QPointer<TCDRipperPage> alive(this);
     try {
-        m_cdrip->RipTrack(static_cast<quint16>(i + 1), destination);
+        m_cdrip->RipTrack(static_cast<quint16>(i + 1), destination, planned);
         if (alive && m_cdrip->LastRipOutcome() == TRipOutcome::Complete)
             recordTrack(i, TrackEnd::Ripped, QStringLiteral("%1: %2").arg(caption, m_cdrip->LastRipFile()));
         else if (alive)

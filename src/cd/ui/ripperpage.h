@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QWidget>
 
+struct NameHolder;
+
 class QAction;
 class QCheckBox;
 class QSpinBox;
@@ -217,8 +219,9 @@ private:
     QString tickFromCommandLine(const TCdCommandLine &commandLine);
     bool isAudioRow(int row) const;
     int audioTrackCount() const;
-    // Rip one ticked row; false when the run is to stop.
-    void ripRow(int row, QStringList *failures);
+    // Rip one ticked row to the name that holds `planned` (nothing, or the
+    // file the user chose to replace); false when the run is to stop.
+    void ripRow(int row, QStringList *failures, const NameHolder &planned);
     void setRunning(bool running);
     // Hands the output chosen to the rip component, lists the tracks under
     // their new names and keeps the choice.
