@@ -348,8 +348,9 @@ public:
         QNetworkRequest request{QUrl(url)};
         request.setRawHeader("User-Agent", userAgent);
         request.setRawHeader("Accept", "application/json");
-        // Bytes as they come are what the limit counts: a compressed answer
-        // would be unpacked past it inside Qt before a byte of it is read.
+        // The limit counts the bytes as they come: one small piece of a
+        // compressed answer may unpack to many megabytes inside Qt before
+        // the reader sees any of it.
         request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
