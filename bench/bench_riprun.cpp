@@ -10,6 +10,7 @@
 //                AccurateRip v1/v2, peak) take alone over as much sound
 // Prints the figures and ratios; exits 1 when a ratio misses its target.
 #include "benchimage.h"
+#include "benchrun.h"
 #include "cd/ripchecksums.h"
 
 #include <QCoreApplication>
@@ -21,19 +22,14 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <cmath>
 #include <cstdio>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
+
+using benchrun::RunResult;
 
 constexpr int kTracks = 10;
 constexpr int kTrackSectors = 75 * 60;
@@ -47,69 +43,6 @@ bool WriteImage(const QDir &dir)
     return benchimage::WriteBin(dir.filePath(QStringLiteral("disc.bin")), kSectors)
         && benchimage::WriteFile(dir.filePath(QStringLiteral("disc.cue")), benchimage::CueSheet(kTracks, kTrackSectors))
         && benchimage::WriteFile(dir.filePath(QStringLiteral("one.cue")), benchimage::CueSheet(1, kSectors));
-}
-
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0; // the process's own peak resident memory
-};
-
-// The null-terminated list of pointers exec takes, into `strings`.
-std::vector<char *> CStrings(std::vector<QByteArray> &strings)
-{
-    std::vector<char *> pointers;
-    for (QByteArray &s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Runs `program` in `dir` with `env`, its output to /dev/null, and takes
-// its time and peak memory from the kernel's account of it.
-RunResult Run(const QString &program, const QStringList &args, const QString &dir, const QStringList &env)
-{
-    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
-    for (const QString &a : args)
-        argBytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv = CStrings(argBytes);
-    // This process's environment, with `env` in place of what it names.
-    std::vector<QByteArray> envBytes;
-    for (char **e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        const QByteArray name = entry.left(entry.indexOf('=') + 1);
-        const bool replaced = std::any_of(env.begin(), env.end(), [&](const QString &v) { return v.toLocal8Bit().startsWith(name); });
-        if (!replaced)
-            envBytes.push_back(entry);
-    }
-    for (const QString &e : env)
-        envBytes.push_back(e.toLocal8Bit());
-    std::vector<char *> envp = CStrings(envBytes);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray where = QFile::encodeName(dir);
-    posix_spawn_file_actions_addchdir_np(&actions, where.constData());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    RunResult r;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    r.seconds = t.nsecsElapsed() / 1e9;
-    r.peakMb = usage.ru_maxrss / 1024.0;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!r.ok)
-        std::fprintf(stderr, "bench_riprun: %s ended with status %d\n", argv[0], status);
-    return r;
 }
 
 // The best time and the highest peak memory of `runs` runs.
@@ -128,25 +61,6 @@ RunResult Best(const std::function<RunResult()> &run, int runs = kRuns)
     return best;
 }
 
-// A copy of the built program folder that rips into itself and looks
-// nothing up on the network.
-QString ProgramCopy(const QDir &dir)
-{
-    const QDir bin(QStringLiteral(KESTRIX_BIN_DIR));
-    dir.mkpath(QStringLiteral("app/Skins"));
-    for (const char *name : {"kestrix", "kestrix.dat", "libkestrix_meta.so"}) {
-        if (!QFile::copy(bin.filePath(QLatin1String(name)), dir.filePath(QStringLiteral("app/") + QLatin1String(name))))
-            return {};
-    }
-    const QString exe = dir.filePath(QStringLiteral("app/kestrix"));
-    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile ini(dir.filePath(QStringLiteral("app/kestrix.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
-        return {};
-    ini.write("[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nLook Up=0\r\n");
-    return exe;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -163,7 +77,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_riprun: cannot write the image\n");
         return 1;
     }
-    const QString exe = ProgramCopy(dir);
+    const QString exe = benchrun::ProgramCopy(dir, "[MusicBrainz]\r\nLook Up=0\r\n[AccurateRip]\r\nLook Up=0\r\n");
     if (exe.isEmpty()) {
         std::fprintf(stderr, "bench_riprun: cannot copy the program from %s\n", KESTRIX_BIN_DIR);
         return 1;
@@ -177,7 +91,7 @@ int main(int argc, char **argv)
 
     const auto rip = [&](const QString &cue, int tracks, bool checked = true) {
         return [&, cue, tracks, checked] {
-            RunResult r = Run(exe,
+            RunResult r = benchrun::Run(exe,
                               {QStringLiteral("--cd-image"), dir.filePath(cue), QStringLiteral("--rip"),
                                QStringLiteral("all"), QStringLiteral("--rip-as"), QStringLiteral("wav"),
                                QStringLiteral("--paranoia"), checked ? QStringLiteral("on") : QStringLiteral("off"),
@@ -209,7 +123,7 @@ int main(int argc, char **argv)
     const auto plainRun = [&](const QStringList &mode) {
         return [&, mode] {
             const QString out = dir.filePath(QStringLiteral("paranoia"));
-            const RunResult r = Run(paranoia,
+            const RunResult r = benchrun::Run(paranoia,
                                     mode + QStringList{QStringLiteral("-B"), QStringLiteral("-d"),
                                                        dir.filePath(QStringLiteral("disc.cue")), QStringLiteral("1-")},
                                     out, {});

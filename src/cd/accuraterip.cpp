@@ -80,6 +80,11 @@ QString AccurateRipUrl(const QString &server, const TAccurateRipDiscId &id)
     return base + id.Path();
 }
 
+qint64 AccurateRipFileLimit(int audioTracks)
+{
+    return qint64(kAccurateRipMaxPressings) * (kHeaderBytes + qint64(std::max(audioTracks, 0)) * kTrackRecordBytes);
+}
+
 bool ParseAccurateRipFile(const QByteArray &data, QList<TAccurateRipPressing> *pressings, QString *error)
 {
     QList<TAccurateRipPressing> result;

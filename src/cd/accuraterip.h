@@ -52,6 +52,13 @@ struct TAccurateRipPressing {
     QList<Track> tracks;
 };
 
+// The most pressings of one disc the database is taken to hold; a file
+// with more is no answer this program takes.
+inline constexpr int kAccurateRipMaxPressings = 1000;
+// The largest database file of a disc with `audioTracks` audio tracks: a
+// record per pressing, each a header and a record per track.
+qint64 AccurateRipFileLimit(int audioTracks);
+
 // Reads a database file (dBAR): one record per pressing. False with the
 // reason when it is cut short or malformed.
 bool ParseAccurateRipFile(const QByteArray &data, QList<TAccurateRipPressing> *pressings, QString *error);

@@ -23,9 +23,12 @@ TAccurateRipLookupResult FetchAccurateRip(const TAccurateRipDiscId &id, const QS
     if (!backend)
         return Failed(id, MetaBackendError());
     const QByteArray agent = "Kestrix/" + QCoreApplication::applicationVersion().toUtf8();
-    const THttpReply reply = backend->HttpGet(AccurateRipUrl(server, id), agent, timeoutMs, cancel);
+    const THttpReply reply =
+        backend->HttpGet(AccurateRipUrl(server, id), agent, AccurateRipFileLimit(id.audioTracks), timeoutMs, cancel);
     if (reply.timedOut)
         return Failed(id, QStringLiteral("AccurateRip did not answer within %1 s.").arg((timeoutMs + 999) / 1000));
+    if (reply.tooLarge)
+        return Failed(id, QStringLiteral("AccurateRip sent an %1; it was abandoned.").arg(reply.error));
     TAccurateRipLookupResult result;
     result.id = id;
     // The service answers a disc nobody has submitted with "not found".

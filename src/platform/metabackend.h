@@ -18,7 +18,23 @@ struct THttpReply {
     QByteArray body;
     QString error;       // why no answer came (or the server's reason)
     bool timedOut = false;
+    bool tooLarge = false; // the answer passed its limit and was abandoned
+    qint64 received = 0;   // bytes of the body taken in
 };
+
+// "answer too large (over 4 MB)": why an answer over `maxBytes` was given up.
+inline QString AnswerTooLarge(qint64 maxBytes)
+{
+    constexpr qint64 kKilo = 1024;
+    QString size;
+    if (maxBytes >= kKilo * kKilo)
+        size = QStringLiteral("%1 MB").arg(double(maxBytes) / double(kKilo * kKilo), 0, 'g', 3);
+    else if (maxBytes >= kKilo)
+        size = QStringLiteral("%1 KB").arg((maxBytes + kKilo - 1) / kKilo);
+    else
+        size = QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("answer too large (over %1)").arg(size);
+}
 
 class IMetaBackend {
 public:
@@ -37,8 +53,10 @@ public:
 
     // GETs `url` on the calling thread, which it blocks for at most
     // `timeoutMs`: call it from a worker thread. Setting `cancel` ends it
-    // within a twentieth of a second.
-    virtual THttpReply HttpGet(const QString &url, const QByteArray &userAgent, int timeoutMs,
+    // within a twentieth of a second. An answer longer than `maxBytes`
+    // (announced or sent) is abandoned as it passes the limit: tooLarge, no
+    // body. Every caller names the largest answer its service can give.
+    virtual THttpReply HttpGet(const QString &url, const QByteArray &userAgent, qint64 maxBytes, int timeoutMs,
                                const std::atomic<bool> *cancel) = 0;
 };
 

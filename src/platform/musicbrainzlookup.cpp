@@ -34,8 +34,8 @@ TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeout
     IMetaBackend *backend = MetaBackend();
     if (!backend)
         return Failed(MetaBackendError());
-    const THttpReply reply =
-        backend->HttpGet(MusicBrainzLookupUrl(server, id, tocString), UserAgent(), timeoutMs, cancel);
+    const THttpReply reply = backend->HttpGet(MusicBrainzLookupUrl(server, id, tocString), UserAgent(),
+                                              kMusicBrainzAnswerLimit, timeoutMs, cancel);
     TLookupResult result;
     result.discId = id;
     if (reply.timedOut) {
@@ -43,6 +43,8 @@ TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeout
         return Failed(seconds == 1 ? QStringLiteral("MusicBrainz did not answer within 1 second.")
                                    : QStringLiteral("MusicBrainz did not answer within %1 seconds.").arg(seconds));
     }
+    if (reply.tooLarge)
+        return Failed(QStringLiteral("MusicBrainz sent an %1; it was abandoned.").arg(reply.error));
     if (reply.status == 404) {
         result.status = TLookupResult::Status::NotFound;
         result.message = QStringLiteral("MusicBrainz does not know this disc.");

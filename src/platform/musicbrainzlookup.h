@@ -40,6 +40,10 @@ private:
     TBackgroundCall m_call;
 };
 
+// The largest answer taken from the service: a disc that many releases
+// share comes to some hundred kilobytes.
+inline constexpr qint64 kMusicBrainzAnswerLimit = 4 * 1024 * 1024;
+
 // The look-up itself, on the calling thread: disc ID, request, answer.
 TLookupResult LookUpDisc(const TDiscToc &toc, const QString &server, int timeoutMs,
                          const std::atomic<bool> *cancel = nullptr);

@@ -7,6 +7,7 @@
 #include "support/accurateripfiles.h"
 #include "support/ripperpagefixture.h"
 #include "support/standinserver.h"
+#include "support/waitfor.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,21 +38,28 @@ QString Verified(const RipperPageFixture &f, int row) { return f.row(row)->text(
 
 TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
 {
+    enum class Service { Serves, Offline, Endless };
     struct Case {
         const char *name;
-        bool offline;
+        Service service;
         bool published;
         const char *track1;
         const char *track2;
         const char *summary;
+        const char *notChecked; // the log's reason
     } cases[] = {
         // Track 1 submitted under v1, track 2 under v2.
-        {"accurate", false, true, "Accurate (confidence 3)", "Accurate (confidence 3)",
-         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate"},
-        {"not in database", false, false, "Not in database", "Not in database",
-         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not in database"},
-        {"offline", true, false, "Not checked", "Not checked",
-         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked"},
+        {"accurate", Service::Serves, true, "Accurate (confidence 3)", "Accurate (confidence 3)",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 accurate", nullptr},
+        {"not in database", Service::Serves, false, "Not in database", "Not in database",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not in database", nullptr},
+        {"offline", Service::Offline, false, "Not checked", "Not checked",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked", "AccurateRip cannot be reached"},
+        // An answer without end is given up at the largest file the disc
+        // can have: the tracks are ripped all the same.
+        {"answer without end", Service::Endless, false, "Not checked", "Not checked",
+         "Summary: 2 of 2 tracks ripped; AccurateRip: 2 not checked",
+         "AccurateRip sent an answer too large (over 31 KB); it was abandoned."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,8 +71,10 @@ TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
             ASSERT_TRUE(PublishDiscImage(root.path(), f.image,
                                          {ImageTrackSums(f.image, 1).first, ImageTrackSums(f.image, 2).second}, 3));
         }
-        if (c.offline)
+        if (c.service == Service::Offline)
             server.close();
+        if (c.service == Service::Endless)
+            server.answerEndlessly(StandInServer::Endless::Unsized);
         f.chooseWave();
         f.tick({0, 1});
         QElapsedTimer clock;
@@ -79,9 +89,13 @@ TEST(RipperPageVerify, EachTrackShowsWhatAccurateRipSaysOfIt)
                                  + (c.published ? QStringLiteral(", v1") : QString())))
             << log.join(u'\n').toStdString();
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.summary))) << log.join(u'\n').toStdString();
-        if (c.offline) {
-            EXPECT_EQ(log.filter(QStringLiteral("AccurateRip: not checked: AccurateRip cannot be reached")).size(), 1)
+        if (c.notChecked) {
+            EXPECT_EQ(log.filter(QStringLiteral("AccurateRip: not checked: ") + QString::fromLatin1(c.notChecked)).size(),
+                      1)
                 << log.join(u'\n').toStdString();
+        }
+        if (c.service == Service::Endless) {
+            EXPECT_TRUE(waitFor([&] { return server.abandoned; }, 5000));
         }
     }
 }

@@ -114,3 +114,38 @@ TEST(AccurateRipLookup, RunsOffTheCallingThreadAndALaterLookupReplacesAnEarlierO
     lookup.Cancel();
     EXPECT_FALSE(waitFor([&] { return results.size() > 1; }, 500));
 }
+
+TEST(AccurateRipLookup, AnAnswerLongerThanTheDiscsFileCanBeIsAbandoned)
+{
+    using S = TAccurateRipLookupResult::Status;
+    const TAccurateRipDiscId id = DiscId();
+    // A record per pressing: 13 bytes and 9 per track.
+    EXPECT_EQ(AccurateRipFileLimit(3), kAccurateRipMaxPressings * (13 + 3 * 9));
+    const QString tooLarge = QStringLiteral("AccurateRip sent an answer too large (over 40 KB); it was abandoned.");
+    QTemporaryDir root;
+    StandInServer server;
+    server.serveFolder(root.path());
+
+    // As many pressings as a disc's file may hold are all read; one more
+    // is more than the database holds.
+    Publish(root.path(), id, Record(id, 2, 0x100).repeated(kAccurateRipMaxPressings));
+    TAccurateRipLookupResult r = FetchAccurateRip(id, server.address(), 5000);
+    ASSERT_EQ(r.status, S::Found) << r.message.toStdString();
+    EXPECT_EQ(r.pressings.size(), kAccurateRipMaxPressings);
+    Publish(root.path(), id, Record(id, 2, 0x100).repeated(kAccurateRipMaxPressings + 1));
+    r = FetchAccurateRip(id, server.address(), 5000);
+    EXPECT_EQ(r.status, S::Failed);
+    EXPECT_EQ(r.message, tooLarge);
+
+    // Records of the disc without end, with no length or with one far too
+    // large: the look-up fails at the limit and closes the connection.
+    for (const auto how : {StandInServer::Endless::Unsized, StandInServer::Endless::Announced}) {
+        server.answerEndlessly(how, Record(id, 2, 0x100));
+        r = FetchAccurateRip(id, server.address(), 30000);
+        EXPECT_EQ(r.status, S::Failed);
+        EXPECT_EQ(r.message, tooLarge);
+        EXPECT_TRUE(r.pressings.isEmpty());
+        EXPECT_TRUE(waitFor([&] { return server.abandoned; }, 5000));
+        EXPECT_LT(server.streamed, StandInServer::kEndlessBound);
+    }
+}

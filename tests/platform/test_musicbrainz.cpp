@@ -250,3 +250,19 @@ TEST(MusicBrainz, NoReleaseNoServerAndASlowServerEachEndWithAMessage)
     delete dropped;
     EXPECT_LT(clock.elapsed(), 1000);
 }
+
+TEST(MusicBrainz, AnAnswerWithoutEndIsAbandonedAtItsLimit)
+{
+    const TDiscToc toc = Toc({0, 10000}, 20000);
+    StandInServer server;
+    // Blanks are JSON: an answer that never ends, not one that is wrong.
+    for (const auto how : {StandInServer::Endless::Unsized, StandInServer::Endless::Announced}) {
+        server.answerEndlessly(how, " ");
+        const TLookupResult r = Look(toc, server.address(), 30000);
+        EXPECT_EQ(r.status, TLookupResult::Status::Failed);
+        EXPECT_EQ(r.message, QStringLiteral("MusicBrainz sent an answer too large (over 4 MB); it was abandoned."));
+        // The look-up closed the connection long before the answer's end.
+        EXPECT_TRUE(waitFor([&] { return server.abandoned; }, 5000));
+        EXPECT_LT(server.streamed, StandInServer::kEndlessBound);
+    }
+}

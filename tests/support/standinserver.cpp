@@ -19,7 +19,62 @@ void StandInServer::answer(int status, const QByteArray &body)
     m_status = status;
     m_body = body;
     m_hang = false;
+    m_endless = false;
     m_folder.clear();
+}
+
+void StandInServer::answerEndlessly(Endless how, const QByteArray &pattern)
+{
+    answer(200, QByteArray());
+    m_endless = true;
+    m_how = how;
+    m_pattern = pattern;
+    streamed = 0;
+    abandoned = false;
+}
+
+void StandInServer::stream(QTcpSocket *socket)
+{
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    if (m_how == Endless::Chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    if (m_how == Endless::Announced)
+        head += "Content-Length: " + QByteArray::number(1000LL * 1000 * 1000 * 1000) + "\r\n";
+    socket->write(head + "\r\n");
+    QByteArray piece = m_pattern.repeated(int(kPiece / m_pattern.size()));
+    if (m_how == Endless::Chunked)
+        piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    auto *queued = new qint64(0);
+    auto *ended = new bool(false);
+    connect(socket, &QObject::destroyed, socket, [queued, ended] {
+        delete queued;
+        delete ended;
+    });
+    // Another piece whenever the last ones have left: the answer is only
+    // ever as far ahead as the connection lets it be.
+    const auto pump = [this, socket, piece, queued, ended] {
+        while (!*ended && socket->bytesToWrite() < 2 * kPiece) {
+            if (*queued >= kEndlessBound) {
+                *ended = true;
+                if (m_how == Endless::Chunked)
+                    socket->write("0\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(piece);
+            *queued += piece.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, [this, pump](qint64 bytes) {
+        streamed += bytes;
+        pump();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, [this, ended] {
+        if (!*ended)
+            abandoned = true;
+    });
+    pump();
 }
 
 void StandInServer::serve()
@@ -44,6 +99,10 @@ void StandInServer::serve()
             received->clear();
             if (m_hang)
                 return;
+            if (m_endless) {
+                stream(socket);
+                return;
+            }
             int status = m_status;
             QByteArray body = m_body;
             QByteArray type = "application/json";

@@ -1,5 +1,6 @@
 // The tag and web module: tags through TagLib, HTTP through Qt Network.
 #include "platform/metabackend.h"
+#include "platform/metamodule/cappedreader.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -339,7 +340,7 @@ public:
         return Open(to, Sniff(to), Access::Write, &target, error) && Save(target, map, to, error);
     }
 
-    THttpReply HttpGet(const QString &url, const QByteArray &userAgent, int timeoutMs,
+    THttpReply HttpGet(const QString &url, const QByteArray &userAgent, qint64 maxBytes, int timeoutMs,
                        const std::atomic<bool> *cancel) override
     {
         THttpReply result;
@@ -347,8 +348,13 @@ public:
         QNetworkRequest request{QUrl(url)};
         request.setRawHeader("User-Agent", userAgent);
         request.setRawHeader("Accept", "application/json");
+        // The limit counts the bytes as they come: one small piece of a
+        // compressed answer may unpack to many megabytes inside Qt before
+        // the reader sees any of it.
+        request.setRawHeader("Accept-Encoding", "identity");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        TCappedReader reader(reply.get(), maxBytes);
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -366,9 +372,14 @@ public:
         timer.start(timeoutMs);
         if (!reply->isFinished())
             loop.exec();
+        reader.Drain();
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.body = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError)
+        result.body = reader.Body();
+        result.received = reader.Received();
+        result.tooLarge = reader.TooLarge();
+        if (result.tooLarge)
+            result.error = AnswerTooLarge(maxBytes);
+        else if (reply->error() != QNetworkReply::NoError)
             result.error = reply->errorString();
         return result;
     }
