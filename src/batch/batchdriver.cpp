@@ -392,8 +392,8 @@ void TBatchDriver::fileDone(TFileRun &f)
     }
     m_run->fileEnded(f, true);
     if (m_run->filesDone == m_run->filesTotal() && m_display) {
-        m_display->setBatch(QStringLiteral("100%"), 1000);
-        m_display->setRemaining(QStringLiteral("Done"));
+        m_display->setBatch(QStringLiteral("Batch=100%"), 1000);
+        m_display->setRemaining(QStringLiteral("Batch done"));
         m_host.setRunCaption(QStringLiteral("Encoding finished"));
     }
 }
