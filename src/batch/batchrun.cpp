@@ -31,6 +31,8 @@ void TBatchRun::fileEnded(const TFileRun &file, bool done, const QString &reason
     bytesFinished += file.bytes;
     if (done) {
         ++filesDone;
+        if (m_firstOutput.isEmpty())
+            m_firstOutput = file.output;
     } else {
         ++filesFailed;
         hadError = true;
@@ -100,6 +102,20 @@ QString TBatchRun::shortSummary() const
     if (!m_skipped.isEmpty())
         text += QStringLiteral(", %1 skipped").arg(m_skipped.size());
     return text;
+}
+
+RunEndSummary TBatchRun::endSummary() const
+{
+    RunEndSummary s;
+    s.kind = m_decode ? RunEndSummary::Kind::Decode : RunEndSummary::Kind::Encode;
+    s.done = filesDone;
+    s.failed = filesFailed;
+    s.skipped = int(m_skipped.size());
+    s.stopped = filesTotal() - filesDone - filesFailed;
+    s.elapsed = end >= 0 ? end - start : -1;
+    if (!m_firstOutput.isEmpty())
+        s.outputFolder = QFileInfo(m_firstOutput).absolutePath();
+    return s;
 }
 
 TBatchRun::Figures TBatchRun::figures(const std::vector<const TFileRun *> &inFlight, TDateTime now) const
