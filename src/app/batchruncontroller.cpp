@@ -310,9 +310,16 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     connect(m_progress, &QDialog::finished, &loop, &QEventLoop::exit);
     m_progress->show();
     const int modalResult = loop.exec();
+    const bool shutdownAsked = m_progress->CheckBoxShutdown->isChecked() && modalResult != mrCancel;
 
     // Kills the children still running, then removes their temporary outputs.
     m_batch->endRun();
+    // The run is over: its window goes, and what follows (the list file, the
+    // log, the questions, the countdown) is its end, which a close of the
+    // main window waits for without asking whether to stop a run.
+    delete m_progress;
+    m_progress = nullptr;
+    m_ending = true;
     m_window.setTrayTip(QStringLiteral("Kestrix"));
     if (listed) {
         m_fileList.setSaveAfterChanges(true);
@@ -348,7 +355,7 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
             }
         } else {
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
-            if (m_progress->CheckBoxShutdown->isChecked() && modalResult != mrCancel) {
+            if (shutdownAsked) {
                 TFormShutdown shutdown(owner);
                 if (shutdown.exec() == QDialog::Accepted)
                     PowerActions().shutdown(GlobalVars.ShutdownFlag, [](const QString &reason) {
@@ -359,8 +366,7 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     } catch (const KError &error) {
         ShowErrorMessage(error.message());
     }
-    delete m_progress;
-    m_progress = nullptr;
+    m_ending = false;
     m_host->setListed(true);
     m_window.runStateChanged();
     if (m_quitAfterRun)

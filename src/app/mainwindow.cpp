@@ -835,9 +835,11 @@ void TFormMain::closeEvent(QCloseEvent *event)
         }
     }
     // A run ends first: its encoders are killed, its temporary files removed
-    // and its log written; the window closes once the run is over.
+    // and its log written; the window closes once the run is over. A run
+    // that is over already (its end writes the log, asks its questions, or
+    // counts down to "Close program") has nothing left to stop: no question.
     if (m_batchRun->busy()) {
-        if (!m_batchRun->closingAfterRun() && ask
+        if (!m_batchRun->ending() && !m_batchRun->closingAfterRun() && ask
             && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
             event->ignore();
             return;

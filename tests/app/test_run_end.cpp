@@ -339,7 +339,48 @@ TEST_F(RunEndShutdown, CountdownRunsOutAndTheChosenRequestReachesLogind)
         EXPECT_EQ(logind.takeCalls(), c.expected);
         EXPECT_EQ(closed, c.closes);
         EXPECT_TRUE(logind.released());
+        EXPECT_FALSE(window->batchRun().busy());
     }
+}
+
+// "Close program" at the end of the countdown, with the close that the
+// program itself installs (the main window's): the window closes without a
+// question about the run, which is over, and the program's event loop ends.
+TEST_F(RunEndShutdown, CloseProgramReallyEndsTheProgram)
+{
+    GlobalVars.ShutdownFlag = scCloseProgram;
+    LogindPowerActions program(logind.client(), [this] { window->close(); });
+    SetPowerActions(&program);
+    tone(S("song.wav"), 4);
+    bool lastWindowClosed = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window.get(), [&] { lastWindowClosed = true; });
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [this] { run(Countdown::RunOut); });
+    start.start(0);
+    // A program that waits for ever fails the test instead.
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(99);
+    });
+    watchdog.start(60s);
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(timedOut) << "the program did not end";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(countdownSeen);
+    EXPECT_EQ(countdownResult, QDialog::Accepted);
+    EXPECT_TRUE(questions.messageBoxes.isEmpty()) << questions.messageBoxes.value(0).text.toStdString();
+    EXPECT_TRUE(lastWindowClosed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->batchRun().busy());
+    EXPECT_TRUE(QFile::exists(dir.file(S("in/song.mp3"))));
+    EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
+    EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
+    EXPECT_TRUE(logind.takeCalls().isEmpty());
 }
 
 TEST_F(RunEndShutdown, CancelInTheCountdownSendsNothing)
