@@ -13,6 +13,7 @@
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "platform/mp3check.h"
 #include "platform/notifications.h"
@@ -338,6 +339,9 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     if (!m_quitAfterRun)
         announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
+    // Whether the window that sums the run up follows: not when the failure
+    // question said it already, nor when the program or the computer goes.
+    bool summaryWindow = !m_headless && !m_closeWhenDone && !run.hadError;
     try {
         if (m_quitAfterRun || (m_headless && run.hadError)) {
             // The program ends, or nobody is there to answer the question
@@ -357,10 +361,12 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
             if (shutdownAsked) {
                 TFormShutdown shutdown(owner);
-                if (shutdown.exec() == QDialog::Accepted)
+                if (shutdown.exec() == QDialog::Accepted) {
+                    summaryWindow = false;
                     PowerActions().shutdown(GlobalVars.ShutdownFlag, [](const QString &reason) {
                         ShowMessageBox(reason, QStringLiteral("Kestrix"), mb::OK | mb::ICONWARNING);
                     });
+                }
             }
         }
     } catch (const KError &error) {
@@ -371,6 +377,8 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     m_window.runStateChanged();
     if (m_quitAfterRun)
         m_window.closeLater();
+    else if (summaryWindow)
+        ShowRunSummaryWindow(owner, run.endSummary());
 }
 
 void TBatchRunController::announceRunEnd(bool decode, const QString &summary, bool failed)

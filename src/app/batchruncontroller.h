@@ -78,7 +78,7 @@ public:
 
     // The window is to close: the run stops now and the window closes once
     // it has ended (its encoders killed, its log written; nothing more is
-    // asked).
+    // asked, and no summary follows).
     void stopAndClose();
     bool closingAfterRun() const { return m_quitAfterRun; }
     // Kills every encoder still running (the window closing).

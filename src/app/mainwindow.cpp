@@ -15,6 +15,7 @@
 #include "platform/discmonitor.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
@@ -730,6 +731,10 @@ void TFormMain::createCDPage()
         }
         if (m_closeAfterRip)
             close();
+        // The rip's summary, unless nobody is there to read it or the box
+        // that names the tracks not ripped has just said it.
+        else if (!m_options.headless && !m_cdRipperPage->RunFailuresShown())
+            ShowRunSummaryWindow(this, m_cdRipperPage->RunSummary());
     });
 
     // The drives, the one chosen last time, and the tracks and names of its disc.

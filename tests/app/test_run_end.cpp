@@ -9,6 +9,7 @@
 #include "batch/ui/histogram.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "platform/logind.h"
 #include "settings/apppaths.h"
@@ -62,6 +63,15 @@ private:
 };
 
 template <class T> T *openModal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
+
+// The window that sums up the run, when it shows.
+TFormRunSummary *shownSummary(const QWidget &owner)
+{
+    for (TFormRunSummary *w : owner.findChildren<TFormRunSummary *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
 
 class RunEnd : public ::testing::Test {
 protected:
@@ -339,6 +349,8 @@ TEST_F(RunEndShutdown, CountdownRunsOutAndTheChosenRequestReachesLogind)
         EXPECT_EQ(logind.takeCalls(), c.expected);
         EXPECT_EQ(closed, c.closes);
         EXPECT_TRUE(logind.released());
+        // The computer or the program goes: no summary waits for anybody.
+        EXPECT_EQ(shownSummary(*window), nullptr);
         EXPECT_FALSE(window->batchRun().busy());
     }
 }
@@ -377,6 +389,7 @@ TEST_F(RunEndShutdown, CloseProgramReallyEndsTheProgram)
     EXPECT_TRUE(lastWindowClosed);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->batchRun().busy());
+    EXPECT_EQ(shownSummary(*window), nullptr);
     EXPECT_TRUE(QFile::exists(dir.file(S("in/song.mp3"))));
     EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
     EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
@@ -394,6 +407,10 @@ TEST_F(RunEndShutdown, CancelInTheCountdownSendsNothing)
     EXPECT_TRUE(logind.takeCalls().isEmpty());
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(logind.released());
+    // Somebody is there: the run's summary follows.
+    TFormRunSummary *summary = shownSummary(*window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->LabelSummary->text().startsWith(S("1 file converted in "))) << summary->LabelSummary->text().toStdString();
 }
 
 TEST_F(RunEndShutdown, StopNowOffersNoShutdown)
