@@ -13,6 +13,7 @@
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "platform/mp3check.h"
 #include "platform/notifications.h"
@@ -310,9 +311,16 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     connect(m_progress, &QDialog::finished, &loop, &QEventLoop::exit);
     m_progress->show();
     const int modalResult = loop.exec();
+    const bool shutdownAsked = m_progress->CheckBoxShutdown->isChecked() && modalResult != mrCancel;
 
     // Kills the children still running, then removes their temporary outputs.
     m_batch->endRun();
+    // The run is over: its window goes, and what follows (the list file, the
+    // log, the questions, the countdown) is its end, which a close of the
+    // main window waits for without asking whether to stop a run.
+    delete m_progress;
+    m_progress = nullptr;
+    m_ending = true;
     m_window.setTrayTip(QStringLiteral("Kestrix"));
     if (listed) {
         m_fileList.setSaveAfterChanges(true);
@@ -331,6 +339,9 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
     if (!m_quitAfterRun)
         announceRunEnd(decode, run.shortSummary(), run.filesFailed > 0);
 
+    // Whether the window that sums the run up follows: not when the failure
+    // question said it already, nor when the program or the computer goes.
+    bool summaryWindow = !m_headless && !m_closeWhenDone && !run.hadError;
     try {
         if (m_quitAfterRun || (m_headless && run.hadError)) {
             // The program ends, or nobody is there to answer the question
@@ -348,23 +359,26 @@ void TBatchRunController::RunBatch(bool decode, const RunPlan &plan, const RunSe
             }
         } else {
             WriteTextLines(AppPaths::logFile(), GlobalVars.LogLines);
-            if (m_progress->CheckBoxShutdown->isChecked() && modalResult != mrCancel) {
+            if (shutdownAsked) {
                 TFormShutdown shutdown(owner);
-                if (shutdown.exec() == QDialog::Accepted)
+                if (shutdown.exec() == QDialog::Accepted) {
+                    summaryWindow = false;
                     PowerActions().shutdown(GlobalVars.ShutdownFlag, [](const QString &reason) {
                         ShowMessageBox(reason, QStringLiteral("Kestrix"), mb::OK | mb::ICONWARNING);
                     });
+                }
             }
         }
     } catch (const KError &error) {
         ShowErrorMessage(error.message());
     }
-    delete m_progress;
-    m_progress = nullptr;
+    m_ending = false;
     m_host->setListed(true);
     m_window.runStateChanged();
     if (m_quitAfterRun)
         m_window.closeLater();
+    else if (summaryWindow)
+        ShowRunSummaryWindow(owner, run.endSummary());
 }
 
 void TBatchRunController::announceRunEnd(bool decode, const QString &summary, bool failed)

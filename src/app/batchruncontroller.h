@@ -65,15 +65,20 @@ public:
     // Exists only while a run is in progress.
     TFormProgress *progressWindow() const { return m_progress; }
     bool running() const { return m_progress != nullptr; }
-    // A run is in progress, or the files of one are being collected.
-    bool busy() const { return running() || m_collecting; }
+    // A run is over and its end goes on: the list file and the log are
+    // written, the questions after it or the countdown before a shutdown are
+    // open. Nothing of the run is left to stop.
+    bool ending() const { return m_ending; }
+    // A run is in progress or ending, or the files of one are being collected.
+    bool busy() const { return running() || m_ending || m_collecting; }
     // The engine of the runs (what runs now, for tests and the close).
     const TBatchDriver &driver() const { return *m_batch; }
     // A run failed or files were skipped for an error, or none could start.
     bool failed() const { return m_failed; }
 
     // The window is to close: the run stops now and the window closes once
-    // it has (its encoders killed, its log written; nothing more is asked).
+    // it has ended (its encoders killed, its log written; nothing more is
+    // asked, and no summary follows).
     void stopAndClose();
     bool closingAfterRun() const { return m_quitAfterRun; }
     // Kills every encoder still running (the window closing).
@@ -104,6 +109,7 @@ private:
     bool m_failed = false;
     bool m_quitAfterRun = false;
     bool m_collecting = false;
+    bool m_ending = false;
     std::shared_ptr<std::atomic<bool>> m_stopCollecting;
     TFormProgress *m_progress = nullptr;
     std::unique_ptr<Host> m_host;

@@ -15,6 +15,7 @@
 #include "platform/discmonitor.h"
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "settings/apppaths.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
@@ -730,6 +731,10 @@ void TFormMain::createCDPage()
         }
         if (m_closeAfterRip)
             close();
+        // The rip's summary, unless nobody is there to read it or the box
+        // that names the tracks not ripped has just said it.
+        else if (!m_options.headless && !m_cdRipperPage->RunFailuresShown())
+            ShowRunSummaryWindow(this, m_cdRipperPage->RunSummary());
     });
 
     // The drives, the one chosen last time, and the tracks and names of its disc.
@@ -835,9 +840,11 @@ void TFormMain::closeEvent(QCloseEvent *event)
         }
     }
     // A run ends first: its encoders are killed, its temporary files removed
-    // and its log written; the window closes once the run is over.
+    // and its log written; the window closes once the run is over. A run
+    // that is over already (its end writes the log, asks its questions, or
+    // counts down to "Close program") has nothing left to stop: no question.
     if (m_batchRun->busy()) {
-        if (!m_batchRun->closingAfterRun() && ask
+        if (!m_batchRun->ending() && !m_batchRun->closingAfterRun() && ask
             && ShowMessageBox(S("Stop the run and quit?"), S("Kestrix"), mb::YESNO | mb::ICONQUESTION) != IDYES) {
             event->ignore();
             return;

@@ -207,6 +207,8 @@ void TBatchDriver::setStopWhenDone(bool stop)
 void TBatchDriver::endRun()
 {
     m_running = false;
+    // The display goes with the run: the progress window is closed and gone.
+    m_display = nullptr;
     ++m_generation;
     m_refresh.stop();
     m_watchdog.stop();
@@ -216,6 +218,9 @@ void TBatchDriver::endRun()
     // log say how far they came.
     killAll();
     if (m_run) {
+        // A run stopped in the middle ends now.
+        if (m_run->end < 0)
+            m_run->end = m_clock();
         for (const TFileRun *f : filesInFlight()) {
             QStringList block = f->logBlock();
             block << QStringLiteral("The run was stopped before \"%1\" was converted; it is kept as it was.")
@@ -393,8 +398,8 @@ void TBatchDriver::fileDone(TFileRun &f)
     }
     m_run->fileEnded(f, true);
     if (m_run->filesDone == m_run->filesTotal() && m_display) {
-        m_display->setBatch(QStringLiteral("100%"), 1000);
-        m_display->setRemaining(QStringLiteral("Done"));
+        m_display->setBatch(QStringLiteral("Batch=100%"), 1000);
+        m_display->setRemaining(QStringLiteral("Batch done"));
         m_host.setRunCaption(QStringLiteral("Encoding finished"));
     }
 }
@@ -428,8 +433,9 @@ void TBatchDriver::afterFile()
     }
     // The run is over.
     refreshDisplay();
+    m_run->end = m_clock();
     m_host.runOver();
-    GlobalVars.LogLines.append(m_run->summary(m_clock()));
+    GlobalVars.LogLines.append(m_run->summary(m_run->end));
 }
 
 void TBatchDriver::listStatus(const QString &fullPath, FileRunStatus::State state, const QString &reason, int percent)

@@ -31,6 +31,8 @@ void TBatchRun::fileEnded(const TFileRun &file, bool done, const QString &reason
     bytesFinished += file.bytes;
     if (done) {
         ++filesDone;
+        if (m_firstOutput.isEmpty())
+            m_firstOutput = file.output;
     } else {
         ++filesFailed;
         hadError = true;
@@ -102,6 +104,20 @@ QString TBatchRun::shortSummary() const
     return text;
 }
 
+RunEndSummary TBatchRun::endSummary() const
+{
+    RunEndSummary s;
+    s.kind = m_decode ? RunEndSummary::Kind::Decode : RunEndSummary::Kind::Encode;
+    s.done = filesDone;
+    s.failed = filesFailed;
+    s.skipped = int(m_skipped.size());
+    s.stopped = filesTotal() - filesDone - filesFailed;
+    s.elapsed = end >= 0 ? end - start : -1;
+    if (!m_firstOutput.isEmpty())
+        s.outputFolder = QFileInfo(m_firstOutput).absolutePath();
+    return s;
+}
+
 TBatchRun::Figures TBatchRun::figures(const std::vector<const TFileRun *> &inFlight, TDateTime now) const
 {
     Figures f;
@@ -151,9 +167,9 @@ void ShowRunFigures(IRunDisplay &d, const TBatchRun &run, const std::vector<cons
 {
     const TBatchRun::Figures fig = run.figures(files, now);
     d.setElapsed(FormatRunTime(fig.elapsed));
-    // "100%" and "Done" stand once every file is done.
+    // "Batch=100%" and "Batch done" stand once every file is done.
     if (run.filesDone < run.filesTotal()) {
-        d.setBatch(QStringLiteral("%1%").arg(fig.percent), BarPosition(fig.percent));
+        d.setBatch(QStringLiteral("Batch=%1%").arg(fig.percent), BarPosition(fig.percent));
         if (fig.estimated >= 0) {
             if (!run.decode())
                 d.setEstimated(FormatRunTime(fig.estimated));
@@ -171,7 +187,7 @@ void ShowRunFigures(IRunDisplay &d, const TBatchRun &run, const std::vector<cons
     // The bar and remaining time of one file: the oldest in flight; the
     // "Working on" line, banner and format: the newest.
     const TFileRun &oldest = *files.front();
-    d.setStatus(QStringLiteral("%1%").arg(oldest.percent), BarPosition(oldest.percent));
+    d.setStatus(QStringLiteral("Status=%1%").arg(oldest.percent), BarPosition(oldest.percent));
     QString remaining = QStringLiteral("?");
     if (run.decode()) {
         // The decoder gives no time of its own: its pace so far.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/batchchecks.h"
+#include "batch/runendsummary.h"
 #include "settings/mp3settings.h"
 
 #include <QList>
@@ -36,6 +37,7 @@ public:
     qint64 bytesTotal = 0;
     qint64 bytesFinished = 0; // of the files that ended, done or failed
     TDateTime start = 0;
+    TDateTime end = -1; // when the run ended; -1 while it goes on
     bool stopWhenDone = false;
     bool hadError = false;
 
@@ -61,6 +63,8 @@ public:
     QStringList skippedLines() const;
     // "10 files converted, 1 failed, 2 skipped", for the status bar and a notification.
     QString shortSummary() const;
+    // What the window at the end of the run says; the run has ended.
+    RunEndSummary endSummary() const;
 
     // The run's progress, from the files that ended and the share of each
     // file in flight its encoder has reported.
@@ -77,6 +81,7 @@ private:
     QList<BatchFile> m_files;
     QList<SkippedFile> m_skipped;
     QList<Failure> m_failures;
+    QString m_firstOutput; // of the first file done
     qsizetype m_next = 0;
     bool m_anyBlock = false;
 };

@@ -26,9 +26,9 @@ public:
     virtual void setVersion(const QString &banner) = 0;          // the encoder's banner line
     virtual void setOutput(const QString &text) = 0;             // "Outputformat: ..."
     virtual void setWorking(const QString &text) = 0;            // "Working on file 1 of 3: \"a.wav\""
-    virtual void setStatus(const QString &text, int barPosition) = 0; // the oldest file in flight, "42%"
+    virtual void setStatus(const QString &text, int barPosition) = 0; // the oldest file in flight, "Status=42%"
     virtual void setStatusRemaining(const QString &text) = 0;    // the file's remaining time
-    virtual void setBatch(const QString &text, int barPosition) = 0;  // the whole run, "42%"
+    virtual void setBatch(const QString &text, int barPosition) = 0;  // the whole run, "Batch=42%"
     virtual void setElapsed(const QString &text) = 0;
     virtual void setEstimated(const QString &text) = 0;
     virtual void setRemaining(const QString &text) = 0;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -94,6 +95,27 @@ QString RipSummaryLine(const QList<TRipLogTrack> &tracks)
     if (kept > 0)
         parts.append(QStringLiteral("%1 kept (already there)").arg(kept));
     return QStringLiteral("Summary: ") + parts.join(QStringLiteral("; "));
+}
+
+RunEndSummary RipEndSummary(const QList<TRipLogTrack> &tracks)
+{
+    using S = TAccurateRipVerdict::Status;
+    RunEndSummary s;
+    s.kind = RunEndSummary::Kind::Rip;
+    for (const TRipLogTrack &t : tracks) {
+        s.done += t.ripped ? 1 : 0;
+        s.failed += t.failed ? 1 : 0;
+        s.skipped += t.kept ? 1 : 0;
+        s.stopped += t.stopped ? 1 : 0;
+        if (t.ripped && t.verification.checksummed) {
+            s.accurate += t.verdict.status == S::Accurate ? 1 : 0;
+            s.mismatched += t.verdict.status == S::Mismatch ? 1 : 0;
+            s.notInDatabase += t.verdict.status == S::NotInDatabase ? 1 : 0;
+        }
+        if (s.outputFolder.isEmpty() && (t.ripped || t.kept) && !t.file.isEmpty())
+            s.outputFolder = QFileInfo(t.file).absolutePath();
+    }
+    return s;
 }
 
 QStringList RipLogLines(const TRipLogHeader &header, const QList<TRipLogTrack> &tracks)

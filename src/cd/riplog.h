@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/runendsummary.h"
 #include "cd/accuraterip.h"
 #include "cd/cdrip.h"
 #include "cd/metadata/discinfo.h"
@@ -48,6 +49,10 @@ QString VerificationText(const TRipLogTrack &track);
 // "Summary: 3 of 5 tracks ripped, 2 not ripped: stopped; AccurateRip: 2
 // accurate, 1 not in database; ...": `tracks` are all the run's ticked ones.
 QString RipSummaryLine(const QList<TRipLogTrack> &tracks);
+// What the window at the end of a rip says of it: tracks ripped, their
+// AccurateRip results, the ones kept, failed or not reached, and the folder
+// of the first track's file.
+RunEndSummary RipEndSummary(const QList<TRipLogTrack> &tracks);
 // The line of a track that has ended, for a run nobody watches: "ripped
 // Track 3 -> a/03.flac (Accurate, confidence 12)", "kept Track 1: a/01.flac
 // exists", else the track's problem. `shownFile` names its file.

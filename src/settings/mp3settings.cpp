@@ -80,6 +80,7 @@ void SetDefaultSettings(const QString &appDir)
     GlobalVars.MSColor = 15005438;
     GlobalVars.EncoderTimeout = 60;
     GlobalVars.Jobs = 0;
+    GlobalVars.ShowRunSummary = true;
     GlobalVars.LastOpenDir.clear();
 }
 

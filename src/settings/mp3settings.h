@@ -81,6 +81,9 @@ struct TGlobalVars {
     // Encoders a run keeps busy at once, 1..32; 0 until set, which means one
     // per processor core.
     qint32 Jobs = 0;
+    // The window at the end of a conversion or a rip; "Do not show again" in
+    // it turns this off, the program options turn it back on.
+    bool ShowRunSummary = true;
 };
 
 extern TMP3Settings MP3Settings;

@@ -58,6 +58,7 @@ const Field SystemFields[] = {
     {"System", "EncoderTimeout", &TGlobalVars::EncoderTimeout, Missing::KeepsValue, 0, Unbounded},
     // 0 is one encoder per core; more than 32 is no setting.
     {"System", "Jobs", &TGlobalVars::Jobs, Missing::KeepsValue, 0, 32, true},
+    {"System", "ShowRunSummary", &TGlobalVars::ShowRunSummary},
 };
 
 // The MP3 settings block, in the order it is written (which is also the order

@@ -684,9 +684,9 @@ TEST_F(BatchRun, ProgressFiguresAfterAFileLongerThanThePace)
     ASSERT_TRUE(shown.closed);
     // The last record of the last file is shown, whatever the pace held back.
     EXPECT_EQ(shown.statusBar, shown.statusMax);
-    EXPECT_TRUE(shown.status.contains(S("100%"))) << shown.status.toStdString();
-    EXPECT_EQ(shown.batch, S("100%"));
-    EXPECT_EQ(shown.remaining, S("Done"));
+    EXPECT_EQ(shown.status, S("Status=100%"));
+    EXPECT_EQ(shown.batch, S("Batch=100%"));
+    EXPECT_EQ(shown.remaining, S("Batch done"));
     EXPECT_NE(shown.elapsed, S("0:00:00"));
     EXPECT_FALSE(shown.elapsed.isEmpty());
     // The display moved while the long file ran, several times a second.

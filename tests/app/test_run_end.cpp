@@ -9,6 +9,7 @@
 #include "batch/ui/histogram.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "platform/logind.h"
 #include "settings/apppaths.h"
@@ -62,6 +63,15 @@ private:
 };
 
 template <class T> T *openModal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
+
+// The window that sums up the run, when it shows.
+TFormRunSummary *shownSummary(const QWidget &owner)
+{
+    for (TFormRunSummary *w : owner.findChildren<TFormRunSummary *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
 
 class RunEnd : public ::testing::Test {
 protected:
@@ -339,7 +349,51 @@ TEST_F(RunEndShutdown, CountdownRunsOutAndTheChosenRequestReachesLogind)
         EXPECT_EQ(logind.takeCalls(), c.expected);
         EXPECT_EQ(closed, c.closes);
         EXPECT_TRUE(logind.released());
+        // The computer or the program goes: no summary waits for anybody.
+        EXPECT_EQ(shownSummary(*window), nullptr);
+        EXPECT_FALSE(window->batchRun().busy());
     }
+}
+
+// "Close program" at the end of the countdown, with the close that the
+// program itself installs (the main window's): the window closes without a
+// question about the run, which is over, and the program's event loop ends.
+TEST_F(RunEndShutdown, CloseProgramReallyEndsTheProgram)
+{
+    GlobalVars.ShutdownFlag = scCloseProgram;
+    LogindPowerActions program(logind.client(), [this] { window->close(); });
+    SetPowerActions(&program);
+    tone(S("song.wav"), 4);
+    bool lastWindowClosed = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window.get(), [&] { lastWindowClosed = true; });
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [this] { run(Countdown::RunOut); });
+    start.start(0);
+    // A program that waits for ever fails the test instead.
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(99);
+    });
+    watchdog.start(60s);
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(timedOut) << "the program did not end";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(countdownSeen);
+    EXPECT_EQ(countdownResult, QDialog::Accepted);
+    EXPECT_TRUE(questions.messageBoxes.isEmpty()) << questions.messageBoxes.value(0).text.toStdString();
+    EXPECT_TRUE(lastWindowClosed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->batchRun().busy());
+    EXPECT_EQ(shownSummary(*window), nullptr);
+    EXPECT_TRUE(QFile::exists(dir.file(S("in/song.mp3"))));
+    EXPECT_EQ(ReadTextLines(AppPaths::logFile()), GlobalVars.LogLines);
+    EXPECT_EQ(callsBeforeEnd, QStringList{Inhibit});
+    EXPECT_TRUE(logind.takeCalls().isEmpty());
 }
 
 TEST_F(RunEndShutdown, CancelInTheCountdownSendsNothing)
@@ -353,6 +407,10 @@ TEST_F(RunEndShutdown, CancelInTheCountdownSendsNothing)
     EXPECT_TRUE(logind.takeCalls().isEmpty());
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(logind.released());
+    // Somebody is there: the run's summary follows.
+    TFormRunSummary *summary = shownSummary(*window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->LabelSummary->text().startsWith(S("1 file converted in "))) << summary->LabelSummary->text().toStdString();
 }
 
 TEST_F(RunEndShutdown, StopNowOffersNoShutdown)

@@ -20,6 +20,7 @@
 #include "batch/ui/filelistmodel.h"
 #include "batch/ui/logwindow.h"
 #include "batch/ui/progresswindow.h"
+#include "batch/ui/runsummarywindow.h"
 #include "batch/ui/shutdownwindow.h"
 #include "cd/ui/mediaplayers.h"
 #include "settings/apppaths.h"
@@ -257,6 +258,33 @@ TEST(Screenshots, EveryWindowInEverySkin)
         }
 
         shootRun(w, dir, questions, shoot, played);
+
+        // The windows that end a conversion and a rip.
+        {
+            GlobalVars.LogLines = failedRunLog();
+            RunEndSummary conversion;
+            conversion.done = 8;
+            conversion.skipped = 2;
+            conversion.elapsed = 72.0 / 86400.0;
+            conversion.outputFolder = S("/home/user/Music/MP3");
+            TFormRunSummary *summary = ShowRunSummaryWindow(&w, conversion);
+            EXPECT_NE(summary, nullptr);
+            if (summary) {
+                shoot.take(summary, S("run-summary"));
+                summary->close();
+            }
+            RunEndSummary rip;
+            rip.kind = RunEndSummary::Kind::Rip;
+            rip.done = 5;
+            rip.accurate = 5;
+            rip.outputFolder = S("/home/user/Music/The Kestrels/Songs of the Open Sky (Deluxe Edition, 2024)");
+            summary = ShowRunSummaryWindow(&w, rip);
+            EXPECT_NE(summary, nullptr);
+            if (summary) {
+                shoot.take(summary, S("rip-summary"));
+                summary->close();
+            }
+        }
 
         // The log of a run with failed files.
         LoadInfoFile(dir.file(S("kestrix.dat")));

@@ -52,8 +52,8 @@ TEST_F(ProgressWindow, OpensInItsStartState)
     for (const bool deleteSource : {false, true}) {
         MP3Settings.DeleteSource = deleteSource;
         TFormProgress f(&owner);
-        EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("0%"));
-        EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("0%"));
+        EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=0%"));
+        EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=0%"));
         EXPECT_EQ(f.LabelStatusCaption->text(), QStringLiteral("Current file:"));
         EXPECT_EQ(f.LabelBatchCaption->text(), QStringLiteral("All files:"));
         EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 0 of 0: \"\""));
@@ -311,9 +311,9 @@ TEST_F(ProgressWindow, ShowsARealEncode)
     EXPECT_TRUE(f.LabelVersion->text().startsWith(QStringLiteral("LAME 3.100")));
     EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 1 of 2: \"a & b.wav\""));
     EXPECT_TRUE(f.LabelOutput->text().startsWith(QStringLiteral("Outputformat: 44.1 kHz j-stereo")));
-    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("100%"));
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=100%"));
     EXPECT_EQ(f.ProgressBarStatus->value(), 1000);
-    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("50%"));
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=50%"));
     EXPECT_EQ(f.ProgressBarBatch->value(), 500);
     EXPECT_EQ(f.LabelBatchElapsed->text(), QStringLiteral("0:01:00"));
     EXPECT_EQ(f.LabelBatchEstimated->text(), QStringLiteral("0:02:00"));
@@ -353,11 +353,18 @@ TEST_F(ProgressWindow, ShowsARowPerFileInFlight)
     EXPECT_EQ(bars[0]->value(), 500);
     EXPECT_EQ(bars[1]->value(), 100);
     // 500 + 300 of 4000 bytes.
-    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("20%"));
+    EXPECT_EQ(f.LabelBatch->text(), QStringLiteral("Batch=20%"));
     EXPECT_EQ(f.LabelWorking->text(), QStringLiteral("Working on file 2 of 2: \"two.mp3\""));
     // The oldest file's figures, at its own pace: half done in 10 s.
-    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("50%"));
+    EXPECT_EQ(f.LabelStatus->text(), QStringLiteral("Status=50%"));
     EXPECT_EQ(f.LabelStatusRemaining->text(), QStringLiteral("0:00:10"));
+    // The rows keep their own figures.
+    const QList<QLabel *> rowTexts = f.PanelJobs->findChildren<QLabel *>();
+    QStringList percents;
+    for (const QLabel *l : rowTexts)
+        if (l->text().endsWith(u'%'))
+            percents << l->text();
+    EXPECT_EQ(percents, (QStringList{QStringLiteral("50%"), QStringLiteral("10%")}));
     ShowRunFigures(f, run, {&two}, 1.0 + 20.0 / 86400);
     EXPECT_TRUE(f.PanelJobs->isHidden());
 }
@@ -419,7 +426,7 @@ TEST_F(ProgressWindow, FitsItsContentsAndGrowsForRowsOfJobs)
     EXPECT_LE(bottom(f.ButtonCancel), start) << "the buttons are in the window";
     // The bars take the width; their percentages need little.
     for (QLabel *percent : {f.LabelStatus, f.LabelBatch})
-        EXPECT_LT(percent->width(), 2 * percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+        EXPECT_LT(percent->width(), 2 * percent->fontMetrics().horizontalAdvance(QStringLiteral("Status=100%")));
 
     TBatchRun run(false, {{QStringLiteral("/m/"), QStringLiteral("1.wav"), 100}, {QStringLiteral("/m/"), QStringLiteral("2.wav"), 100},
                           {QStringLiteral("/m/"), QStringLiteral("3.wav"), 100}}, 1.0);

@@ -3,6 +3,7 @@
 // watches prints for each track as it ends.
 #include "cd/riplog.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,42 @@ TEST(RipLog, TheSummaryCountsEveryTickedTrack)
         EXPECT_EQ(RipSummaryLine(c.tracks).toStdString(), c.summary);
         // The log ends with it.
         EXPECT_EQ(RipLogLines({}, c.tracks).last().toStdString(), c.summary);
+    }
+}
+
+// The window at the end of a rip: the tracks that came out, their
+// AccurateRip results, what else became of the ticked ones, and the folder
+// of the first file there.
+TEST(RipLog, TheEndWindowSaysWhatCameOut)
+{
+    const QString during = QStringLiteral("the rip was cancelled during the track");
+    const QString first = QFileInfo(QStringLiteral("a/1.flac")).absolutePath();
+    const struct {
+        const char *name;
+        QList<TRipLogTrack> tracks;
+        const char *text;
+        QString folder;
+    } cases[] = {
+        {"all accurate",
+         {Ripped(1, S::Accurate, 4), Ripped(2, S::Accurate, 4), Ripped(3, S::Accurate, 2), Ripped(4, S::Accurate, 4),
+          Ripped(5, S::Accurate, 9)},
+         "5 tracks ripped, 5 accurate", first},
+        {"one", {Ripped(1)}, "1 track ripped", first},
+        {"every verdict", {Ripped(1, S::Accurate, 4), Ripped(2, S::Mismatch), Ripped(3, S::NotInDatabase)},
+         "3 tracks ripped, 1 accurate, 1 not matching AccurateRip, 1 not in AccurateRip's database", first},
+        {"every end",
+         {Failed(1, QStringLiteral("Write error")), Ripped(2, S::Accurate, 1), Kept(3), Stopped(4, during)},
+         "1 track ripped, 1 accurate, 1 failed, 1 kept (already there), 1 not ripped: stopped",
+         QFileInfo(QStringLiteral("a/2.flac")).absolutePath()},
+        {"all kept", {Kept(1), Kept(2)}, "0 tracks ripped, 2 kept (already there)", first},
+        {"nothing written", {Stopped(1, during)}, "0 tracks ripped, 1 not ripped: stopped", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunEndSummary summary = RipEndSummary(c.tracks);
+        EXPECT_EQ(RunEndSummaryText(summary).toStdString(), c.text);
+        EXPECT_EQ(RunEndSummaryTitle(summary), QStringLiteral("Rip finished"));
+        EXPECT_EQ(summary.outputFolder, c.folder);
     }
 }
 

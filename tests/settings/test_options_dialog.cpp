@@ -67,6 +67,8 @@ TEST_F(OptionsDialog, ShowsTheDefaults)
     EXPECT_EQ(d.LabelShutdownFlag->text(), QStringLiteral("\"Shutdown\" really does:"));
     EXPECT_TRUE(d.GroupBoxUserInterface->isHidden());
     EXPECT_EQ(d.CheckBoxXPMenu->isChecked(), GlobalVars.XPMenu);
+    EXPECT_TRUE(d.CheckBoxShowRunSummary->isChecked());
+    EXPECT_FALSE(d.CheckBoxShowRunSummary->isHidden());
 }
 
 TEST_F(OptionsDialog, EncoderChooserAndTheNameCheck)
@@ -122,6 +124,7 @@ TEST_F(OptionsDialog, OkStoresEveryValueAndWritesTheSettings)
         d.ComboBoxPriority->setCurrentIndex(2);
         d.ComboBoxShutdownFlag->setCurrentIndex(4);
         d.CheckBoxXPMenu->setChecked(false);
+        d.CheckBoxShowRunSummary->setChecked(false);
         d.ButtonPickLRStereoColor->click();
         d.ButtonPickMSStereoColor->click();
         EXPECT_EQ(d.ComboBoxFonts->currentIndex(), -1);
@@ -138,6 +141,21 @@ TEST_F(OptionsDialog, OkStoresEveryValueAndWritesTheSettings)
     EXPECT_EQ(ini.readString(QStringLiteral("System"), QStringLiteral("Encoder"), {}), QStringLiteral("/usr/bin/lame"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("System"), QStringLiteral("Priority"), -1), 2);
     EXPECT_EQ(ini.readInteger(QStringLiteral("System"), QStringLiteral("LRColor"), -1), 0x112233);
+    EXPECT_FALSE(GlobalVars.ShowRunSummary);
+    EXPECT_FALSE(ini.readBool(QStringLiteral("System"), QStringLiteral("ShowRunSummary"), true));
+}
+
+// The summary at the end of a run, turned off in its own window, comes back here.
+TEST_F(OptionsDialog, TurnsTheRunSummaryBackOn)
+{
+    GlobalVars.ShowRunSummary = false;
+    EXPECT_TRUE(execute([](TFormOptions &d) {
+        EXPECT_FALSE(d.CheckBoxShowRunSummary->isChecked());
+        d.CheckBoxShowRunSummary->setChecked(true);
+        d.ButtonOK->click();
+    }));
+    EXPECT_TRUE(GlobalVars.ShowRunSummary);
+    EXPECT_TRUE(IniFile(AppPaths::programIniFile()).readBool(QStringLiteral("System"), QStringLiteral("ShowRunSummary"), false));
 }
 
 TEST_F(OptionsDialog, CancelChangesNothing)

@@ -77,6 +77,7 @@ TMP3Settings everyFieldChanged()
     GlobalVars.MSColor = 2;
     GlobalVars.EncoderTimeout = 0;
     GlobalVars.Jobs = 3;
+    GlobalVars.ShowRunSummary = false;
     return s;
 }
 
@@ -101,6 +102,7 @@ TEST(SettingsFiles, RoundTripOfEveryField)
     EXPECT_EQ(GlobalVars.MSColor, 2);
     EXPECT_EQ(GlobalVars.EncoderTimeout, 0);
     EXPECT_EQ(GlobalVars.Jobs, 3);
+    EXPECT_FALSE(GlobalVars.ShowRunSummary);
 }
 
 // The files' bytes: key order, sections, number and flag spelling are what
@@ -126,7 +128,8 @@ TEST(SettingsFiles, FilesKeepTheirExactLayout)
     EXPECT_EQ(dir.read("set.kxo"), block);
     // The program settings file: [System] first, holding LastOpenDir too.
     QByteArray ini = "[System]\r\nEncoder=/opt/lame\r\nPriority=3\r\nShutdownFlag=5\r\nFont=DejaVu Sans\r\nXPMenu=0\r\n"
-                     "LRColor=1\r\nMSColor=2\r\nEncoderTimeout=0\r\nJobs=3\r\nLastOpenDir=/music/in/\r\n\r\n";
+                     "LRColor=1\r\nMSColor=2\r\nEncoderTimeout=0\r\nJobs=3\r\nShowRunSummary=0\r\n"
+                     "LastOpenDir=/music/in/\r\n\r\n";
     ini += QByteArray(block).replace("[System]\r\nLastOpenDir=/music/in/\r\n\r\n", "");
     EXPECT_EQ(dir.read("kestrix.ini"), ini);
 

@@ -80,10 +80,11 @@ TFormProgress::TFormProgress(QWidget *owner)
     LabelRemainingLabel = makeLabel(PanelStatus, QStringLiteral("Remaining time:"));
     LabelBatchRemaining = makeLabel(PanelStatus);
     LabelBatch = makeLabel(PanelStatus);
-    for (QLabel *l : {LabelStatus, LabelBatch}) {
+    // Wide enough for a whole run's figure, so that the bars keep their length.
+    LabelStatus->setMinimumWidth(LabelStatus->fontMetrics().horizontalAdvance(QStringLiteral("Status=100%")));
+    LabelBatch->setMinimumWidth(LabelBatch->fontMetrics().horizontalAdvance(QStringLiteral("Batch=100%")));
+    for (QLabel *l : {LabelStatus, LabelBatch})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
-    }
     LabelElapsedLabel = makeLabel(PanelStatus, QStringLiteral("Elapsed time:"));
     LabelBatchElapsed = makeLabel(PanelStatus);
     LabelestimatedLabel = makeLabel(PanelStatus, QStringLiteral("Estimated time:"));
@@ -291,8 +292,8 @@ void TFormProgress::ResetDisplay()
     }
     ProgressBarStatus->setValue(0);
     ProgressBarBatch->setValue(0);
-    LabelStatus->setText(QStringLiteral("0%"));
-    LabelBatch->setText(QStringLiteral("0%"));
+    LabelStatus->setText(QStringLiteral("Status=0%"));
+    LabelBatch->setText(QStringLiteral("Batch=0%"));
     for (QLabel *l : {LabelStatusRemaining, LabelBatchRemaining, LabelBatchElapsed, LabelBatchEstimated, LabelVersion})
         l->clear();
     LabelWorking->setText(QStringLiteral("Working on file %1 of %2: \"%3\"").arg(0).arg(0).arg(QString()));

@@ -342,6 +342,7 @@ void TCDRipperPage::Button1Click()
     setRunning(true);
     m_ripCancelled = false;
     m_runProblems.clear();
+    m_runFailuresShown = false;
     m_runLog.clear();
     m_cdrip->SetWriteWAV(Checkbox2->isChecked());
     m_cdrip->SetEncode(Checkbox1->isChecked());
@@ -429,7 +430,8 @@ void TCDRipperPage::Button1Click()
     if (!alive)
         return;
     setRunning(false);
-    if (!failures.isEmpty() && !m_unattended)
+    m_runFailuresShown = !failures.isEmpty() && !m_unattended;
+    if (m_runFailuresShown)
         ShowMessageBox(QStringLiteral("These tracks could not be ripped:\n\n") + failures.join(QLatin1Char('\n')),
                        QStringLiteral("Error"), mb::OK | mb::ICONERROR);
     Q_EMIT RipRunFinished();

@@ -86,6 +86,11 @@ public:
     // "<album>.log" (RunLogFile()).
     const QStringList &RunLog() const { return m_runLog; }
     QString RunLogFile() const { return m_runLogFile; }
+    // What the window at the end of the last rip run says of it.
+    RunEndSummary RunSummary() const { return RipEndSummary(m_logTracks); }
+    // The last rip run ended with the box that names the tracks it could
+    // not rip: that box is its summary.
+    bool RunFailuresShown() const { return m_runFailuresShown; }
 
     // The library whose drives the drive list shows (the program's); the
     // first OpenDiscImage sets it too.
@@ -271,6 +276,7 @@ private:
     // "Save to" and "File names" hold a rip's own, not the settings.
     bool m_runNames = false;
     QStringList m_runProblems;
+    bool m_runFailuresShown = false;
     QStringList m_runLog;
     QString m_runLogFile;
     QString m_runSummary; // the log's summary line

@@ -99,6 +99,11 @@ TFormOptions::TFormOptions(QWidget *owner)
     shutdown->addWidget(ComboBoxShutdownFlag);
     shutdown->addStretch(1);
     page->addLayout(shutdown);
+    CheckBoxShowRunSummary = new QCheckBox(QStringLiteral("Show a &summary when a conversion or a rip ends"),
+                                           TabSheetGeneral);
+    CheckBoxShowRunSummary->setToolTip(QStringLiteral("How many files or tracks came out, with buttons to open "
+                                                      "their folder and the log"));
+    page->addWidget(CheckBoxShowRunSummary);
 
     GroupBoxUserInterface = new QGroupBox(QStringLiteral("User Interface"), TabSheetGeneral);
     auto *ui = new QGridLayout(GroupBoxUserInterface);
@@ -154,6 +159,7 @@ void TFormOptions::FillFromGlobals()
     ComboBoxShutdownFlag->setCurrentIndex(g.ShutdownFlag < ComboBoxShutdownFlag->count() ? g.ShutdownFlag : -1);
     ComboBoxFonts->setCurrentIndex(ComboBoxFonts->findText(g.Font, Qt::MatchExactly));
     CheckBoxXPMenu->setChecked(g.XPMenu);
+    CheckBoxShowRunSummary->setChecked(g.ShowRunSummary);
     SpinEditJobs->setValue(RunJobs());
     m_lrColor = g.LRColor;
     m_msColor = g.MSColor;
@@ -173,6 +179,7 @@ void TFormOptions::ReadIntoGlobals() const
     if (ComboBoxFonts->currentIndex() >= 0)
         g.Font = ComboBoxFonts->currentText();
     g.XPMenu = CheckBoxXPMenu->isChecked();
+    g.ShowRunSummary = CheckBoxShowRunSummary->isChecked();
     // Stored only once the user picks another count than the machine's own.
     if (SpinEditJobs->value() != RunJobs())
         g.Jobs = SpinEditJobs->value();

@@ -14,8 +14,9 @@ class QTabWidget;
 class QToolButton;
 
 // The program options: where the encoder is, its priority, the histogram
-// colours and what "Shutdown" does; the interface font and menu style ride
-// along hidden so that their values pass through unchanged.
+// colours, what "Shutdown" does and whether the end of a run shows its
+// summary; the interface font and menu style ride along hidden so that their
+// values pass through unchanged.
 class TFormOptions : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
     QPushButton *ButtonPickMSStereoColor = nullptr;
     QLabel *LabelShutdownFlag = nullptr;
     QComboBox *ComboBoxShutdownFlag = nullptr;
+    QCheckBox *CheckBoxShowRunSummary = nullptr;
     QGroupBox *GroupBoxUserInterface = nullptr;
     QComboBox *ComboBoxFonts = nullptr;
     QCheckBox *CheckBoxXPMenu = nullptr;
