@@ -2,6 +2,7 @@
 
 #include "batch/encodercommand.h"
 #include "settings/apppaths.h"
+#include "settings/encoderlocation.h"
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
 #include "settings/utilfuncs.h"
@@ -63,11 +64,11 @@ QString EncoderPath() { return ResolveEncoderPath(GlobalVars.Encoder, AppPaths::
 
 QString EncoderProblem()
 {
-    const QString encoder = EncoderPath();
-    if (!QFileInfo::exists(encoder))
-        return QStringLiteral("The file \"%1\" couldn't be found.").arg(GlobalVars.Encoder);
+    const EncoderLocation encoder = LocateEncoder(GlobalVars.Encoder, AppPaths::appDir(), qEnvironmentVariable("PATH"));
+    if (!encoder.problem.isEmpty())
+        return encoder.problem;
     // A folder or a file that cannot run would otherwise fail every file.
-    return CheckEncoderProgram(encoder);
+    return CheckEncoderProgram(encoder.program);
 }
 
 bool CheckEncoderPresent(const std::function<void()> &openOptions)

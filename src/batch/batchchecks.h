@@ -50,8 +50,8 @@ QString PrepareOutputFolder(const OutputPlacement &placement);
 // extension replaced by `ext` (".mp3" or ".wav").
 QString OutputPathFor(const BatchFile &file, const QString &ext, const OutputPlacement &placement);
 
-// The encoder path made absolute: a path that begins with ".." or has no
-// folder part is taken relative to the program folder.
+// The encoder setting as an absolute path (LocateEncoder); empty when it
+// names no program.
 QString EncoderPath();
 
 // Why the encoder cannot run (it is missing, a folder, not a program);
