@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +34,12 @@ struct Outcome {
 // a screen away, as on a server or over ssh. `as` is a command that runs
 // the program as another user (setpriv and its options).
 Outcome run(const QString &exe, const QTemporaryDir &tmp, const QStringList &arguments, const QString &folder,
-            bool display = true, const QStringList &as = {})
+            bool display = true, const QStringList &as = {}, const QString &searchPath = {})
 {
     QProcess p;
     QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    if (!searchPath.isNull())
+        env.insert("PATH", searchPath);
     if (!display) {
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
             env.remove(name);
@@ -312,4 +315,38 @@ TEST(CommandLineRuns, ReadOnlySourcesAreConvertedWithTheirTags)
     }
     for (auto it = sources.cbegin(); it != sources.cend(); ++it)
         EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " changed";
+}
+
+// A data file the program reads at start, overwritten with random bytes,
+// ends the start with its name; nothing is read from it or converted.
+TEST(CommandLineRuns, ADataFileOfRandomBytesEndsTheStart)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    const QByteArray info = readFile(tmp.filePath("app/kestrix.dat"));
+    QByteArray noise(4096, '\0');
+    quint32 x = 12345;
+    for (char &b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = char(x >> 24);
+    }
+    for (const char *name : {"kestrix.ini", "sondrik.ini", "kestrix.lst", "kestrix.dat"}) {
+        SCOPED_TRACE(name);
+        const QString file = tmp.filePath("app/") + QString::fromLatin1(name);
+        writeFile(file, noise);
+        for (const QStringList &arguments : {QStringList{"--encode", "--batch", "a.wav"}, QStringList{"--dry-run", "a.wav"}}) {
+            const Outcome o = run(exe, tmp, arguments, music);
+            ASSERT_TRUE(o.finished);
+            EXPECT_EQ(o.status, 1) << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains("\"" + file + "\" cannot be used: it is not a text file")) << o.err.toStdString();
+            EXPECT_FALSE(QFile::exists(music + "/a.mp3"));
+        }
+        EXPECT_EQ(readFile(file), noise) << "the file was changed";
+        if (QLatin1String(name) == QLatin1String("kestrix.dat"))
+            writeFile(file, info);
+        else
+            QFile::remove(file);
+    }
 }
