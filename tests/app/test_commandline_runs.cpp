@@ -317,6 +317,76 @@ TEST(CommandLineRuns, ReadOnlySourcesAreConvertedWithTheirTags)
         EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " changed";
 }
 
+// What cannot be converted is named with why, and a run that converts
+// nothing does not end as if it had: a pipe, a device, a folder without
+// sound, a link to nothing, only files of the other kind, an output name
+// taken by a folder.
+TEST(CommandLineRuns, SpecialSourcesAndRunsThatConvertNothingFail)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    ASSERT_TRUE(tone(music + "/b.wav", 0.2));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music + "/pipe.wav").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", music + "/null.wav"));
+    ASSERT_TRUE(QFile::link(music + "/nothing.wav", music + "/gone.wav"));
+    ASSERT_TRUE(QDir().mkpath(music + "/empty"));
+    ASSERT_TRUE(QDir().mkpath(music + "/mp3s"));
+    writeFile(music + "/mp3s/x.mp3", "an MP3 of an earlier run");
+    ASSERT_TRUE(QDir().mkpath(music + "/b.mp3"));
+    const struct {
+        const char *name;
+        QStringList arguments;
+        int status;
+        QStringList says;
+        bool aConverted;
+    } cases[] = {
+        {"named pipe", {"pipe.wav"}, 1, {"Skipped \"pipe.wav\": it is a named pipe"}, false},
+        {"device", {"null.wav"}, 1, {"Skipped \"null.wav\": it is a device"}, false},
+        {"folder without sound", {"empty"}, 1, {"Skipped \"empty\": it is a folder without a file"}, false},
+        {"link to nothing", {"gone.wav"}, 2, {"\"gone.wav\" does not exist"}, false},
+        {"only the other kind", {"mp3s"}, 1, {"Skipped \"mp3s/x.mp3\": it is an MP3 file"}, false},
+        {"output name is a folder", {"b.wav"}, 1, {"Skipped \"b.wav\": its output", "b.mp3\" is a folder"}, false},
+        {"output name is a folder, replacing", {"--overwrite", "yes", "b.wav"}, 1, {"b.mp3\" is a folder"}, false},
+        {"one good file among them", {"pipe.wav", "a.wav", "null.wav", "b.wav"}, 1,
+         {"Skipped \"pipe.wav\": it is a named pipe", "Skipped \"null.wav\": it is a device", "b.mp3\" is a folder",
+          "kestrix: 1 file converted, 3 skipped"},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(music + "/a.mp3");
+        const Outcome o = run(exe, tmp, QStringList{"--encode", "--batch"} + c.arguments, music);
+        ASSERT_TRUE(o.finished) << "the start waited on a special file";
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        for (const QString &line : c.says)
+            EXPECT_TRUE(o.err.contains(line)) << line.toStdString() << "\n" << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("There are no files")) << o.err.toStdString();
+        EXPECT_EQ(QFileInfo(music + "/a.mp3").size() > 1000, c.aConverted);
+        EXPECT_TRUE(QFileInfo(music + "/b.mp3").isDir());
+        EXPECT_TRUE(onlyProgramLines(o.err)) << o.err.toStdString();
+    }
+
+    // A source that goes away before its turn fails, named.
+    ASSERT_TRUE(tone(music + "/long.wav", 30));
+    ASSERT_TRUE(tone(music + "/c.wav", 0.2));
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+    p.setWorkingDirectory(music);
+    p.start(exe, {"--encode", "--batch", "--jobs", "1", "long.wav", "c.wav"});
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty() && clock.elapsed() < 30000)
+        p.waitForFinished(20);
+    ASSERT_TRUE(QFile::remove(music + "/c.wav"));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Failed \"c.wav\": ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("1 file converted, 1 failed")) << err.toStdString();
+}
+
 // A data file the program reads at start, overwritten with random bytes,
 // ends the start with its name; nothing is read from it or converted.
 TEST(CommandLineRuns, ADataFileOfRandomBytesEndsTheStart)
