@@ -420,3 +420,49 @@ TEST(CommandLineRuns, ADataFileOfRandomBytesEndsTheStart)
             QFile::remove(file);
     }
 }
+
+// Names a line-based list or the encoder's messages cannot carry as they
+// are: a line break converts, and its message is still the encoder's own; a
+// name that is not UTF-8 is refused, named, never passed over in silence.
+TEST(CommandLineRuns, NamesWithLineBreaksOrNotUtf8)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a\nb.wav", 0.2));
+    ASSERT_TRUE(tone(music + "/tree/c\r\nd.wav", 0.2));
+    const QByteArray list = (music + "/elsewhere.wav\r\n").toUtf8();
+    writeFile(tmp.filePath("app/kestrix.lst"), list);
+
+    const Outcome named = run(exe, tmp, {"--encode", "--batch", "a\nb.wav", "tree"}, music);
+    EXPECT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.err.contains("2 files converted")) << named.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/a\nb.mp3").size(), 1000);
+    EXPECT_GT(QFileInfo(music + "/tree/c\r\nd.mp3").size(), 1000);
+    EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")), list);
+
+    const Outcome back = run(exe, tmp, {"--decode", "--batch", "--output-dir", "back", "a\nb.mp3"}, music);
+    EXPECT_EQ(back.status, 0) << back.err.toStdString();
+    EXPECT_TRUE(back.err.contains("1 file converted")) << back.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/back/a\nb.wav").size(), 1000);
+
+    // Bytes that are not UTF-8, in a folder and named on the command line
+    // (through a shell, which passes the bytes as they are).
+    const QByteArray raw = QFile::encodeName(music) + "/odd/\xff\xfe name.wav";
+    ASSERT_TRUE(QDir().mkpath(music + "/odd"));
+    ASSERT_TRUE(tone(music + "/odd/plain.wav", 0.2));
+    ASSERT_EQ(::rename(QFile::encodeName(music + "/odd/plain.wav").constData(), raw.constData()), 0);
+    const Outcome folder = run(exe, tmp, {"--encode", "--batch", "odd"}, music);
+    EXPECT_EQ(folder.status, 1) << folder.err.toStdString();
+    EXPECT_TRUE(folder.err.contains(" name.wav")) << folder.err.toStdString();
+    EXPECT_TRUE(folder.err.contains("not valid")) << folder.err.toStdString();
+    const Outcome argument = run(exe, tmp, {"--encode", "--batch"}, music, true,
+                                 {"/bin/sh", "-c", "exec \"$0\" \"$@\" \"$(printf 'odd/\\377\\376 name.wav')\""});
+    EXPECT_NE(argument.status, 0) << argument.err.toStdString();
+    EXPECT_TRUE(argument.err.contains(" name.wav")) << argument.err.toStdString();
+    EXPECT_TRUE(argument.err.contains("not valid UTF-8")) << argument.err.toStdString();
+    EXPECT_EQ(::access(raw.constData(), F_OK), 0) << "the source is gone";
+    EXPECT_TRUE(QDir(music + "/odd").entryList({"*.mp3", ".kx-*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "an output or leftover was made";
+    ::unlink(raw.constData()); // a name the temporary folder cannot remove
+}
