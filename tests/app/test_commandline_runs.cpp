@@ -317,6 +317,52 @@ TEST(CommandLineRuns, ReadOnlySourcesAreConvertedWithTheirTags)
         EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " changed";
 }
 
+// The encoder setting names a program. A relative one is never looked for in
+// the folder the program was started in: a "lame" left there by someone else
+// never runs, whatever PATH holds.
+TEST(CommandLineRuns, TheEncoderIsNeverTakenFromTheCurrentFolder)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    const QString marker = tmp.filePath("planted encoder ran");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    writeFile(music + "/lame", ("#!/bin/sh\ntouch '" + marker + "'\nexec /usr/bin/lame \"$@\"\n").toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(music + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString system = "/usr/bin:/bin";
+    const struct {
+        const char *name;
+        QByteArray ini;
+        QString searchPath;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"default encoder, \".\" first on PATH", {}, ".:" + system, 0, "kestrix: 1 file converted"},
+        {"default encoder, empty entry first on PATH", {}, ":" + system, 0, "kestrix: 1 file converted"},
+        {"a bare name is looked up on PATH", "[System]\r\nEncoder=lame\r\n", system, 0, "kestrix: 1 file converted"},
+        {"a bare name, PATH of the current folder only", "[System]\r\nEncoder=lame\r\n", ".::music", 1,
+         "The file \"lame\" couldn't be found"},
+        {"./lame", "[System]\r\nEncoder=./lame\r\n", system, 1, "The encoder \"./lame\" is a relative path"},
+        {"arguments", "[System]\r\nEncoder=lame -V2\r\n", system, 1,
+         "The encoder \"lame -V2\" is a command, not a program's path"},
+        {"absolute path with options", "[System]\r\nEncoder=/usr/bin/lame --preset standard\r\n", system, 1,
+         "is a command, not a program's path"},
+        {"shell words", "[System]\r\nEncoder=$(which lame)\r\n", system, 1, "is a command, not a program's path"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        QFile::remove(music + "/a.mp3");
+        writeIni(tmp, c.ini);
+        const Outcome o = run(exe, tmp, {"--encode", "--batch", "a.wav"}, music, true, {}, c.searchPath);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.says))) << o.err.toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << "the encoder in the current folder ran";
+        EXPECT_EQ(QFileInfo(music + "/a.mp3").size() > 1000, c.status == 0);
+    }
+}
+
 // What cannot be converted is named with why, and a run that converts
 // nothing does not end as if it had: a pipe, a device, a folder without
 // sound, a link to nothing, only files of the other kind, an output name
@@ -385,6 +431,38 @@ TEST(CommandLineRuns, SpecialSourcesAndRunsThatConvertNothingFail)
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("Failed \"c.wav\": ")) << err.toStdString();
     EXPECT_TRUE(err.contains("1 file converted, 1 failed")) << err.toStdString();
+}
+
+// An encoder that floods its output for ever, or stalls without progress,
+// fails its file after the set time; the run says so in its status.
+TEST(CommandLineRuns, EncodersThatFloodOrStallFailTheRun)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"flood", "exec yes 'LAME 3.100 64bits (http://lame.sf.net)'\n"},
+        {"stall", "echo 'LAME 3.100 64bits (http://lame.sf.net)'\nexec sleep 600\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString encoder = tmp.filePath(QString::fromUtf8(c.name));
+        writeFile(encoder, "#!/bin/sh\n" + c.body);
+        ASSERT_TRUE(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writeIni(tmp, ("[System]\r\nEncoder=" + encoder + "\r\nEncoderTimeout=2\r\n").toUtf8());
+        const Outcome o = run(exe, tmp, {"--encode", "--batch", "a.wav"}, music);
+        ASSERT_TRUE(o.finished) << "the run waited on its encoder";
+        EXPECT_LT(o.ms, 30000);
+        EXPECT_EQ(o.status, 1) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("Failed \"a.wav\": The encoder made no progress for 2 seconds and was stopped."))
+            << o.err.left(2000).toStdString();
+        EXPECT_FALSE(QFile::exists(music + "/a.mp3"));
+        EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // A data file the program reads at start, overwritten with random bytes,
