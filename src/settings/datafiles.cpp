@@ -3,6 +3,7 @@
 #include "settings/apppaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -12,11 +13,13 @@ bool isTextByte(unsigned char c) { return (c >= 0x20 && c != 0x7f) || c == '\t' 
 
 QString NotATextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // A folder or an unreadable file in a data file's place is the business
+    // of the code that reads or writes it, which says so itself.
+    if (!QFileInfo(path).isFile())
         return {};
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("it cannot be read: %1").arg(file.errorString());
+        return {};
     while (!file.atEnd()) {
         const QByteArray block = file.read(64 * 1024);
         if (block.isEmpty())

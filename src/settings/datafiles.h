@@ -9,7 +9,7 @@
 
 // Why the file at `path` is not text (it holds bytes that no text file
 // holds: NUL and the other control characters but tab, line ends and form
-// feed); empty when it is text or absent.
+// feed); empty when it is text, absent, or not a plain file it can read.
 QString NotATextFile(const QString &path);
 
 // The message for the first of the start's data files that is not text,
