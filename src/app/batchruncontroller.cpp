@@ -243,16 +243,27 @@ void TBatchRunController::planAndRun(bool decode, const QList<BatchFile> &files,
         return;
     plan.skipped = refused + plan.skipped;
     if (plan.files.isEmpty()) {
-        // Nothing is left to convert: the reasons are the whole answer.
+        // Nothing is left to convert: the reasons are the whole answer. A
+        // run that converts nothing has failed, unless every file it was
+        // given has its output already and keeps it.
         QStringList lines;
+        bool allKept = true;
         for (const SkippedFile &f : std::as_const(plan.skipped)) {
-            lines << QStringLiteral("\"%1\": %2.").arg(f.path, f.reason);
-            if (f.error)
-                m_failed = true;
+            lines << QStringLiteral("\"%1\": %2.").arg(m_headless ? ShownPath(f.path) : f.path, f.reason);
+            allKept = allKept && f.kept;
         }
+        if (!allKept)
+            m_failed = true;
         const QString head = listed ? (decode ? QStringLiteral("No file of the list is decoded:")
                                               : QStringLiteral("No file of the list is encoded:"))
                                     : (decode ? QStringLiteral("No file is decoded:") : QStringLiteral("No file is encoded:"));
+        if (m_headless) {
+            // A line per file, all of them, as a run's skipped files are said.
+            PrintMessageLine(head);
+            for (const QString &line : std::as_const(lines))
+                PrintMessageLine(QStringLiteral("Skipped ") + line);
+            return;
+        }
         ShowMessageBox(head + QStringLiteral("\r\n\r\n") + lines.mid(0, 10).join(QStringLiteral("\r\n"))
                            + (lines.size() > 10 ? QStringLiteral("\r\n...") : QString()),
                        QStringLiteral("Hint"), mb::OK | mb::ICONWARNING);

@@ -6,6 +6,7 @@
 #include "batch/infofile.h"
 #include "batch/namedfiles.h"
 #include "settings/apppaths.h"
+#include "settings/datafiles.h"
 #include "settings/errors.h"
 #include "settings/mp3settings.h"
 #include "settings/settingsfiles.h"
@@ -20,6 +21,10 @@ int DryRun(const StartOptions &options)
     if (!QFileInfo(AppPaths::infoFile()).isFile()) {
         PrintMessageLine(QStringLiteral("Cannot find \"%1\". Please re-install Kestrix and try again.")
                              .arg(AppPaths::infoFile()));
+        return 1;
+    }
+    if (const QString problem = StartDataFileProblem(); !problem.isEmpty()) {
+        PrintMessageLine(problem);
         return 1;
     }
     try {

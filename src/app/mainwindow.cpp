@@ -17,6 +17,7 @@
 #include "batch/ui/logwindow.h"
 #include "batch/ui/runsummarywindow.h"
 #include "settings/apppaths.h"
+#include "settings/datafiles.h"
 #include "settings/errors.h"
 #include "settings/inifile.h"
 #include "settings/mp3settings.h"
@@ -82,6 +83,14 @@ void TFormMain::FormCreate()
 
     // 1. The program folder, without a trailing delimiter.
     AppDir = AppPaths::appDir();
+
+    // A data file overwritten with binary data is not read as if it held the
+    // defaults: the start ends and says which file it is.
+    if (const QString problem = StartDataFileProblem(); !problem.isEmpty()) {
+        ShowMessageBox(problem, S("Error"), mb::OK | mb::ICONWARNING);
+        m_terminateRequested = true;
+        return;
+    }
 
     // 3., 4. Version and title.
     {

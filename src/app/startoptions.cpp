@@ -182,8 +182,15 @@ QString CheckStartPaths(const StartOptions &options, const QString &currentDir)
 {
     const QDir here(currentDir);
     for (const QString &path : options.paths) {
-        if (path.isEmpty() || !QFileInfo::exists(here.absoluteFilePath(path)))
-            return QStringLiteral("\"%1\" does not exist.").arg(path);
+        if (!path.isEmpty() && QFileInfo::exists(here.absoluteFilePath(path)))
+            continue;
+        // Bytes that are not UTF-8 reach the program as replacement
+        // characters: the file is there, under a name it cannot give back.
+        if (path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("\"%1\" cannot be taken: its name is not valid UTF-8 text (the marks stand for what "
+                                  "is not); rename it to convert it.")
+                .arg(path);
+        return QStringLiteral("\"%1\" does not exist.").arg(path);
     }
     if (!options.cdImage.isEmpty() && !QFileInfo(here.absoluteFilePath(options.cdImage)).isFile())
         return QStringLiteral("The disc image \"%1\" does not exist.").arg(options.cdImage);

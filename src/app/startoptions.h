@@ -51,7 +51,8 @@ struct StartOptions {
 // start. The files named are not looked at (CheckStartPaths).
 StartOptions ParseStartOptions(const QStringList &arguments);
 // Why the files, folders and disc image the options name cannot be used
-// (one of them does not exist); empty when they can. Relative names are
+// (one of them does not exist, or its name is not UTF-8 and so cannot be
+// given back to the system); empty when they can. Relative names are
 // taken from `currentDir`.
 QString CheckStartPaths(const StartOptions &options, const QString &currentDir);
 QString StartOptionsUsage();

@@ -2,6 +2,7 @@
 
 #include "batch/encodercommand.h"
 #include "settings/apppaths.h"
+#include "settings/encoderlocation.h"
 #include "settings/mp3settings.h"
 #include "settings/questions.h"
 #include "settings/utilfuncs.h"
@@ -63,11 +64,11 @@ QString EncoderPath() { return ResolveEncoderPath(GlobalVars.Encoder, AppPaths::
 
 QString EncoderProblem()
 {
-    const QString encoder = EncoderPath();
-    if (!QFileInfo::exists(encoder))
-        return QStringLiteral("The file \"%1\" couldn't be found.").arg(GlobalVars.Encoder);
+    const EncoderLocation encoder = LocateEncoder(GlobalVars.Encoder, AppPaths::appDir(), qEnvironmentVariable("PATH"));
+    if (!encoder.problem.isEmpty())
+        return encoder.problem;
     // A folder or a file that cannot run would otherwise fail every file.
-    return CheckEncoderProgram(encoder);
+    return CheckEncoderProgram(encoder.program);
 }
 
 bool CheckEncoderPresent(const std::function<void()> &openOptions)
@@ -104,6 +105,13 @@ QList<RowPlan> PlanRows(const QList<BatchFile> &files, bool decode, const Output
             firstRow.insert(row.output, rows.size());
             row.outputExists = QFileInfo::exists(row.output);
             row.outputHolder = HolderOfName(row.output);
+            // A folder (or a pipe, a device) where the output goes cannot be
+            // replaced by it, and keeping it is no output either.
+            if (row.outputExists) {
+                row.outputKind = NotAPlainFile(row.output);
+                if (!row.outputKind.isEmpty())
+                    row.action = RowPlan::Action::OutputNotAFile;
+            }
         }
         rows.append(row);
     }
@@ -135,6 +143,10 @@ RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputPlacemen
             plan.skipped.append({file.path(), QStringLiteral("its output \"%1\" is written from \"%2\" already")
                                                   .arg(row.output, files.at(row.clashWith).path())});
             continue;
+        case RowPlan::Action::OutputNotAFile:
+            plan.skipped.append({file.path(), QStringLiteral("its output \"%1\" is %2, not a file it can replace")
+                                                  .arg(row.output, row.outputKind)});
+            continue;
         case RowPlan::Action::Convert:
             break;
         }
@@ -157,7 +169,7 @@ RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputPlacemen
             } else if (answer == mrNo || answer == mrNoToAll) {
                 askAgain = askAgain && answer == mrNo;
                 plan.skipped.append(
-                    {file.path(), QStringLiteral("its output \"%1\" exists and is kept").arg(row.output), false});
+                    {file.path(), QStringLiteral("its output \"%1\" exists and is kept").arg(row.output), false, true});
                 continue;
             } else if (answer != mrYes) {
                 plan.cancelled = true;
@@ -188,6 +200,9 @@ QStringList DryRunLines(const QList<BatchFile> &files, bool decode, const Output
             break;
         case RowPlan::Action::Clash:
             what = QStringLiteral("clash: same output as line %1").arg(row.clashWith + 1);
+            break;
+        case RowPlan::Action::OutputNotAFile:
+            what = QStringLiteral("skip: the output is %1").arg(row.outputKind);
             break;
         case RowPlan::Action::Convert:
             what = !row.outputExists                  ? QStringLiteral("convert")

@@ -58,8 +58,8 @@ QString PrepareOutputFolder(const OutputPlacement &placement);
 // extension replaced by `ext` (".mp3" or ".wav").
 QString OutputPathFor(const BatchFile &file, const QString &ext, const OutputPlacement &placement);
 
-// The encoder path made absolute: a path that begins with ".." or has no
-// folder part is taken relative to the program folder.
+// The encoder setting as an absolute path (LocateEncoder); empty when it
+// names no program.
 QString EncoderPath();
 
 // Why the encoder cannot run (it is missing, a folder, not a program);
@@ -78,6 +78,8 @@ struct SkippedFile {
     // False when nothing is wrong with the row: it is not this run's kind
     // of file, or the user chose to keep its existing output.
     bool error = true;
+    // Its output exists and is kept: what the file was named for is there.
+    bool kept = false;
 };
 
 // What to do with an output that exists already.
@@ -97,11 +99,13 @@ struct RowPlan {
         OtherKind, // an MP3 in an encode run, anything else in a decode run
         Itself,    // the output would be the source
         Clash,     // the output of an earlier file (`clashWith`)
+        OutputNotAFile, // the output's name is taken by a folder, a pipe, a device (`outputKind`)
     };
     Action action = Action::Convert;
     QString output;
     bool outputExists = false;
     NameHolder outputHolder; // what the output's name holds, for Convert
+    QString outputKind = {}; // "a folder", "a named pipe", ... when the output is no plain file
     qsizetype clashWith = -1;
 };
 QList<RowPlan> PlanRows(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement);
@@ -117,7 +121,8 @@ RunPlan PlanRun(const QList<BatchFile> &files, bool decode, const OutputPlacemen
 // A dry run: one line per file, "source -> output: what" (convert, convert:
 // replaces the existing output, skip: exists, skip: not this run's kind,
 // skip: the output would be the source itself, clash: same output as line
-// N), in the files' order; an existing output is replaced only when
+// N, skip: the output is a folder), in the files' order; an existing
+// output is replaced only when
 // `policy` is Yes.
 QStringList DryRunLines(const QList<BatchFile> &files, bool decode, const OutputPlacement &placement,
                         OverwritePolicy policy);

@@ -31,7 +31,11 @@ constexpr int kMaxJobs = 32;
 struct TBatchDriver::Job {
     std::unique_ptr<TRedirector> redirector;
     std::unique_ptr<TFileRun> file;
-    QElapsedTimer sinceOutput;
+    // Since the file last made progress: its frame count grew (or, once, its
+    // frame table began). Output alone does not count: an encoder that
+    // floods or repeats itself without moving on is stalled all the same.
+    QElapsedTimer sinceProgress;
+    qint64 progressMark = 0;
 };
 
 RunClock &DefaultBatchClock()
@@ -180,7 +184,8 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
             job.redirector->Execute();
             f.started = true;
             f.redirector = job.redirector.get();
-            job.sinceOutput.start();
+            job.progressMark = 0;
+            job.sinceProgress.start();
         } catch (const KError &error) {
             f.startError = f.startProblem = error.message();
         }
@@ -261,13 +266,20 @@ void TBatchDriver::onOutput(Job &job, const char *buffer, quint32 size)
 {
     if (!job.file)
         return;
-    job.sinceOutput.start();
     const QByteArrayView chunk(buffer, qsizetype(size));
     const bool ended = job.redirector->ProcessEnded();
+    TFileRun &f = *job.file;
     if (m_run->decode())
-        ParseDecodeOutput(*job.file, chunk, ended);
+        ParseDecodeOutput(f, chunk, ended);
     else
-        ParseEncodeOutput(*job.file, chunk, ended);
+        ParseEncodeOutput(f, chunk, ended);
+    if (!f.frameTableSeen)
+        return;
+    const FrameCount count = m_run->decode() ? DecodeFrameCount(f.lastProgressLine) : EncodeFrameCount(f.lastProgressLine);
+    if (count.current + 1 > job.progressMark) {
+        job.progressMark = count.current + 1;
+        job.sinceProgress.start();
+    }
 }
 
 void TBatchDriver::checkSilence()
@@ -277,7 +289,7 @@ void TBatchDriver::checkSilence()
         return;
     for (const auto &job : m_jobs) {
         TFileRun *f = job->file.get();
-        if (!f || !f->started || f->silenced || !job->redirector->Active() || job->sinceOutput.elapsed() < limit)
+        if (!f || !f->started || f->silenced || !job->redirector->Active() || job->sinceProgress.elapsed() < limit)
             continue;
         // Killed like "Stop now"; its end notice judges the file.
         f->silenced = true;
@@ -302,7 +314,7 @@ QString TBatchDriver::judgeFile(Job &job)
     if (!f.started)
         return f.startError;
     if (f.silenced)
-        return QStringLiteral("The encoder printed nothing for %1 seconds and was stopped.")
+        return QStringLiteral("The encoder made no progress for %1 seconds and was stopped.")
             .arg(GlobalVars.EncoderTimeout);
     // A source replaced or rewritten while it was read is not what the output
     // holds: the row stays for another run and the new file is never deleted.

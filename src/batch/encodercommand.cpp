@@ -2,6 +2,7 @@
 
 #include "batch/audiofilecheck.h"
 #include "batch/commandline.h"
+#include "settings/encoderlocation.h"
 #include "settings/logcategories.h"
 #include "settings/partfile.h"
 
@@ -21,9 +22,7 @@ constexpr int kOptionTrialMilliseconds = 15000;
 
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir)
 {
-    if (encoder.startsWith(QLatin1String("..")) || !encoder.contains(QLatin1Char('/')))
-        return QDir::cleanPath(QDir(appDir).absoluteFilePath(encoder));
-    return QDir::cleanPath(QFileInfo(encoder).absoluteFilePath());
+    return LocateEncoder(encoder, appDir, qEnvironmentVariable("PATH")).program;
 }
 
 EncoderCommand BuildEncoderCommand(const QString &encoder, const QString &appDir, const QString &options,

@@ -8,8 +8,8 @@ struct NameHolder;
 // The command line of one encoder run, built without touching the disk
 // (except to pick a free temporary name).
 
-// The encoder's absolute path: a path that begins with ".." or has no folder
-// part is taken relative to the program folder `appDir`.
+// The encoder's absolute path as LocateEncoder finds it on PATH; empty when
+// the setting cannot name a program (EncoderProblem says why).
 QString ResolveEncoderPath(const QString &encoder, const QString &appDir);
 
 struct EncoderCommand {

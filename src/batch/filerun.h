@@ -43,7 +43,7 @@ public:
     FileIdentity identity;  // the source as it was when its file started
     TRedirector *redirector = nullptr; // the job's child runner while the encoder runs
     bool started = false;   // the encoder was started
-    bool silenced = false;  // stopped for printing nothing too long
+    bool silenced = false;  // stopped for making no progress too long
     QString startError;     // why it could not be converted at all, for the log
     QString startProblem;   // the same, short, for the file list
     TDateTime startTime = 0;

@@ -4,6 +4,7 @@
 #include "batch/infofile.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -195,8 +196,48 @@ struct ChunkBlock {
     }
 };
 
+// The file's own paths that hold a line break, as the encoder prints them
+// ("Encoding /music/a<LF>b.wav to ...", "input:  /music/a<LF>b.mp3  (...)").
+QList<QByteArray> namesWithLineBreaks(const TFileRun &run)
+{
+    QList<QByteArray> names;
+    for (const QString *path : {&run.input, &run.temporary, &run.output}) {
+        if (path->contains(u'\n') || path->contains(u'\r'))
+            names.append(QFile::encodeName(*path));
+    }
+    return names;
+}
+
+// A name as one line: its line breaks shown as the symbols for them, as the
+// log shows them.
+QByteArray asOneLine(QByteArray name)
+{
+    name.replace("\r", "\xE2\x90\x8D"); // SYMBOL FOR CARRIAGE RETURN
+    name.replace("\n", "\xE2\x90\x8A"); // SYMBOL FOR LINE FEED
+    return name;
+}
+
+// Where the end of `buf` begins a name it has not finished, past one of the
+// name's line breaks; -1 when it does not.
+qsizetype unfinishedName(const QByteArray &buf, const QList<QByteArray> &names)
+{
+    qsizetype from = -1;
+    for (const QByteArray &name : names) {
+        for (qsizetype p = std::max<qsizetype>(0, buf.size() - name.size() + 1); p < buf.size(); ++p) {
+            const QByteArray begun = name.left(buf.size() - p);
+            if ((begun.contains('\n') || begun.contains('\r')) && QByteArrayView(buf).sliced(p) == begun) {
+                from = from < 0 ? p : std::min(from, p);
+                break;
+            }
+        }
+    }
+    return from;
+}
+
 // Puts the held-back text in front of the chunk, cuts the chunk at a zero
-// byte, and holds back the text after the last line end when asked to.
+// byte, and holds back the text after the last line end when asked to. The
+// file's own names are made one line each, so that a line break in a name
+// does not split the message that names it.
 QByteArray takeChunk(TFileRun &run, QByteArrayView chunk, bool holdBack)
 {
     if (const void *zero = std::memchr(chunk.data(), 0, size_t(chunk.size())))
@@ -204,8 +245,15 @@ QByteArray takeChunk(TFileRun &run, QByteArrayView chunk, bool holdBack)
     QByteArray buf = std::move(run.pendingOutput);
     run.pendingOutput = QByteArray();
     buf.append(chunk);
+    const QList<QByteArray> names = namesWithLineBreaks(run);
+    for (const QByteArray &name : names)
+        buf.replace(name, asOneLine(name));
     if (holdBack) {
         qsizetype last = buf.size() - 1;
+        // A name the chunk cut after one of its line breaks waits, with its
+        // line, for its rest.
+        if (const qsizetype cut = unfinishedName(buf, names); cut >= 0)
+            last = cut - 1;
         while (last >= 0 && buf[last] != '\r' && buf[last] != '\n')
             --last;
         // Text that never ends a line is taken as a line once it is long

@@ -1,8 +1,8 @@
 #include "settings/mp3settings.h"
 
+#include "settings/encoderlocation.h"
 #include "settings/utilfuncs.h"
 
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -60,7 +60,7 @@ void FillResampleList(QStringList &labels, QList<int> &codes)
 
 QString DefaultEncoderPath(const QString &appDir)
 {
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    const QString onPath = FindOnSearchPath(QStringLiteral("lame"), qEnvironmentVariable("PATH"));
     return onPath.isEmpty() ? appDir + QStringLiteral("/lame") : onPath;
 }
 

@@ -75,8 +75,9 @@ struct TGlobalVars {
     bool XPMenu = true;
     qint32 LRColor = 8112111;  // $7BC7EF
     qint32 MSColor = 15005438; // $E4F6FE
-    // Seconds the encoder may print nothing before it is taken for hung,
-    // stopped and its file failed; 0 for no limit.
+    // Seconds the encoder may go without progress (its frame count does not
+    // grow, whatever else it prints) before it is taken for hung, stopped
+    // and its file failed; 0 for no limit.
     qint32 EncoderTimeout = 60;
     // Encoders a run keeps busy at once, 1..32; 0 until set, which means one
     // per processor core.

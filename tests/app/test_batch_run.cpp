@@ -969,8 +969,9 @@ TEST_F(BatchRun, ASourceReplacedDuringItsConversionIsKept)
     }
 }
 
-// An encoder that prints without end keeps a bounded log; one that prints
-// nothing at all is stopped after the set time instead of hanging the run.
+// An encoder that prints without end keeps a bounded log; one that makes no
+// progress (prints nothing, repeats itself, floods for ever) is stopped
+// after the set time instead of hanging the run.
 TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
 {
     GlobalVars.EncoderTimeout = 2;
@@ -983,7 +984,16 @@ TEST_F(BatchRun, FloodingAndSilentEncodersEndTheirFileOnly)
         {"lines", "yes 'a line the encoder repeats' | head -n 1000000\n", "more lines of the encoder's output left out"},
         // Taken in pieces as lines of their own, each cut short in the log.
         {"no line end", "head -c 50000000 /dev/zero | tr '\\0' x\n", "^^^ Error Line! ^^^"},
-        {"silent", "sleep 60\n", "The encoder printed nothing for 2 seconds and was stopped."},
+        {"silent", "sleep 60\n", "The encoder made no progress for 2 seconds and was stopped."},
+        {"endless flood", "exec yes 'a line the encoder repeats'\n",
+         "The encoder made no progress for 2 seconds and was stopped."},
+        {"talks without progress", "while :; do echo 'still working'; sleep 0.2; done\n",
+         "The encoder made no progress for 2 seconds and was stopped."},
+        {"progress that stands still",
+         "printf '    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA \\n'\n"
+         "while :; do printf '     5/40    (12%%)|    0:00/    0:00|    0:00/    0:00|   1.0x|    0:00 \\r'; "
+         "sleep 0.1; done\n",
+         "The encoder made no progress for 2 seconds and was stopped."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

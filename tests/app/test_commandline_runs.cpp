@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +34,12 @@ struct Outcome {
 // a screen away, as on a server or over ssh. `as` is a command that runs
 // the program as another user (setpriv and its options).
 Outcome run(const QString &exe, const QTemporaryDir &tmp, const QStringList &arguments, const QString &folder,
-            bool display = true, const QStringList &as = {})
+            bool display = true, const QStringList &as = {}, const QString &searchPath = {})
 {
     QProcess p;
     QProcessEnvironment env = programEnvironment(tmp.filePath("home"));
+    if (!searchPath.isNull())
+        env.insert("PATH", searchPath);
     if (!display) {
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
             env.remove(name);
@@ -312,4 +315,232 @@ TEST(CommandLineRuns, ReadOnlySourcesAreConvertedWithTheirTags)
     }
     for (auto it = sources.cbegin(); it != sources.cend(); ++it)
         EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " changed";
+}
+
+// The encoder setting names a program. A relative one is never looked for in
+// the folder the program was started in: a "lame" left there by someone else
+// never runs, whatever PATH holds.
+TEST(CommandLineRuns, TheEncoderIsNeverTakenFromTheCurrentFolder)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    const QString marker = tmp.filePath("planted encoder ran");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    writeFile(music + "/lame", ("#!/bin/sh\ntouch '" + marker + "'\nexec /usr/bin/lame \"$@\"\n").toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(music + "/lame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString system = "/usr/bin:/bin";
+    const struct {
+        const char *name;
+        QByteArray ini;
+        QString searchPath;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"default encoder, \".\" first on PATH", {}, ".:" + system, 0, "kestrix: 1 file converted"},
+        {"default encoder, empty entry first on PATH", {}, ":" + system, 0, "kestrix: 1 file converted"},
+        {"a bare name is looked up on PATH", "[System]\r\nEncoder=lame\r\n", system, 0, "kestrix: 1 file converted"},
+        {"a bare name, PATH of the current folder only", "[System]\r\nEncoder=lame\r\n", ".::music", 1,
+         "The file \"lame\" couldn't be found"},
+        {"./lame", "[System]\r\nEncoder=./lame\r\n", system, 1, "The encoder \"./lame\" is a relative path"},
+        {"arguments", "[System]\r\nEncoder=lame -V2\r\n", system, 1,
+         "The encoder \"lame -V2\" is a command, not a program's path"},
+        {"absolute path with options", "[System]\r\nEncoder=/usr/bin/lame --preset standard\r\n", system, 1,
+         "is a command, not a program's path"},
+        {"shell words", "[System]\r\nEncoder=$(which lame)\r\n", system, 1, "is a command, not a program's path"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        QFile::remove(music + "/a.mp3");
+        writeIni(tmp, c.ini);
+        const Outcome o = run(exe, tmp, {"--encode", "--batch", "a.wav"}, music, true, {}, c.searchPath);
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.says))) << o.err.toStdString();
+        EXPECT_FALSE(QFile::exists(marker)) << "the encoder in the current folder ran";
+        EXPECT_EQ(QFileInfo(music + "/a.mp3").size() > 1000, c.status == 0);
+    }
+}
+
+// What cannot be converted is named with why, and a run that converts
+// nothing does not end as if it had: a pipe, a device, a folder without
+// sound, a link to nothing, only files of the other kind, an output name
+// taken by a folder.
+TEST(CommandLineRuns, SpecialSourcesAndRunsThatConvertNothingFail)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    ASSERT_TRUE(tone(music + "/b.wav", 0.2));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music + "/pipe.wav").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", music + "/null.wav"));
+    ASSERT_TRUE(QFile::link(music + "/nothing.wav", music + "/gone.wav"));
+    ASSERT_TRUE(QDir().mkpath(music + "/empty"));
+    ASSERT_TRUE(QDir().mkpath(music + "/mp3s"));
+    writeFile(music + "/mp3s/x.mp3", "an MP3 of an earlier run");
+    ASSERT_TRUE(QDir().mkpath(music + "/b.mp3"));
+    const struct {
+        const char *name;
+        QStringList arguments;
+        int status;
+        QStringList says;
+        bool aConverted;
+    } cases[] = {
+        {"named pipe", {"pipe.wav"}, 1, {"Skipped \"pipe.wav\": it is a named pipe"}, false},
+        {"device", {"null.wav"}, 1, {"Skipped \"null.wav\": it is a device"}, false},
+        {"folder without sound", {"empty"}, 1, {"Skipped \"empty\": it is a folder without a file"}, false},
+        {"link to nothing", {"gone.wav"}, 2, {"\"gone.wav\" does not exist"}, false},
+        {"only the other kind", {"mp3s"}, 1, {"Skipped \"mp3s/x.mp3\": it is an MP3 file"}, false},
+        {"output name is a folder", {"b.wav"}, 1, {"Skipped \"b.wav\": its output", "b.mp3\" is a folder"}, false},
+        {"output name is a folder, replacing", {"--overwrite", "yes", "b.wav"}, 1, {"b.mp3\" is a folder"}, false},
+        {"one good file among them", {"pipe.wav", "a.wav", "null.wav", "b.wav"}, 1,
+         {"Skipped \"pipe.wav\": it is a named pipe", "Skipped \"null.wav\": it is a device", "b.mp3\" is a folder",
+          "kestrix: 1 file converted, 3 skipped"},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(music + "/a.mp3");
+        const Outcome o = run(exe, tmp, QStringList{"--encode", "--batch"} + c.arguments, music);
+        ASSERT_TRUE(o.finished) << "the start waited on a special file";
+        EXPECT_EQ(o.status, c.status) << o.err.toStdString();
+        for (const QString &line : c.says)
+            EXPECT_TRUE(o.err.contains(line)) << line.toStdString() << "\n" << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("There are no files")) << o.err.toStdString();
+        EXPECT_EQ(QFileInfo(music + "/a.mp3").size() > 1000, c.aConverted);
+        EXPECT_TRUE(QFileInfo(music + "/b.mp3").isDir());
+        EXPECT_TRUE(onlyProgramLines(o.err)) << o.err.toStdString();
+    }
+
+    // A source that goes away before its turn fails, named.
+    ASSERT_TRUE(tone(music + "/long.wav", 30));
+    ASSERT_TRUE(tone(music + "/c.wav", 0.2));
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+    p.setWorkingDirectory(music);
+    p.start(exe, {"--encode", "--batch", "--jobs", "1", "long.wav", "c.wav"});
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty() && clock.elapsed() < 30000)
+        p.waitForFinished(20);
+    ASSERT_TRUE(QFile::remove(music + "/c.wav"));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Failed \"c.wav\": ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("1 file converted, 1 failed")) << err.toStdString();
+}
+
+// An encoder that floods its output for ever, or stalls without progress,
+// fails its file after the set time; the run says so in its status.
+TEST(CommandLineRuns, EncodersThatFloodOrStallFailTheRun)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"flood", "exec yes 'LAME 3.100 64bits (http://lame.sf.net)'\n"},
+        {"stall", "echo 'LAME 3.100 64bits (http://lame.sf.net)'\nexec sleep 600\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString encoder = tmp.filePath(QString::fromUtf8(c.name));
+        writeFile(encoder, "#!/bin/sh\n" + c.body);
+        ASSERT_TRUE(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writeIni(tmp, ("[System]\r\nEncoder=" + encoder + "\r\nEncoderTimeout=2\r\n").toUtf8());
+        const Outcome o = run(exe, tmp, {"--encode", "--batch", "a.wav"}, music);
+        ASSERT_TRUE(o.finished) << "the run waited on its encoder";
+        EXPECT_LT(o.ms, 30000);
+        EXPECT_EQ(o.status, 1) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("Failed \"a.wav\": The encoder made no progress for 2 seconds and was stopped."))
+            << o.err.left(2000).toStdString();
+        EXPECT_FALSE(QFile::exists(music + "/a.mp3"));
+        EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A data file the program reads at start, overwritten with random bytes,
+// ends the start with its name; nothing is read from it or converted.
+TEST(CommandLineRuns, ADataFileOfRandomBytesEndsTheStart)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a.wav", 0.2));
+    const QByteArray info = readFile(tmp.filePath("app/kestrix.dat"));
+    QByteArray noise(4096, '\0');
+    quint32 x = 12345;
+    for (char &b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = char(x >> 24);
+    }
+    for (const char *name : {"kestrix.ini", "sondrik.ini", "kestrix.lst", "kestrix.dat"}) {
+        SCOPED_TRACE(name);
+        const QString file = tmp.filePath("app/") + QString::fromLatin1(name);
+        writeFile(file, noise);
+        for (const QStringList &arguments : {QStringList{"--encode", "--batch", "a.wav"}, QStringList{"--dry-run", "a.wav"}}) {
+            const Outcome o = run(exe, tmp, arguments, music);
+            ASSERT_TRUE(o.finished);
+            EXPECT_EQ(o.status, 1) << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains("\"" + file + "\" cannot be used: it is not a text file")) << o.err.toStdString();
+            EXPECT_FALSE(QFile::exists(music + "/a.mp3"));
+        }
+        EXPECT_EQ(readFile(file), noise) << "the file was changed";
+        if (QLatin1String(name) == QLatin1String("kestrix.dat"))
+            writeFile(file, info);
+        else
+            QFile::remove(file);
+    }
+}
+
+// Names a line-based list or the encoder's messages cannot carry as they
+// are: a line break converts, and its message is still the encoder's own; a
+// name that is not UTF-8 is refused, named, never passed over in silence.
+TEST(CommandLineRuns, NamesWithLineBreaksOrNotUtf8)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    ASSERT_TRUE(tone(music + "/a\nb.wav", 0.2));
+    ASSERT_TRUE(tone(music + "/tree/c\r\nd.wav", 0.2));
+    const QByteArray list = (music + "/elsewhere.wav\r\n").toUtf8();
+    writeFile(tmp.filePath("app/kestrix.lst"), list);
+
+    const Outcome named = run(exe, tmp, {"--encode", "--batch", "a\nb.wav", "tree"}, music);
+    EXPECT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.err.contains("2 files converted")) << named.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/a\nb.mp3").size(), 1000);
+    EXPECT_GT(QFileInfo(music + "/tree/c\r\nd.mp3").size(), 1000);
+    EXPECT_EQ(readFile(tmp.filePath("app/kestrix.lst")), list);
+
+    const Outcome back = run(exe, tmp, {"--decode", "--batch", "--output-dir", "back", "a\nb.mp3"}, music);
+    EXPECT_EQ(back.status, 0) << back.err.toStdString();
+    EXPECT_TRUE(back.err.contains("1 file converted")) << back.err.toStdString();
+    EXPECT_GT(QFileInfo(music + "/back/a\nb.wav").size(), 1000);
+
+    // Bytes that are not UTF-8, in a folder and named on the command line
+    // (through a shell, which passes the bytes as they are).
+    const QByteArray raw = QFile::encodeName(music) + "/odd/\xff\xfe name.wav";
+    ASSERT_TRUE(QDir().mkpath(music + "/odd"));
+    ASSERT_TRUE(tone(music + "/odd/plain.wav", 0.2));
+    ASSERT_EQ(::rename(QFile::encodeName(music + "/odd/plain.wav").constData(), raw.constData()), 0);
+    const Outcome folder = run(exe, tmp, {"--encode", "--batch", "odd"}, music);
+    EXPECT_EQ(folder.status, 1) << folder.err.toStdString();
+    EXPECT_TRUE(folder.err.contains(" name.wav")) << folder.err.toStdString();
+    EXPECT_TRUE(folder.err.contains("not valid")) << folder.err.toStdString();
+    const Outcome argument = run(exe, tmp, {"--encode", "--batch"}, music, true,
+                                 {"/bin/sh", "-c", "exec \"$0\" \"$@\" \"$(printf 'odd/\\377\\376 name.wav')\""});
+    EXPECT_NE(argument.status, 0) << argument.err.toStdString();
+    EXPECT_TRUE(argument.err.contains(" name.wav")) << argument.err.toStdString();
+    EXPECT_TRUE(argument.err.contains("not valid UTF-8")) << argument.err.toStdString();
+    EXPECT_EQ(::access(raw.constData(), F_OK), 0) << "the source is gone";
+    EXPECT_TRUE(QDir(music + "/odd").entryList({"*.mp3", ".kx-*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "an output or leftover was made";
+    ::unlink(raw.constData()); // a name the temporary folder cannot remove
 }

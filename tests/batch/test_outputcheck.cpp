@@ -2,6 +2,7 @@
 #include "batch/commandline.h"
 #include "batch/encodercommand.h"
 #include "platform/mp3check.h"
+#include "settings/encoderlocation.h"
 #include "settings/partfile.h"
 #include "support/lamefixtures.h"
 
@@ -124,20 +125,80 @@ TEST_F(OutputCheck, QuotedArgumentsSplitBackExactly)
                            QStringLiteral("--tc"), QStringLiteral("a b")}));
 }
 
+// The encoder setting names a program, never a command, and a relative one
+// is never found in the folder the program was started in: a "lame" put
+// there by someone else must not run.
 TEST_F(OutputCheck, EncoderPathResolution)
 {
-    const QString app = QStringLiteral("/opt/kestrix");
-    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("lame"), app), QStringLiteral("/opt/kestrix/lame"));
-    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("../bin/lame"), app), QStringLiteral("/opt/bin/lame"));
-    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("/usr/bin/lame"), app), QStringLiteral("/usr/bin/lame"));
-    EXPECT_EQ(ResolveEncoderPath(QStringLiteral("tools/lame"), app), QDir::current().absoluteFilePath(QStringLiteral("tools/lame")));
+    const QString app = path(QStringLiteral("app"));
+    const QString bin = path(QStringLiteral("bin"));
+    const QString here = path(QStringLiteral("here"));
+    for (const QString &folder : {app, bin, here, path(QStringLiteral("empty"))})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &program : {app + QStringLiteral("/mine"), bin + QStringLiteral("/lame"),
+                                   here + QStringLiteral("/lame"), here + QStringLiteral("/other")}) {
+        Write(program, "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    }
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    const QString lost = QStringLiteral("couldn't be found");
+    const QString relative = QStringLiteral("is a relative path");
+    const QString command = QStringLiteral("is a command, not a program's path");
+    const struct {
+        const char *setting;
+        QString searchPath;
+        QString program;
+        QString problem;
+    } cases[] = {
+        {"lame", bin, bin + QStringLiteral("/lame"), {}},
+        {"lame", QStringLiteral("relative:") + bin, bin + QStringLiteral("/lame"), {}},
+        // Empty entries, "." and relative ones would mean the current folder.
+        {"lame", QStringLiteral(":.:here:") + path(QStringLiteral("empty")) + QStringLiteral(":"), {}, lost},
+        {"other", QStringLiteral("::.") , {}, lost},
+        {"lame", {}, {}, lost},
+        // The program folder is where the program was put, not where it runs.
+        {"mine", bin, app + QStringLiteral("/mine"), {}},
+        {"./lame", bin, {}, relative},
+        {"here/lame", bin, {}, relative},
+        {"../here/lame", bin, {}, relative},
+        {"/usr/bin/lame", {}, QStringLiteral("/usr/bin/lame"), {}},
+        {"/usr/bin/../bin/lame", {}, QStringLiteral("/usr/bin/lame"), {}},
+        {"/nowhere/lame", bin, {}, lost},
+        {"lame -V2", bin, {}, command},
+        {"/usr/bin/lame --preset standard", {}, {}, command},
+        {"lame; rm -rf ~", bin, {}, command},
+        {"$(which lame)", bin, {}, command},
+        {"`which lame`", bin, {}, command},
+        {"sh -c lame", bin, {}, command},
+        {"", bin, {}, QStringLiteral("No encoder is set")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " with PATH " + c.searchPath.toStdString());
+        const EncoderLocation found = LocateEncoder(QString::fromUtf8(c.setting), app, c.searchPath);
+        EXPECT_EQ(found.program, c.program);
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(found.problem, QString());
+        } else {
+            EXPECT_TRUE(found.problem.contains(c.problem)) << found.problem.toStdString();
+            EXPECT_TRUE(found.problem.contains(QString::fromUtf8(c.setting))) << "the message names the setting";
+        }
+    }
+    QDir::setCurrent(savedCurrent);
+    // A path with blanks that exists is a program's path all the same.
+    const QString spaced = path(QStringLiteral("my tools"));
+    ASSERT_TRUE(QDir().mkpath(spaced));
+    Write(spaced + QStringLiteral("/lame"), "#!/bin/sh\n");
+    EXPECT_EQ(LocateEncoder(spaced + QStringLiteral("/lame"), app, {}).program, spaced + QStringLiteral("/lame"));
 
-    const EncoderCommand cmd = BuildEncoderCommand(QStringLiteral("../my tools/lame"), app, QStringLiteral(" -b 128 -m j"),
+    const EncoderCommand cmd = BuildEncoderCommand(QStringLiteral("/opt/my tools/lame"), app, QStringLiteral(" -b 128 -m j"),
                                                    QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3"));
-    EXPECT_EQ(cmd.program, QStringLiteral("/opt/my tools/lame"));
-    EXPECT_EQ(cmd.commandLine, QStringLiteral("\"/opt/my tools/lame\" -b 128 -m j \"/in/a b.wav\" \"/out/a b.mp3\""));
-    EXPECT_EQ(cmd.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-m"),
-                                          QStringLiteral("j"), QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3")}));
+    EXPECT_EQ(cmd.program, QString()) << "a program that is not there is not run";
+    const EncoderCommand real = BuildEncoderCommand(spaced + QStringLiteral("/lame"), app, QStringLiteral(" -b 128 -m j"),
+                                                    QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3"));
+    EXPECT_EQ(real.commandLine, QStringLiteral("\"%1/lame\" -b 128 -m j \"/in/a b.wav\" \"/out/a b.mp3\"").arg(spaced));
+    EXPECT_EQ(real.arguments, QStringList({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-m"),
+                                           QStringLiteral("j"), QStringLiteral("/in/a b.wav"), QStringLiteral("/out/a b.mp3")}));
 }
 
 TEST_F(OutputCheck, TemporaryOutputIsAShortHiddenFileBesideTheOutput)

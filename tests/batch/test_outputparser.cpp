@@ -207,6 +207,58 @@ TEST_F(OutputParser, EverySplitPointOfAShortEncodeGivesTheSameResult)
     }
 }
 
+// A source whose name holds a line break: the encoder prints the name as it
+// is, and the message naming it is still one message, however the output
+// is cut into chunks.
+TEST_F(OutputParser, NamesWithLineBreaksStayInTheirMessage)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QString input, output;
+        bool decode;
+    };
+    const QString tone = dir.filePath(QStringLiteral("a\nb.wav"));
+    const QString crTone = dir.filePath(QStringLiteral("c\rd\r\n.wav"));
+    const QString mp3 = dir.filePath(QStringLiteral("e\nf.mp3"));
+    ASSERT_TRUE(MakeTone(tone, 0.2));
+    ASSERT_TRUE(MakeTone(crTone, 0.2));
+    const Case cases[] = {
+        {"encode", tone, dir.filePath(QStringLiteral(".kx-1.part")), false},
+        {"encode, CR", crTone, dir.filePath(QStringLiteral(".kx-2.part")), false},
+        {"encode to a broken name", tone, mp3, false},
+        {"decode", mp3, dir.filePath(QStringLiteral("g\nh.wav")), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun lame = RunProgram(QStringLiteral("lame"), c.decode ? QStringList{QStringLiteral("--decode"), c.input, c.output}
+                                                                              : QStringList{c.input, c.output});
+        ASSERT_EQ(lame.exitCode, 0) << lame.output.constData();
+        ASSERT_TRUE(lame.output.contains(QFile::encodeName(c.input))) << "the encoder names the file";
+        const auto begin = [&] {
+            startRun();
+            run->input = c.input;
+            run->temporary = c.output;
+            run->output = c.decode ? c.output : dir.filePath(QStringLiteral("a\nb.mp3"));
+        };
+        begin();
+        feed(lame.output, c.decode);
+        const QStringList whole = facts();
+        EXPECT_FALSE(run->hadError) << log().join(u'\n').toStdString();
+        EXPECT_TRUE(c.decode ? DecodeOutputComplete(*run) : EncodeOutputComplete(*run));
+        for (qsizetype cut = 1; cut < lame.output.size(); ++cut) {
+            begin();
+            feed(lame.output, c.decode, {cut});
+            ASSERT_EQ(facts(), whole) << "split at " << cut;
+        }
+    }
+    // Another file's name is no part of this one's messages.
+    startRun();
+    run->input = dir.filePath(QStringLiteral("other.wav"));
+    feed(RunProgram(QStringLiteral("lame"), {tone, dir.filePath(QStringLiteral(".kx-3.part"))}).output, false);
+    EXPECT_TRUE(run->hadError);
+}
+
 TEST_F(OutputParser, TruncatedOutputIsNotComplete)
 {
     const QByteArray out = RealOutput().cbr;
