@@ -232,12 +232,12 @@ TEST_F(OutputCheck, EncoderProgramAndCommittingOutputs)
     const QString out = Write(path(QStringLiteral("old.mp3")), "earlier output");
     PartFileHold hold;
     const QString temp = Write(CreateTemporaryBeside(out, hold), "new output");
-    EXPECT_EQ(CommitOutput(temp, out), QString());
+    EXPECT_EQ(CommitOutput(temp, out, HolderOfName(out)), QString());
     EXPECT_EQ(Read(out), QByteArray("new output"));
     EXPECT_FALSE(QFileInfo::exists(temp));
 
     const QString failed = Write(CreateTemporaryBeside(out, hold), "partial");
-    EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3"))).isEmpty());
+    EXPECT_FALSE(CommitOutput(failed, path(QStringLiteral("gone/old.mp3")), NameHolder{}).isEmpty());
     DiscardTemporaryOutput(failed);
     EXPECT_FALSE(QFileInfo::exists(failed));
     EXPECT_EQ(Read(out), QByteArray("new output"));
