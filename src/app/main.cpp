@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     questions.setOwner(&formMain);
     if (formMain.terminateRequested())
         return 1;
-    app.onTerminationSignals([&formMain](int count) { formMain.TerminationSignal(count); });
+    app.onTerminationSignals([&formMain](int signal, int count) { formMain.TerminationSignal(signal, count); });
     if (channel) {
         QObject::connect(channel.get(), &TInstanceChannel::requestReceived, &formMain,
                          &TFormMain::OpenHandedRequest);
