@@ -14,10 +14,14 @@ namespace {
 
 int g_signalFds[2] = {-1, -1};
 
-void onSignal(int)
+// The signals that end the program the normal way: a logout or a service
+// stop, Ctrl+C, a closed terminal.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onSignal(int signal)
 {
-    const char byte = 1;
-    // Only async-signal-safe work here: wake the event loop.
+    const char byte = char(signal);
+    // Only async-signal-safe work here: wake the event loop with the signal.
     [[maybe_unused]] const ssize_t n = ::write(g_signalFds[0], &byte, 1);
 }
 
@@ -40,8 +44,8 @@ KestrixApplication::KestrixApplication(int &argc, char **argv)
 KestrixApplication::~KestrixApplication()
 {
     if (m_signalNotifier) {
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
+        for (const int signal : kTerminationSignals)
+            std::signal(signal, SIG_DFL);
         ::close(g_signalFds[0]);
         ::close(g_signalFds[1]);
         g_signalFds[0] = g_signalFds[1] = -1;
@@ -60,7 +64,7 @@ bool KestrixApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void KestrixApplication::onTerminationSignals(std::function<void(int count)> handler)
+void KestrixApplication::onTerminationSignals(std::function<void(int signal, int count)> handler)
 {
     m_onSignal = std::move(handler);
     if (m_signalNotifier)
@@ -73,17 +77,18 @@ void KestrixApplication::onTerminationSignals(std::function<void(int count)> han
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kTerminationSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 void KestrixApplication::handleSignal()
 {
-    char byte;
-    [[maybe_unused]] const ssize_t n = ::read(g_signalFds[1], &byte, 1);
+    char byte = 0;
+    if (::read(g_signalFds[1], &byte, 1) != 1)
+        return;
     ++m_signals;
     if (m_onSignal)
-        m_onSignal(m_signals);
+        m_onSignal(int(quint8(byte)), m_signals);
     else
         quit();
 }

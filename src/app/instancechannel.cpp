@@ -2,6 +2,7 @@
 
 #include "app/startoptions.h"
 #include "cd/riparguments.h"
+#include "settings/utilfuncs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -127,6 +128,36 @@ bool waitReady(int fd, short events, const QElapsedTimer &clock, int timeoutMs)
     }
 }
 
+// Why `folder` cannot hold the socket: it must be a folder of this user
+// that nobody else may enter or write (no link to one), or another user
+// could put a socket of their own in its place and read what a start sends.
+// Empty when it can.
+QString notPrivateFolder(const QString &folder)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+        return QStringLiteral("the runtime folder \"%1\" cannot be read: %2").arg(folder, systemError());
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("the runtime folder \"%1\" is not a folder").arg(folder);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("the runtime folder \"%1\" belongs to another user").arg(folder);
+    if ((status.st_mode & 077) != 0)
+        return QStringLiteral("other users may enter the runtime folder \"%1\" (mode %2)")
+            .arg(folder)
+            .arg(status.st_mode & 07777, 4, 8, QChar(u'0'));
+    return {};
+}
+
+// The user id of the process listening on the other end of `fd`, or -1.
+qint64 peerUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
+        return -1;
+    return qint64(peer.uid);
+}
+
 UniqueFd connectTo(const QString &socketPath)
 {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -217,6 +248,24 @@ InstanceRequest RequestFromStartOptions(const StartOptions &options, const QStri
     request.lameOptions = options.lameOptions;
     request.jobs = options.jobs;
     return request;
+}
+
+QString HandedRequestProblem(const InstanceRequest &request)
+{
+    for (const QString &path : request.paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return QStringLiteral("\"%1\" does not exist.").arg(path);
+        if (const QString kind = NotAPlainFile(path); !kind.isEmpty() && !info.isDir())
+            return QStringLiteral("\"%1\" is %2, not a file or folder.").arg(path, kind);
+    }
+    if (!request.cdImage.isEmpty()) {
+        if (!QFileInfo::exists(request.cdImage))
+            return QStringLiteral("The disc image \"%1\" does not exist.").arg(request.cdImage);
+        if (const QString kind = NotAPlainFile(request.cdImage); !kind.isEmpty())
+            return QStringLiteral("The disc image \"%1\" is %2, not a file.").arg(request.cdImage, kind);
+    }
+    return {};
 }
 
 // ---- The message ----
@@ -409,24 +458,18 @@ bool ParseInstanceAnswer(const QByteArray &message, bool *taken, QString *reason
 
 QString TInstanceChannel::RuntimeFolder()
 {
-    const uid_t uid = ::geteuid();
-    const auto isPrivateFolder = [uid](const QByteArray &path, bool strict) {
-        struct stat status;
-        if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != uid)
-            return false;
-        return !strict || (status.st_mode & 077) == 0;
-    };
-    // The session's runtime folder is the user's own (another user's, kept
-    // by sudo, is passed over).
+    // The session's runtime folder, when there is one.
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (xdg.startsWith('/') && isPrivateFolder(xdg, false))
+    struct stat status;
+    if (xdg.startsWith('/') && ::lstat(xdg.constData(), &status) == 0)
         return QFile::decodeName(xdg);
-    // No session: a folder of our own in the temporary folder, which no one
-    // else may have made or be able to enter.
-    const QByteArray own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/kestrix-%1").arg(uid));
+    // No session: a folder of our own in the temporary folder, made for the
+    // user alone (one someone else made first is theirs, and of no use).
+    const QByteArray own =
+        QFile::encodeName(QDir::tempPath() + QStringLiteral("/kestrix-%1").arg(::geteuid()));
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    return isPrivateFolder(own, true) ? QFile::decodeName(own) : QString();
+    return QFile::decodeName(own);
 }
 
 QString TInstanceChannel::SocketPath(const QString &runtimeFolder, const QString &programDir)
@@ -476,7 +519,13 @@ TInstanceChannel::Outcome TInstanceChannel::claimOrHandOver(const InstanceReques
                                                               int timeoutMs)
 {
     if (m_socketPath.isEmpty()) {
-        *message = QStringLiteral("no private runtime folder");
+        *message = QStringLiteral("there is no runtime folder for the program's socket");
+        return Outcome::Unavailable;
+    }
+    // Only a folder that is the user's alone: in any other, someone else
+    // could take the socket's name and read the files a start names.
+    if (const QString problem = notPrivateFolder(QFileInfo(m_socketPath).path()); !problem.isEmpty()) {
+        *message = problem;
         return Outcome::Unavailable;
     }
     const QByteArray lockPath = QFile::encodeName(lockFile());
@@ -518,6 +567,15 @@ TInstanceChannel::Outcome TInstanceChannel::claimOrHandOver(const InstanceReques
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // What is listening must be one of the user's own processes, or
+    // nothing is sent.
+    if (const qint64 owner = peerUser(peer.get()); owner != qint64(::geteuid())) {
+        *message = QStringLiteral("the program's socket \"%1\" is held by a process of another user (user id %2); "
+                                  "nothing was sent to it")
+                       .arg(m_socketPath)
+                       .arg(owner);
+        return Outcome::Unavailable;
+    }
     bool taken = false;
     QString reason;
     if (!exchangeOn(peer.get(), EncodeInstanceRequest(request), clock, timeoutMs, &taken, &reason)) {
@@ -534,7 +592,7 @@ bool TInstanceChannel::Exchange(const QString &socketPath, const QByteArray &mes
     QElapsedTimer clock;
     clock.start();
     const UniqueFd fd = connectTo(socketPath);
-    return fd.get() >= 0 && exchangeOn(fd.get(), message, clock, timeoutMs, taken, reason);
+    return fd.get() >= 0 && peerUser(fd.get()) == qint64(::geteuid()) && exchangeOn(fd.get(), message, clock, timeoutMs, taken, reason);
 }
 
 bool TInstanceChannel::listen(QString *message)
@@ -603,10 +661,9 @@ void TInstanceChannel::acceptConnections()
         if (fd.get() < 0)
             return;
         // Only the user's own processes: the folder keeps others out, this
-        // check does too where a folder was made by hand.
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid())
+        // check does too should the folder or the socket be opened later.
+        // Another user's connection is closed unread and unanswered.
+        if (peerUser(fd.get()) != qint64(::geteuid()))
             continue;
         auto connection = std::make_unique<Connection>();
         Connection *c = connection.get();
@@ -640,8 +697,15 @@ void TInstanceChannel::readFrom(Connection *c)
         const qsizetype size = InstanceRequestSize(c->received, &error);
         if (size != 0 && (size < 0 || c->received.size() < size))
             continue;
+        // A request is taken only when the program can carry it out: one it
+        // cannot must not turn into a message in its window, which the
+        // start never sees and behind which every later request would wait.
         InstanceRequest request;
-        const bool taken = size != 0 && ParseInstanceRequest(c->received, &request, &error);
+        bool taken = size != 0 && ParseInstanceRequest(c->received, &request, &error);
+        if (taken) {
+            error = HandedRequestProblem(request);
+            taken = error.isEmpty();
+        }
         QElapsedTimer clock;
         clock.start();
         sendAll(c->fd.get(), EncodeInstanceAnswer(taken, taken ? QString() : error), clock, 1000);

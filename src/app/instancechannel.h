@@ -42,6 +42,12 @@ bool HandsOverToRunningProgram(const StartOptions &options);
 // The request a start's options make; relative names are taken from `currentDir`.
 InstanceRequest RequestFromStartOptions(const StartOptions &options, const QString &currentDir);
 
+// Why the running program does not take `request`, for the start to say:
+// a file or folder it names is not there, or is neither (a named pipe or a
+// device would hold the program that opened it), or its disc image is not
+// a plain file. Empty when it takes it.
+QString HandedRequestProblem(const InstanceRequest &request);
+
 // The message on the socket comes from outside the program, so it is small,
 // versioned and read strictly; nothing in it is run, it only names files and
 // one of the runs the command line offers.
@@ -84,9 +90,10 @@ bool ParseInstanceAnswer(const QByteArray &message, bool *taken, QString *reason
 class TInstanceChannel : public QObject {
     Q_OBJECT
 public:
-    // The user's runtime folder: $XDG_RUNTIME_DIR when it is the user's own
-    // folder, else a private folder in the temporary folder; empty when
-    // there is none to be had.
+    // The folder the socket goes in: $XDG_RUNTIME_DIR when it names one,
+    // else a folder made for the user alone in the temporary folder; empty
+    // when there is none to be had. claimOrHandOver uses it only when it is
+    // the user's own and nobody else may enter it.
     static QString RuntimeFolder();
     // The socket for this user and `programDir` in `runtimeFolder`; empty
     // when `runtimeFolder` is empty or the name would be too long for a socket.
@@ -100,11 +107,14 @@ public:
         HandedOver, // the running program took the request
         Refused,    // the running program would not take it (message says why)
         NoAnswer,   // a program holds the place but did not answer in time
-        Unavailable // no place to be had (no runtime folder, a socket error)
+        Unavailable // no place to be had (no runtime folder, or one others may
+                    // enter; the socket held by another user; a socket error)
     };
     // Takes the place when no program holds it (a socket a crashed program
     // left is replaced), else hands `request` to the program that does and
-    // waits at most `timeoutMs` for its answer.
+    // waits at most `timeoutMs` for its answer. The socket's folder must be
+    // the user's alone, and the program listening one of the user's own
+    // processes: else nothing is sent.
     Outcome claimOrHandOver(const InstanceRequest &request, QString *message, int timeoutMs = 10000);
 
     // Requests are handed on (requestReceived) from now on. Until then they
@@ -122,7 +132,8 @@ public:
                          QString *reason);
 
 Q_SIGNALS:
-    // A well-formed request from a process of this user; it has been answered.
+    // A well-formed request from a process of this user, which the program
+    // can carry out (HandedRequestProblem); it has been answered.
     void requestReceived(const InstanceRequest &request);
 
 private:

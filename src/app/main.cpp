@@ -60,6 +60,10 @@ int main(int argc, char *argv[])
         case TInstanceChannel::Outcome::Listening:
             break;
         case TInstanceChannel::Outcome::Refused:
+            // What the program cannot carry out, this start could not either.
+            std::fprintf(stderr, "kestrix: the program already running refused the request: %s\n",
+                         qPrintable(message));
+            return 1;
         case TInstanceChannel::Outcome::NoAnswer:
             // The request is not lost: this start does the work itself.
             std::fprintf(stderr, "kestrix: the program already running did not take the request (%s); "
@@ -68,6 +72,8 @@ int main(int argc, char *argv[])
             channel.reset();
             break;
         case TInstanceChannel::Outcome::Unavailable:
+            // Nothing was handed anywhere: this start runs on its own.
+            std::fprintf(stderr, "kestrix: %s; this start runs on its own.\n", qPrintable(message));
             channel.reset();
             break;
         }
@@ -87,7 +93,7 @@ int main(int argc, char *argv[])
     questions.setOwner(&formMain);
     if (formMain.terminateRequested())
         return 1;
-    app.onTerminationSignals([&formMain](int count) { formMain.TerminationSignal(count); });
+    app.onTerminationSignals([&formMain](int signal, int count) { formMain.TerminationSignal(signal, count); });
     if (channel) {
         QObject::connect(channel.get(), &TInstanceChannel::requestReceived, &formMain,
                          &TFormMain::OpenHandedRequest);

@@ -872,13 +872,18 @@ void TFormMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFormMain::TerminationSignal(int count)
+void TFormMain::TerminationSignal(int signal, int count)
 {
+    // What the signal stops did not get done, and the exit status says so
+    // (as a shell reports a program the signal ended). A window with nothing
+    // going on only closes.
+    if (m_options.headless || (m_batchRun && m_batchRun->busy()) || (m_cdRipperPage && m_cdRipperPage->RipRunning()))
+        m_stoppedBySignal = m_stoppedBySignal != 0 ? m_stoppedBySignal : signal;
     if (count > 1) {
         // A second signal: no more waiting for anything.
         if (m_batchRun)
             m_batchRun->endRunNow();
-        std::_Exit(0);
+        std::_Exit(exitStatus());
     }
     m_closingForSignal = true;
     // Questions nobody will answer: a question of the run, a dialog left open.

@@ -219,8 +219,9 @@ public:
     TCDRipperPage *CDRipperPage();
     // Re-reads or empties the CD track list on a disc arrival or removal.
     void WMDeviceChange(int event);
-    // The program's exit status: 1 when a rip the command line asked for
-    // left tracks unripped, else 0.
+    // The program's exit status: 128 + the signal when a signal stopped its
+    // work; 1 when a rip the command line asked for left tracks unripped or
+    // a run failed; else 0.
     int exitStatus() const;
 
 private:
@@ -238,9 +239,11 @@ public:
     // The runs of the file list.
     TBatchRunController &batchRun() const { return *m_batchRun; }
     void ActionOptionsExecute();
-    // SIGTERM or SIGINT: the first closes the program without a question
-    // (a run is stopped, its log written); a second ends it at once.
-    void TerminationSignal(int count);
+    // SIGTERM, SIGINT or SIGHUP: the first closes the program without a
+    // question (a run is stopped, its log written); a second ends it at
+    // once. Work it stops (a run, a rip, a headless start's task) was not
+    // done: the program then ends with 128 + the signal.
+    void TerminationSignal(int signal, int count);
 
 private:
     // The runs exist from start-up on, also when it ends early.
@@ -263,6 +266,7 @@ private:
     void closeLater() override;
 
     bool m_closingForSignal = false;  // a termination signal: nothing is asked
+    int m_stoppedBySignal = 0;        // the signal that stopped work, or 0
     std::unique_ptr<TBatchRunController> m_batchRun;
     // ---- end of encode and decode runs ----
 

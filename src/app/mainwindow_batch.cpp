@@ -55,7 +55,12 @@ OverwritePolicy TFormMain::overwritePolicy() const
     return OverwritePolicy::Ask;
 }
 
-int TFormMain::exitStatus() const { return m_exitStatus != 0 || m_batchRun->failed() ? 1 : 0; }
+int TFormMain::exitStatus() const
+{
+    if (m_stoppedBySignal != 0)
+        return 128 + m_stoppedBySignal;
+    return m_exitStatus != 0 || (m_batchRun && m_batchRun->failed()) ? 1 : 0;
+}
 
 bool TFormMain::inTray() const { return m_shell->inTray(); }
 void TFormMain::setTrayTip(const QString &tip) { m_shell->setTrayTip(tip); }

@@ -96,7 +96,9 @@ QStringList TBatchRun::skippedLines() const
 
 QString TBatchRun::shortSummary() const
 {
-    QString text = filesDone == 1 ? QStringLiteral("1 file converted") : QStringLiteral("%1 files converted").arg(filesDone);
+    QString text = stoppedEarly() ? QStringLiteral("stopped: %1 of %2 files converted").arg(filesDone).arg(filesTotal())
+                   : filesDone == 1 ? QStringLiteral("1 file converted")
+                                    : QStringLiteral("%1 files converted").arg(filesDone);
     if (filesFailed > 0)
         text += QStringLiteral(", %1 failed").arg(filesFailed);
     if (!m_skipped.isEmpty())

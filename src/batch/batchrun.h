@@ -61,7 +61,10 @@ public:
     QStringList summary(TDateTime now) const;
     // "Skipped \"/m/a.mp3\": it is an MP3 file; ...", one line per skipped row.
     QStringList skippedLines() const;
-    // "10 files converted, 1 failed, 2 skipped", for the status bar and a notification.
+    // Files were left unconverted: the run was stopped before they ended.
+    bool stoppedEarly() const { return filesDone + filesFailed < filesTotal(); }
+    // "10 files converted, 1 failed, 2 skipped", for the status bar and a
+    // notification; a run stopped early says "stopped: 4 of 10 files converted".
     QString shortSummary() const;
     // What the window at the end of the run says; the run has ended.
     RunEndSummary endSummary() const;

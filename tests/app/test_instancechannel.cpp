@@ -225,7 +225,10 @@ TEST_F(InstancePlace, TheSecondStartHandsItsRequestToTheFirst)
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 077, 0u);
 
-    const InstanceRequest request{QStringLiteral("encode"), {QStringLiteral("/music/a b.wav")}, {}, {}, {}, {}};
+    // The files it names are there: the program takes only what it can carry out.
+    QTemporaryDir music;
+    QFile(music.filePath("a b.wav")).open(QIODevice::WriteOnly);
+    const InstanceRequest request{QStringLiteral("encode"), {music.filePath("a b.wav"), music.path()}, {}, {}, {}, {}};
     TInstanceChannel::Outcome outcome = TInstanceChannel::Outcome::Unavailable;
     asOtherStart([&] {
         TInstanceChannel second(socketPath());
@@ -265,24 +268,60 @@ TEST_F(InstancePlace, ASocketACrashLeftDoesNotStopAStart)
     EXPECT_EQ(received, 1);
 }
 
-TEST_F(InstancePlace, AMalformedMessageIsRefusedAndTheProgramListensOn)
+// What the program cannot read, and what it could not carry out: a name
+// that is not text, one that is not there, a named pipe or a device where a
+// file or folder goes (reading one would hold the program for ever). Each is
+// answered as refused, with why, and nothing reaches the window; the
+// program goes on taking requests.
+TEST_F(InstancePlace, ARefusedRequestIsAnsweredSoAndTheProgramListensOn)
 {
     TInstanceChannel first(socketPath());
     int received = 0;
     listenCounting(first, &received);
-
-    for (const QByteArray &bad : {QByteArray("GET / HTTP/1.0\r\n\r\n"), withBody(QByteArray("exec=/bin/sh\0", 13)),
-                                  header(7, 0)}) {
+    QTemporaryDir files;
+    const QString fifo = files.filePath("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto encode = [](const QString &path) {
+        return EncodeInstanceRequest({QStringLiteral("encode"), {path}, {}, {}, {}, {}});
+    };
+    const auto image = [](const QString &path) {
+        return EncodeInstanceRequest({{}, {}, {}, path, QStringLiteral("all"), {}});
+    };
+    const struct {
+        QByteArray message;
+        QString reason;
+    } cases[] = {
+        {"GET / HTTP/1.0\r\n\r\n", "not a message of this program"},
+        {withBody(QByteArray("exec=/bin/sh\0", 13)), "unknown field \"exec\""},
+        {header(7, 0), "message version 7, this program reads 1"},
+        {withBody(QByteArray("path=/a\xff\xfe.wav\0", 14)), "path is not UTF-8 text"},
+        {encode(fifo), "\"" + fifo + "\" is a named pipe, not a file or folder."},
+        {encode("/dev/null"), "\"/dev/null\" is a device, not a file or folder."},
+        {encode(files.filePath("gone.wav")), "\"" + files.filePath("gone.wav") + "\" does not exist."},
+        {image("/dev/zero"), "The disc image \"/dev/zero\" is a device, not a file."},
+        {image(files.path()), "The disc image \"" + files.path() + "\" is a folder, not a file."},
+    };
+    for (const auto &c : cases) {
         bool taken = true;
         QString reason;
-        EXPECT_TRUE(sendFromOtherStart(bad, &taken, &reason)) << bad.toStdString();
-        EXPECT_FALSE(taken) << bad.toStdString();
-        EXPECT_FALSE(reason.isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(sendFromOtherStart(c.message, &taken, &reason)) << c.reason.toStdString();
+        EXPECT_FALSE(taken) << c.reason.toStdString();
+        EXPECT_EQ(reason, c.reason);
     }
+    // The start that was refused is told why.
+    TInstanceChannel::Outcome outcome = TInstanceChannel::Outcome::HandedOver;
+    QString why;
+    asOtherStart([&] {
+        TInstanceChannel second(socketPath());
+        outcome = second.claimOrHandOver({QStringLiteral("encode"), {fifo}, {}, {}, {}, {}}, &why);
+    });
+    EXPECT_EQ(outcome, TInstanceChannel::Outcome::Refused);
+    EXPECT_TRUE(why.contains(fifo)) << why.toStdString();
     EXPECT_EQ(received, 0);
 
     EXPECT_TRUE(takenFromOtherStart(EncodeInstanceRequest({})));
-    EXPECT_EQ(received, 1);
+    EXPECT_TRUE(takenFromOtherStart(encode(files.path())));
+    EXPECT_EQ(received, 2);
 }
 
 TEST_F(InstancePlace, AProgramThatDoesNotAnswerLetsTheStartGoOn)
@@ -295,6 +334,59 @@ TEST_F(InstancePlace, AProgramThatDoesNotAnswerLetsTheStartGoOn)
     EXPECT_EQ(second.claimOrHandOver({}, &message, 300), TInstanceChannel::Outcome::NoAnswer);
     EXPECT_FALSE(second.listening());
     EXPECT_TRUE(first.listening());
+}
+
+// The socket goes only where nobody else can put one in its place: a
+// folder of the user's own that only the user may enter. Anywhere else no
+// program listens and no start sends; each runs on its own.
+TEST(InstanceRuntimeFolder, OnlyAFolderOfTheUsersAloneHoldsTheSocket)
+{
+    QTemporaryDir tmp;
+    const QString privateFolder = tmp.filePath("private");
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(privateFolder).constData(), 0700), 0);
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool otherOwner;
+        bool link;
+    } cases[] = {
+        {"anyone may write it", 01777, false, false},
+        {"the group may enter it", 0750, false, false},
+        {"another user's", 0700, true, false},
+        {"a link to a private folder", 0700, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tmp.filePath(QString::fromLatin1(c.name));
+        const QByteArray name = QFile::encodeName(folder);
+        if (c.link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(privateFolder).constData(), name.constData()), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        }
+        if (c.otherOwner) {
+            if (::geteuid() != 0)
+                continue;
+            ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        }
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", name);
+        const QString socket = TInstanceChannel::SocketPath(TInstanceChannel::RuntimeFolder(), QStringLiteral("/opt/a"));
+        if (saved.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", saved);
+        ASSERT_TRUE(socket.startsWith(folder + u'/')) << socket.toStdString();
+        TInstanceChannel channel(socket);
+        QString message;
+        EXPECT_EQ(channel.claimOrHandOver({}, &message), TInstanceChannel::Outcome::Unavailable);
+        EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+        EXPECT_FALSE(channel.listening());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 TEST(InstanceRuntimeFolder, TheSessionsFolderElseAPrivateOne)

@@ -28,11 +28,27 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The settings of the program copied into `tmp`'s "app" folder.
+void writeSettings(const QTemporaryDir &tmp, const QByteArray &ini)
+{
+    QFile file(tmp.filePath("app/kestrix.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+}
 
 TEST(Program, FirstStartInACopyOfTheProgramFolder)
 {
@@ -352,7 +368,7 @@ TEST(Program, ARipStoppedBySignalLeavesNoPartialTrack)
                 << left.at(0).toStdString();
         } else {
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
             EXPECT_EQ(programProblems(p), (QStringList{"Track1: the rip was cancelled during the track",
                                                        "Summary: 0 of 1 tracks ripped, 1 not ripped: stopped"}));
             EXPECT_EQ(ripLeftovers(app), QStringList());
@@ -501,11 +517,7 @@ TEST(Program, ASignalDuringARunEndsItCleanly)
         SCOPED_TRACE(jobs);
         QTemporaryDir tmp;
         const QString exe = copyProgram(tmp.filePath("app"));
-        {
-            QFile ini(tmp.filePath("app/kestrix.ini"));
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write("[System]\r\nPriority=1\r\nJobs=" + QByteArray::number(jobs) + "\r\n");
-        }
+        writeSettings(tmp, "[System]\r\nPriority=1\r\nJobs=" + QByteArray::number(jobs) + "\r\n");
         const QString music = tmp.filePath("music");
         QDir().mkpath(music);
         for (const char *name : {"/a.wav", "/b.wav", "/c.wav"})
@@ -535,7 +547,7 @@ TEST(Program, ASignalDuringARunEndsItCleanly)
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.exitCode(), 128 + SIGTERM) << "the run the signal stopped did not get done";
         for (const QString &child : children)
             EXPECT_NE(::kill(pid_t(child.toLongLong()), 0), 0) << "encoder " << child.toStdString() << " still runs";
         EXPECT_TRUE(QDir(music).entryList({".kx-*"}, QDir::Files | QDir::Hidden).isEmpty());
@@ -543,6 +555,58 @@ TEST(Program, ASignalDuringARunEndsItCleanly)
         // The files named are the run's, not the list's.
         EXPECT_FALSE(QFile::exists(tmp.filePath("app/kestrix.lst")));
         EXPECT_TRUE(readFile(tmp.filePath("app/kestrix.log")).contains("Command: ")) << "the log of the stopped run";
+    }
+}
+
+// A termination signal during a headless run (a logout, Ctrl+C, a closed
+// terminal): the run stops cleanly, its last line says how far it came, and
+// its exit status says a signal stopped it (as a shell says of a program the
+// signal ended). The file being converted keeps its source ("delete source"
+// is on) and leaves no temporary output.
+TEST(Program, ASignalStopsAHeadlessRunAndItsStatusSaysSo)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    writeSettings(tmp, "[System]\r\nJobs=1\r\n[Options]\r\nDelete=1\r\n");
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    // Long enough that the signal comes while the second file is converted.
+    ASSERT_TRUE(MakeTone(music + "/b.wav", 120));
+    ASSERT_TRUE(MakeTone(music + "/c.wav", 120));
+    const QByteArray b = readFile(music + "/b.wav");
+    const QByteArray c = readFile(music + "/c.wav");
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    for (const auto &sc : cases) {
+        SCOPED_TRACE(sc.signal);
+        QFile::remove(music + "/a.mp3");
+        ASSERT_TRUE(MakeTone(music + "/a.wav", 0.5));
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(tmp.filePath("home")));
+        p.start(exe, {"--encode", "--close-when-done", music + "/a.wav", music + "/b.wav", music + "/c.wav"});
+        // The first file's line: the run is under way.
+        QByteArray err;
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains("kestrix: converted ") && p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("kestrix: converted ")) << err.toStdString();
+        ::kill(pid_t(p.processId()), sc.signal);
+        ASSERT_TRUE(p.waitForFinished(15000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), sc.status) << err.toStdString();
+        EXPECT_TRUE(err.endsWith("\nkestrix: stopped: 1 of 3 files converted\n")) << err.toStdString();
+        // No temporary or part file; the file stopped and the one never
+        // started are as they were.
+        EXPECT_EQ(QDir(music).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{"a.mp3", "b.wav", "c.wav"}));
+        EXPECT_TRUE(readFile(music + "/b.wav") == b);
+        EXPECT_TRUE(readFile(music + "/c.wav") == c);
     }
 }
 
@@ -753,16 +817,162 @@ TEST(Program, ALaterStartHandsItsFilesAndRunToTheOpenProgram)
     EXPECT_FALSE(QFile::exists(socketOf(tmp, exe))) << "the socket goes with the program";
 }
 
+// A start the open program refuses (a named pipe where a file goes: reading
+// it would hold the program) says why and ends with status 1; nothing shows
+// in the open window, which takes and runs the starts after it.
+TEST(Program, ARefusedStartSaysWhyAndTheOpenProgramTakesTheNext)
+{
+    QTemporaryDir tmp;
+    const QString exe = copyProgram(tmp.filePath("app"));
+    const QString music = tmp.filePath("music");
+    QDir().mkpath(music);
+    ASSERT_TRUE(MakeTone(music + "/a.wav", 0.3));
+    const QString pipe = music + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess first;
+    ASSERT_TRUE(startFirst(first, exe, tmp));
+
+    for (const QStringList &arguments : {QStringList{"--encode", pipe}, QStringList{pipe}}) {
+        QProcess refused;
+        refused.setProcessEnvironment(sharedRuntime(tmp));
+        refused.start(exe, arguments);
+        ASSERT_TRUE(refused.waitForFinished(15000)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(refused.exitCode(), 1);
+        EXPECT_EQ(programProblems(refused),
+                  QStringList{"the program already running refused the request: \"" + pipe
+                              + "\" is a named pipe, not a file or folder."});
+    }
+    QString err;
+    EXPECT_TRUE(laterStart(exe, tmp, {"--encode", music + "/a.wav"}, {}, &err)) << err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; })) << "the next start was not run";
+    EXPECT_TRUE(runsOn(first));
+    endProgram(first);
+}
+
+// A process of the user nobody listening on the socket's name, holding the
+// lock beside it as the program that has the place would: what a start
+// sends it comes out of received(). (Only root can start one.)
+class ForeignListener {
+public:
+    explicit ForeignListener(const QString &socket)
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            return;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        const QByteArray path = QFile::encodeName(socket);
+        const QByteArray lock = path + ".lock";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        int report[2];
+        if (::pipe(report) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Bound by root in the root's folder, listening as nobody: the
+            // socket's peer is the user that listens.
+            ::close(report[0]);
+            const int held = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (held < 0 || ::flock(held, LOCK_EX) != 0 || fd < 0
+                || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+                || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 || ::listen(fd, 4) != 0)
+                ::_exit(1);
+            [[maybe_unused]] ssize_t n = ::write(report[1], "R", 1);
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                char buffer[4096];
+                while (client >= 0 && (n = ::read(client, buffer, sizeof(buffer))) > 0)
+                    n = ::write(report[1], buffer, size_t(n));
+                ::close(client);
+            }
+        }
+        ::close(report[1]);
+        m_report = report[0];
+        char ready = 0;
+        m_listening = m_pid > 0 && ::read(m_report, &ready, 1) == 1 && ready == 'R';
+        ::fcntl(m_report, F_SETFL, O_NONBLOCK);
+    }
+    ~ForeignListener()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_report >= 0)
+            ::close(m_report);
+    }
+    bool listening() const { return m_listening; }
+    QByteArray received()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_report, buffer, sizeof(buffer))) > 0)
+            m_received.append(buffer, n);
+        return m_received;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
+    bool m_listening = false;
+    QByteArray m_received;
+};
+
+// Where another user could put a socket in the place of the program's (a
+// runtime folder others may write) or has one there (a process of another
+// user listening on its name), nothing is handed over: no program listens,
+// no start sends, and each start converts what it was asked to itself.
+TEST(Program, StartsRunOnTheirOwnWhereTheSocketIsNotSafe)
+{
+    for (const bool foreignListener : {false, true}) {
+        SCOPED_TRACE(foreignListener ? "another user listens" : "anyone may write the folder");
+        QTemporaryDir tmp;
+        const QString exe = copyProgram(tmp.filePath("app"));
+        const QString music = tmp.filePath("music");
+        QDir().mkpath(music);
+        ASSERT_TRUE(MakeTone(music + "/a.wav", 0.3));
+        const QProcessEnvironment env = sharedRuntime(tmp);
+        std::unique_ptr<ForeignListener> listener;
+        QProcess first;
+        if (foreignListener) {
+            if (::geteuid() != 0)
+                continue;
+            listener = std::make_unique<ForeignListener>(socketOf(tmp, exe));
+            ASSERT_TRUE(listener->listening());
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(tmp.filePath("run")).constData(), 01777), 0);
+            // The first start finds no place to listen in.
+            first.setProcessEnvironment(env);
+            first.start(exe, {});
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(tmp.filePath("app/sondrik.ini")); }));
+        }
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(exe, {"--encode", music + "/a.wav"});
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(music + "/a.mp3").size() > 1000; }));
+        EXPECT_TRUE(runsOn(later)) << "the start handed its run over: " << later.readAllStandardError().toStdString();
+        const QString said = QString::fromLocal8Bit(later.readAllStandardError());
+        EXPECT_TRUE(said.contains(foreignListener ? "is held by a process of another user"
+                                                  : "other users may enter the runtime folder"))
+            << said.toStdString();
+        if (listener)
+            EXPECT_EQ(listener->received(), QByteArray()) << "the start sent its request to another user";
+        else
+            EXPECT_FALSE(QFile::exists(socketOf(tmp, exe))) << "the program listens where others may write";
+        endProgram(later);
+        endProgram(first);
+    }
+}
+
 // A run handed over while the open program runs another waits for it to end.
 TEST(Program, AHandedRunWaitsForTheRunGoingOn)
 {
     QTemporaryDir tmp;
     const QString exe = copyProgram(tmp.filePath("app"));
-    {
-        QFile ini(tmp.filePath("app/kestrix.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nPriority=1\r\nJobs=1\r\n");
-    }
+    writeSettings(tmp, "[System]\r\nPriority=1\r\nJobs=1\r\n");
     const QString music = tmp.filePath("music");
     QDir().mkpath(music);
     ASSERT_TRUE(MakeTone(music + "/long.wav", 240));
