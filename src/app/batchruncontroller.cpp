@@ -90,9 +90,9 @@ public:
         if (m_listed)
             model()->setStatus(fullPath, status);
     }
-    void fileEnded(const QString &input, const QString &output, const QString &failure) override
+    void fileEnded(const QString &input, const QString &output, const QString &failure, const QString &kept) override
     {
-        m_controller.fileEnded(input, output, failure);
+        m_controller.fileEnded(input, output, failure, kept);
     }
 
 private:
@@ -272,13 +272,17 @@ void TBatchRunController::planAndRun(bool decode, const QList<BatchFile> &files,
     RunBatch(decode, plan, settings, overrides.jobs > 0 ? overrides.jobs : RunJobs(), listed);
 }
 
-void TBatchRunController::fileEnded(const QString &input, const QString &output, const QString &failure)
+void TBatchRunController::fileEnded(const QString &input, const QString &output, const QString &failure,
+                                    const QString &kept)
 {
     if (!m_headless)
         return;
     if (!failure.isEmpty())
         PrintMessageLine(QStringLiteral("Failed \"%1\": %2%3")
                              .arg(ShownPath(input), failure, failure.endsWith(u'.') ? QString() : QStringLiteral(".")));
+    else if (!kept.isEmpty())
+        PrintMessageLine(QStringLiteral("converted %1 -> %2; the source is kept: %3.")
+                             .arg(ShownPath(input), ShownPath(output), kept));
     else if (!m_quiet)
         PrintMessageLine(QStringLiteral("converted %1 -> %2").arg(ShownPath(input), ShownPath(output)));
 }

@@ -99,7 +99,7 @@ private:
     // ones move to its end, and it shows each one's state.
     void RunBatch(bool decode, const RunPlan &plan, const RunSettings &settings, int jobs, bool listed);
     void announceRunEnd(bool decode, const QString &summary, bool failed);
-    void fileEnded(const QString &input, const QString &output, const QString &failure);
+    void fileEnded(const QString &input, const QString &output, const QString &failure, const QString &kept);
 
     IBatchRunWindow &m_window;
     TFileListController &m_fileList;

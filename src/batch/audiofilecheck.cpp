@@ -256,16 +256,26 @@ AudioInputInfo CheckWavOutput(const QString &path)
     return info;
 }
 
-bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrames, int sourceRate)
+bool FramesMatchSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate)
 {
-    if (decodedRate <= 0 || sourceRate <= 0 || decodedFrames <= 0)
+    if (output.sampleRate <= 0 || sourceRate <= 0 || output.frames <= 0 || sourceFrames <= 0)
         return false;
-    const double expected = double(sourceFrames) * decodedRate / sourceRate;
-    // The encoder delays the sound by up to 576 + 529 samples and pads the
-    // last frame to 1152; a decoder that reads the LAME tag removes both, one
-    // that does not keeps them. One more frame covers resampling's rounding.
-    const double slack = 576 + 529 + 2 * 1152;
-    return std::abs(double(decodedFrames) - expected) <= slack;
+    // A resampled length is a fraction of a sample, which the encoder rounds
+    // either way; at the source's own rate it must match to the sample.
+    const bool resampled = output.sampleRate != sourceRate;
+    const double expected = double(sourceFrames) * output.sampleRate / sourceRate;
+    const double rounding = resampled ? 1.0 : 0.0;
+    double extra = double(output.frames) - expected;
+    if (output.lengthExact)
+        return resampled ? std::abs(extra) < rounding : output.frames == sourceFrames;
+    // An MP3 without a tag does not say how many of its samples are the
+    // encoder's delay and padding. The encoder puts this many samples before
+    // the sound and pads the end to a whole frame; the decoder gives all of
+    // it out less its own delay. So the sound is whole when the decoded
+    // samples exceed the source's by that delay plus less than one frame.
+    constexpr int kUntaggedEncoderDelay = 576;
+    extra -= kUntaggedEncoderDelay;
+    return (resampled ? extra > -rounding : extra >= 0) && extra < std::max(output.samplesPerFrame, 1) + rounding;
 }
 
 QString FormatSoundLength(qint64 frames, int sampleRate)
@@ -294,7 +304,7 @@ FileIdentity IdentifyFile(const QString &path)
 
 QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate)
 {
-    if (FramesMatchSource(output.frames, output.sampleRate, sourceFrames, sourceRate))
+    if (FramesMatchSource(output, sourceFrames, sourceRate))
         return {};
     return QStringLiteral("the output holds %1 (%2 samples at %3 Hz) where the source holds %4 (%5 samples at %6 Hz)")
         .arg(FormatSoundLength(output.frames, output.sampleRate))

@@ -14,8 +14,18 @@ struct AudioInputInfo {
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;
-    qint64 frames = 0;  // samples per channel
+    qint64 frames = 0;  // samples per channel, as a decoder gives them out
+    // An MP3's: whether its tag gives the encoder's delay and padding, so
+    // that `frames` is the sound's own length; without it `frames` still
+    // holds the unrecorded delay and padding. WAV and AIFF lengths are exact.
+    bool lengthExact = true;
+    int samplesPerFrame = 0; // an MP3's; 0 for WAV and AIFF
+    // Why the length could not be measured, when the file may still be
+    // converted (an .mp3 that holds no clean MP3 stream): such a source is
+    // never deleted, whatever its output holds.
+    QString unmeasured;
     bool ok() const { return error.isEmpty(); }
+    bool measured() const { return ok() && unmeasured.isEmpty(); }
 };
 
 // Inspects an input before the encoder runs: a .wav, .aif or .aiff must be a
@@ -32,9 +42,10 @@ AudioInputInfo CheckInputFile(const QString &path);
 // why it is not.
 AudioInputInfo CheckWavOutput(const QString &path);
 
-// Whether `decodedFrames` (per channel, at `decodedRate`) holds a source of
-// `sourceFrames` at `sourceRate`, allowing for the encoder's delay and padding.
-bool FramesMatchSource(qint64 decodedFrames, int decodedRate, qint64 sourceFrames, int sourceRate);
+// Whether `output` holds exactly the samples of a source of `sourceFrames`
+// at `sourceRate` (at its own rate when resampled). Only an MP3 without a
+// tag is given the room for the delay and padding it does not record.
+bool FramesMatchSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate);
 
 // A length in samples as "m:ss.mmm" for messages.
 QString FormatSoundLength(qint64 frames, int sampleRate);
@@ -54,8 +65,8 @@ struct FileIdentity {
 };
 FileIdentity IdentifyFile(const QString &path);
 
-// Why an output of `output.frames` at `output.sampleRate` does not hold a
-// source of `sourceFrames` at `sourceRate` (FramesMatchSource); empty when it does.
+// Why `output` does not hold a source of `sourceFrames` at `sourceRate`
+// (FramesMatchSource); empty when it does.
 QString CompareWithSource(const AudioInputInfo &output, qint64 sourceFrames, int sourceRate);
 
 // The 44-byte header of a 16-bit PCM WAV file holding `dataBytes` bytes.

@@ -342,6 +342,10 @@ QString TBatchDriver::judgeFile(Job &job)
     const AudioInputInfo output = decode ? CheckWavOutput(f.temporary) : m_host.scanMp3(f.temporary);
     if (!output.ok())
         return QStringLiteral("The output is not usable: %1.").arg(output.error);
+    // A source that could not be measured has nothing to hold its output
+    // to; it is converted but kept (fileDone).
+    if (!f.source.measured())
+        return {};
     if (const QString problem = CompareWithSource(output, f.source.frames, f.source.sampleRate); !problem.isEmpty())
         return QStringLiteral("The output is not complete: %1.").arg(problem);
     return {};
@@ -370,14 +374,14 @@ void TBatchDriver::fileEnded(Job &job)
     if (problem.isEmpty())
         problem = CommitOutput(f.temporary, f.output, f.plannedOutput);
     if (problem.isEmpty()) {
-        fileDone(f);
-        m_host.fileEnded(f.input, f.output, QString());
+        const QString kept = fileDone(f);
+        m_host.fileEnded(f.input, f.output, QString(), kept);
     } else {
         if (f.started)
             f.log(problem);
         const QString reason = f.startProblem.isEmpty() ? problem : f.startProblem;
         fileFailed(f, reason);
-        m_host.fileEnded(f.input, f.output, reason);
+        m_host.fileEnded(f.input, f.output, reason, QString());
     }
     // The file's last figures, before it leaves the display.
     refreshDisplay();
@@ -386,21 +390,30 @@ void TBatchDriver::fileEnded(Job &job)
     afterFile();
 }
 
-void TBatchDriver::fileDone(TFileRun &f)
+QString TBatchDriver::fileDone(TFileRun &f)
 {
     f.temporary.clear();
+    QString kept; // why a source that was to be deleted is kept
     if (MP3Settings.DeleteSource) {
         // Checked again right before it goes: only the file that was read.
-        if (IdentifyFile(f.input) != f.identity)
+        if (!f.source.measured())
+            kept = f.source.unmeasured;
+        else if (IdentifyFile(f.input) != f.identity)
             f.log(QStringLiteral("The source file \"%1\" changed after it was converted; it was not deleted.")
                       .arg(f.input));
         else if (!QFile::remove(f.input))
             f.log(QStringLiteral("Could not delete the source file \"%1\".").arg(f.input));
     }
-    try {
-        m_host.removeFile(f.input);
-    } catch (const KError &error) {
-        m_host.showError(error.message());
+    if (!kept.isEmpty()) {
+        // Its row stays, saying why, so that the user sees what is left to do.
+        f.log(QStringLiteral("The source file \"%1\" was kept: %2.").arg(f.input, kept));
+        listStatus(f.input, FileRunStatus::Kept, kept);
+    } else {
+        try {
+            m_host.removeFile(f.input);
+        } catch (const KError &error) {
+            m_host.showError(error.message());
+        }
     }
     if (!m_run->decode()) {
         if (const QString summary = EncodeSummaryLine(f); !summary.isEmpty())
@@ -414,6 +427,7 @@ void TBatchDriver::fileDone(TFileRun &f)
         m_display->setRemaining(QStringLiteral("Batch done"));
         m_host.setRunCaption(QStringLiteral("Encoding finished"));
     }
+    return kept;
 }
 
 void TBatchDriver::fileFailed(TFileRun &f, const QString &reason)

@@ -49,12 +49,14 @@ public:
         Q_UNUSED(status);
     }
     // A file of the run has ended: converted to `output` when `failure` is
-    // empty, else failed for that reason.
-    virtual void fileEnded(const QString &input, const QString &output, const QString &failure)
+    // empty, else failed for that reason. `kept` says why a source that was
+    // to be deleted after converting was kept.
+    virtual void fileEnded(const QString &input, const QString &output, const QString &failure, const QString &kept)
     {
         Q_UNUSED(input);
         Q_UNUSED(output);
         Q_UNUSED(failure);
+        Q_UNUSED(kept);
     }
 };
 
@@ -117,7 +119,8 @@ private:
     void fileEnded(Job &job);
     // Why the file just ended is not done; empty when it is.
     QString judgeFile(Job &job);
-    void fileDone(TFileRun &file);
+    // Returns why its source was kept although it was to be deleted; empty else.
+    QString fileDone(TFileRun &file);
     void fileFailed(TFileRun &file, const QString &reason);
     void listStatus(const QString &fullPath, FileRunStatus::State state, const QString &reason = {}, int percent = 0);
     void afterFile();

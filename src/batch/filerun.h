@@ -12,12 +12,13 @@
 class TRedirector;
 
 // Where a listed file stands in a run, as the file list's status column
-// shows it. A file that is done leaves the list, so it needs no state.
+// shows it. A file that is done leaves the list, so it needs no state,
+// unless its source was to be deleted and is kept (Kept, with why).
 struct FileRunStatus {
-    enum State { None, Waiting, Converting, Failed, Skipped, Stopped };
+    enum State { None, Waiting, Converting, Failed, Skipped, Stopped, Kept };
     State state = None;
     int percent = 0;  // while converting
-    QString reason;   // why it failed or was skipped
+    QString reason;   // why it failed, was skipped or its source kept
 };
 
 // One file in flight: what is converted and where to, the encoder's output as

@@ -42,7 +42,7 @@
 #define KESTRIX_MPG123_FUNCTIONS(X)                                                                                  \
     X(mpg123_init) X(mpg123_new) X(mpg123_delete) X(mpg123_param) X(mpg123_open) X(mpg123_close)                     \
     X(mpg123_getformat) X(mpg123_encsize) X(mpg123_read) X(mpg123_strerror) X(mpg123_plain_strerror)              \
-    X(mpg123_framebyframe_next) X(mpg123_info) X(mpg123_spf)
+    X(mpg123_framebyframe_next) X(mpg123_info) X(mpg123_spf) X(mpg123_getstate)
 
 #define KESTRIX_UDEV_FUNCTIONS(X)                                                                                    \
     X(udev_new) X(udev_unref) X(udev_monitor_new_from_netlink) X(udev_monitor_filter_add_match_subsystem_devtype)    \

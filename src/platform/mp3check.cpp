@@ -30,6 +30,23 @@ bool sameFormat(const mpg123_frameinfo2 &a, const mpg123_frameinfo2 &b)
            && a.layer == b.layer;
 }
 
+// What a decoder gives out beyond the sound when no tag says where the sound
+// starts: its synthesis filters' delay, which it drops from the start (as
+// the encoder's own decoder does), 528 + 1 samples for layer III and 240 + 1
+// for layers I and II.
+int decoderDelay(int layer) { return layer == 3 ? 528 + 1 : 240 + 1; }
+
+// A WAV or AIFF file given an .mp3 name: MP3 frames are found in its sound
+// only by chance.
+bool isWaveOrAiff(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == "RIFF" || head == "FORM";
+}
+
 } // namespace
 
 AudioInputInfo ScanMp3File(const QString &path)
@@ -40,6 +57,11 @@ AudioInputInfo ScanMp3File(const QString &path)
         library = &Mpg123();
     } catch (const KError &error) {
         info.error = QStringLiteral("the MP3 reader cannot start: %1").arg(error.message());
+        return info;
+    }
+    if (isWaveOrAiff(path)) {
+        // The encoder decodes it all the same, as whatever it makes of it.
+        info.unmeasured = QStringLiteral("it is a WAV or AIFF file with an .mp3 name, so its length could not be measured");
         return info;
     }
     const Mpg123Library &lib = *library;
@@ -53,6 +75,10 @@ AudioInputInfo ScanMp3File(const QString &path)
     lib.mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     // Random bytes must not pass as sound: refuse to resync far into a file.
     lib.mpg123_param(h.get(), MPG123_RESYNC_LIMIT, 2048, 0);
+    // Every frame is counted: with gapless reading the reader leaves out
+    // frames that lie wholly in the encoder's delay. The delay and padding
+    // are taken off below, from the tag.
+    lib.mpg123_param(h.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     if (lib.mpg123_open(h.get(), QFile::encodeName(path).constData()) != MPG123_OK) {
         info.error = QStringLiteral("the MP3 cannot be opened: %1")
                          .arg(QString::fromUtf8(lib.mpg123_strerror(h.get())));
@@ -88,8 +114,20 @@ AudioInputInfo ScanMp3File(const QString &path)
         ++frames;
         info.frames += lib.mpg123_spf(h.get());
     }
-    if (info.frames == 0)
+    if (info.frames == 0) {
         info.error = QStringLiteral("it holds no MP3 frame");
+        return info;
+    }
+    info.samplesPerFrame = int(info.frames / frames);
+    // The samples the decoder gives out: less the delay and padding the
+    // encoder's tag records, or without one, less the decoder's own delay.
+    long delay = -1, padding = -1;
+    double unused = 0;
+    if (lib.mpg123_getstate(h.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK
+        || lib.mpg123_getstate(h.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
+        delay = padding = -1;
+    info.lengthExact = delay >= 0 && padding >= 0;
+    info.frames -= info.lengthExact ? delay + padding : decoderDelay(first.layer);
     return info;
 }
 

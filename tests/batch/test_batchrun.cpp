@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -577,4 +578,128 @@ TEST_F(BatchEngine, LeftoverTemporaryOutputsAreRemovedAtTheStart)
     EXPECT_EQ(RemoveLeftoverParts({media.path()}).size(), 2);
     EXPECT_FALSE(QFileInfo::exists(busy));
     EXPECT_FALSE(QFileInfo::exists(orphan));
+}
+
+namespace {
+
+// The samples a WAV's data chunk holds, per channel.
+qint64 WavFrames(const QString &path) { return CheckWavOutput(path).frames; }
+
+} // namespace
+
+// With delete source on, a source goes only when its output holds exactly
+// its samples: every MPEG version, both ways, and an output that is 529
+// samples short (the decoder's delay, 66 ms at 8 kHz) keeps its source.
+TEST_F(BatchEngine, SourcesAreDeletedOnlyForOutputsOfExactlyTheirLength)
+{
+    MP3Settings.DeleteSource = true;
+    // The real encoder, except that an output named "short" loses its last 529 samples.
+    const QString p = tools.filePath(S("lame"));
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/bash\n"
+                "args=(\"$@\"); in=\"${args[-2]}\"; out=\"${args[-1]}\"\n"
+                "case \"$in\" in\n"
+                "  *short*.wav) sox \"$in\" \"$in.cut.wav\" trim 0 -529s && /usr/bin/lame \"${@:1:$#-2}\" \"$in.cut.wav\" \"$out\"; r=$?; rm -f \"$in.cut.wav\"; exit $r;;\n"
+                "  *short*.mp3) /usr/bin/lame \"$@\" || exit; sox -t wav \"$out\" -t wav \"$out.cut\" trim 0 -529s && mv \"$out.cut\" \"$out\";;\n"
+                "  *) exec /usr/bin/lame \"$@\";;\n"
+                "esac\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    GlobalVars.Encoder = p;
+    struct Case {
+        int rate;
+        const char *options; // for making the MP3 to decode
+    };
+    const Case cases[] = {{44100, ""}, {48000, ""}, {32000, ""}, {22050, ""}, {24000, ""},
+                          {16000, ""}, {11025, ""}, {12000, ""}, {8000, ""}, {8000, "-b 8"}};
+    QStringList wavs, mp3s;
+    for (const Case &c : cases) {
+        const QString base = S("r%1%2").arg(c.rate).arg(*c.options ? S("-b8") : QString());
+        const QString wav = media.filePath(base + S(".wav"));
+        ASSERT_TRUE(MakeTone(wav, 0.77, 2, c.rate));
+        const QString mp3 = media.filePath(S("from-") + base + S(".mp3"));
+        QStringList args = QString::fromUtf8(c.options).split(u' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(RunProgram(S("/usr/bin/lame"), args << wav << mp3).exitCode, 0);
+        wavs << wav;
+        mp3s << mp3;
+    }
+    ASSERT_TRUE(MakeTone(media.filePath(S("short8k.wav")), 0.77, 2, 8000));
+    ASSERT_EQ(RunProgram(S("/usr/bin/lame"), {S("-b"), S("8"), media.filePath(S("short8k.wav")), media.filePath(S("short8k.mp3"))}).exitCode, 0);
+    mp3s << media.filePath(S("short8k.mp3"));
+    wavs << media.filePath(S("short-enc8k.wav"));
+    ASSERT_TRUE(MakeTone(wavs.last(), 0.77, 2, 8000));
+    QFile::rename(media.filePath(S("short8k.wav")), media.filePath(S("kept-short8k.wav")));
+
+    // Decoding: each MP3's output holds what the decoder counts in it.
+    QHash<QString, qint64> counted;
+    for (const QString &mp3 : mp3s)
+        counted[mp3] = ScanMp3File(mp3).frames;
+    list(mp3s);
+    run(2, true);
+    for (const QString &mp3 : mp3s) {
+        SCOPED_TRACE(mp3.toStdString());
+        const QString wav = QString(mp3).replace(S(".mp3"), S(".wav"));
+        if (mp3.contains(S("short"))) {
+            EXPECT_TRUE(QFileInfo::exists(mp3));
+            EXPECT_FALSE(QFileInfo::exists(wav));
+            EXPECT_EQ(host.statuses.value(mp3).last().state, FileRunStatus::Failed);
+            EXPECT_TRUE(host.statuses.value(mp3).last().reason.startsWith(S("The output is not complete")));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(mp3));
+            EXPECT_EQ(WavFrames(wav), counted[mp3]);
+        }
+    }
+
+    // Encoding the WAVs the MP3s were made from.
+    QHash<QString, qint64> lengths;
+    for (const QString &wav : wavs)
+        lengths[wav] = WavFrames(wav);
+    list(wavs);
+    run(2);
+    for (const QString &wav : wavs) {
+        SCOPED_TRACE(wav.toStdString());
+        const QString mp3 = QString(wav).replace(S(".wav"), S(".mp3"));
+        if (wav.contains(S("short"))) {
+            EXPECT_TRUE(QFileInfo::exists(wav));
+            EXPECT_FALSE(QFileInfo::exists(mp3));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(wav));
+            const AudioInputInfo out = ScanMp3File(mp3);
+            EXPECT_TRUE(out.lengthExact);
+            EXPECT_EQ(out.frames, lengths[wav]);
+        }
+    }
+}
+
+// A source whose length cannot be measured (a WAV holding an MP3, named
+// .mp3) is converted, and kept with its row saying why.
+TEST_F(BatchEngine, AnUnmeasuredSourceConvertsAndIsKept)
+{
+    MP3Settings.DeleteSource = true;
+    const QString wav = tone(S("inner.wav"), 1.0);
+    const QString inner = media.filePath(S("inner.mp3"));
+    ASSERT_EQ(RunProgram(S("/usr/bin/lame"), {wav, inner}).exitCode, 0);
+    const QByteArray frames = ReadAll(inner);
+    QByteArray riff = QByteArray("RIFF") + QByteArray(4, '\0') + "WAVEfmt " + QByteArray("\x10\0\0\0\x55\0\x02\0", 8)
+                      + QByteArray("\x44\xac\0\0\x80\x3e\0\0\x01\0\0\0", 12) + "data" + QByteArray(4, '\0') + frames;
+    qToLittleEndian<quint32>(quint32(riff.size() - 8), riff.data() + 4);
+    qToLittleEndian<quint32>(quint32(frames.size()), riff.data() + 40);
+    const QString wrapped = media.filePath(S("wrapped.mp3"));
+    {
+        QFile f(wrapped);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(riff);
+    }
+    list({wrapped});
+    run(1, true);
+    EXPECT_TRUE(QFileInfo::exists(wrapped));
+    EXPECT_GT(WavFrames(media.filePath(S("wrapped.wav"))), 0);
+    EXPECT_EQ(host.paths(), QStringList{wrapped}) << "its row stays";
+    const FileRunStatus last = host.statuses.value(wrapped).last();
+    EXPECT_EQ(last.state, FileRunStatus::Kept);
+    EXPECT_TRUE(last.reason.contains(S("could not be measured"))) << last.reason.toStdString();
+    EXPECT_TRUE(GlobalVars.LogLines.join(u'\n').contains(S("was kept: it is a WAV or AIFF file")));
+    EXPECT_EQ(driver->run()->filesDone, 1);
 }

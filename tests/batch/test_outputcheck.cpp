@@ -411,12 +411,19 @@ TEST_F(OutputCheck, Mp3ScanFindsTheRealLengthAndAFormatChange)
     ASSERT_TRUE(good.ok()) << good.error.toStdString();
     EXPECT_EQ(good.channels, 2);
     EXPECT_EQ(good.sampleRate, 44100);
-    EXPECT_TRUE(FramesMatchSource(good.frames, good.sampleRate, 88200, 44100)) << good.frames;
+    EXPECT_EQ(good.frames, 88200);
+    EXPECT_TRUE(good.lengthExact);
 
     const AudioInputInfo twice = ScanMp3File(Write(path(QStringLiteral("twice.mp3")), stereo + stereo));
     ASSERT_TRUE(twice.ok()) << twice.error.toStdString();
-    // The same format twice is one longer MP3 (the second tag frame reads as a silent frame).
-    EXPECT_LE(std::abs(twice.frames - 2 * good.frames), 1152) << twice.frames;
+    // The same format twice is one longer MP3 (the second tag frame reads as
+    // a silent frame, the first delay and padding stay inside), counted as
+    // the decoder counts it.
+    ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--decode"), path(QStringLiteral("twice.mp3")),
+                                                 path(QStringLiteral("twice.wav"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(twice.frames, CheckWavOutput(path(QStringLiteral("twice.wav"))).frames);
 
     struct Case {
         const char *second;
@@ -429,4 +436,139 @@ TEST_F(OutputCheck, Mp3ScanFindsTheRealLengthAndAFormatChange)
         EXPECT_TRUE(info.error.contains(QStringLiteral("format changes after 0:02."))) << info.error.toStdString();
         EXPECT_TRUE(info.error.contains(QString::fromUtf8(c.change))) << info.error.toStdString();
     }
+}
+
+namespace {
+
+// `count` silent MPEG audio frames of layer I or II: a header and a body of
+// zeros (no subband has bits, so every sample is silence). `version` is the
+// header's two bits: 3 for MPEG-1, 2 for MPEG-2.
+QByteArray SilentFrames(int version, int layer, int count)
+{
+    // 48 kHz (MPEG-1) or 24 kHz (MPEG-2) at 128 or 64 kbit/s: frames of
+    // whole bytes without padding.
+    const int bytes = layer == 1 ? (version == 3 ? 128 : 256) : 384;
+    const int bitrateIndex = layer == 1 ? (version == 3 ? 4 : 8) : 8;
+    QByteArray frame(bytes, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xE0 | (version << 3) | ((4 - layer) << 1) | 1);
+    frame[2] = char((bitrateIndex << 4) | (1 << 2));
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += frame;
+    return all;
+}
+
+} // namespace
+
+// Every MPEG version, tagged and not, and layers I and II: the length read
+// from the frames is what the encoder's decoder writes, to the sample, and
+// an encoded MP3 holds its source exactly, so that one sample more or less
+// in the source is told.
+TEST_F(OutputCheck, LengthsAreCountedAsTheDecoderCountsThem)
+{
+    struct Case {
+        int rate;
+        int version; // MPEG-1, 2 or 25 for 2.5
+        QStringList options;
+        bool tagged;
+    };
+    const QStringList mono = {QStringLiteral("-m"), QStringLiteral("m")};
+    const Case cases[] = {
+        {44100, 1, {}, true},
+        {48000, 1, mono, true},
+        {32000, 1, {}, true},
+        {22050, 2, {}, true},
+        {24000, 2, mono, false}, // mono at the default bitrate: no tag
+        {16000, 2, {}, true},
+        {11025, 25, {}, true},
+        {12000, 25, mono, false},
+        {8000, 25, {}, true},
+        // At 8 kbit/s a frame is too small for the tag.
+        {8000, 25, {QStringLiteral("-b"), QStringLiteral("8")}, false},
+        {44100, 1, {QStringLiteral("-t")}, false},
+        {22050, 2, {QStringLiteral("-t")}, false},
+    };
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("%1-%2").arg(c.rate).arg(c.options.join(QString()));
+        SCOPED_TRACE(name.toStdString());
+        const QString wav = path(name + QStringLiteral(".wav"));
+        // An odd length, so that the last frame is padded.
+        ASSERT_TRUE(MakeTone(wav, 1.2345, 2, c.rate));
+        const AudioInputInfo source = CheckInputFile(wav);
+        ASSERT_TRUE(source.ok()) << source.error.toStdString();
+        const QString mp3 = path(name + QStringLiteral(".mp3"));
+        ASSERT_EQ(RunProgram(QStringLiteral("lame"), QStringList(c.options) << wav << mp3).exitCode, 0);
+
+        const AudioInputInfo scanned = ScanMp3File(mp3);
+        ASSERT_TRUE(scanned.measured()) << scanned.error.toStdString();
+        EXPECT_EQ(scanned.sampleRate, c.rate);
+        EXPECT_EQ(scanned.samplesPerFrame, c.version == 1 ? 1152 : 576);
+        EXPECT_EQ(scanned.lengthExact, c.tagged);
+        if (c.tagged) {
+            EXPECT_EQ(scanned.frames, source.frames);
+        }
+        EXPECT_EQ(VerifyMp3Output(mp3, source.frames, source.sampleRate), QString());
+        // Exact with a tag; without one, a frame more or less is told.
+        QList<qint64> others{source.frames - scanned.samplesPerFrame, source.frames + scanned.samplesPerFrame};
+        if (c.tagged)
+            others << source.frames - 1 << source.frames + 1;
+        for (const qint64 other : others)
+            EXPECT_NE(VerifyMp3Output(mp3, other, source.sampleRate), QString()) << other;
+
+        const QString decoded = path(name + QStringLiteral("-back.wav"));
+        ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--decode"), mp3, decoded}).exitCode, 0);
+        const AudioInputInfo back = CheckWavOutput(decoded);
+        ASSERT_TRUE(back.ok()) << back.error.toStdString();
+        EXPECT_EQ(back.frames, scanned.frames);
+    }
+
+    // Layers I and II, of MPEG-1 and MPEG-2, which the encoder decodes too.
+    for (const int version : {3, 2}) {
+        for (const int layer : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "version bits " << version << ", layer " << layer);
+            const QString mp3 = Write(path(QStringLiteral("layer.mp3")), SilentFrames(version, layer, 50));
+            const AudioInputInfo scanned = ScanMp3File(mp3);
+            ASSERT_TRUE(scanned.measured()) << scanned.error.toStdString();
+            EXPECT_EQ(scanned.samplesPerFrame, layer == 1 ? 384 : 1152);
+            EXPECT_FALSE(scanned.lengthExact);
+            const QString decoded = path(QStringLiteral("layer.wav"));
+            ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("--decode"), mp3, decoded}).exitCode, 0);
+            EXPECT_EQ(CheckWavOutput(decoded).frames, scanned.frames);
+        }
+    }
+}
+
+// A resampled output holds the source's length at its own rate, rounded
+// either way by less than a sample.
+TEST_F(OutputCheck, ResampledOutputsHoldTheSourceToTheSample)
+{
+    const QString wav = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(MakeTone(wav, 1.2345));
+    const AudioInputInfo source = CheckInputFile(wav);
+    for (const char *rate : {"8", "11.025", "22.05", "32"}) {
+        SCOPED_TRACE(rate);
+        const QString mp3 = path(QStringLiteral("resampled.mp3"));
+        ASSERT_EQ(RunProgram(QStringLiteral("lame"), {QStringLiteral("-b"), QStringLiteral("64"), QStringLiteral("--resample"),
+                                                     QString::fromUtf8(rate), wav, mp3})
+                      .exitCode,
+                  0);
+        const AudioInputInfo out = ScanMp3File(mp3);
+        ASSERT_TRUE(out.lengthExact);
+        EXPECT_EQ(VerifyMp3Output(mp3, source.frames, source.sampleRate), QString());
+        // A tenth of a second less is told at every rate.
+        EXPECT_NE(VerifyMp3Output(mp3, source.frames - source.sampleRate / 10, source.sampleRate), QString());
+    }
+}
+
+// A WAV given an .mp3 name has no MP3 length: the decoder makes something
+// of it, but nothing tells whether that is all of it.
+TEST_F(OutputCheck, AWavNamedMp3IsNotMeasured)
+{
+    ASSERT_TRUE(MakeTone(path(QStringLiteral("tone.wav")), 1.0));
+    QFile::copy(path(QStringLiteral("tone.wav")), path(QStringLiteral("tone.mp3")));
+    const AudioInputInfo info = ScanMp3File(path(QStringLiteral("tone.mp3")));
+    EXPECT_TRUE(info.ok()) << info.error.toStdString();
+    EXPECT_FALSE(info.measured());
+    EXPECT_TRUE(info.unmeasured.contains(QStringLiteral("could not be measured"))) << info.unmeasured.toStdString();
 }

@@ -75,6 +75,7 @@ QString TFileListModel::statusText(const FileRunStatus &status)
     case FileRunStatus::Failed: return withReason(QStringLiteral("Failed"));
     case FileRunStatus::Skipped: return withReason(QStringLiteral("Skipped"));
     case FileRunStatus::Stopped: return QStringLiteral("Stopped");
+    case FileRunStatus::Kept: return withReason(QStringLiteral("Converted, source kept"));
     case FileRunStatus::None: break;
     }
     return {};
