@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
 namespace {
 
 QByteArray ReadAll(const QString &path)
@@ -230,4 +232,57 @@ TEST(RipperPageVerify, CancelGivesUpTheCheckOfASilentServerAndKeepsTheTracks)
     EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("AccurateRip: not checked: the check was cancelled")))
         << f.page->RunLog().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+}
+
+// A stopped rip writes its log where its tracks go, even when none got
+// there, and removes the folders it made that got no file; a folder that
+// was there before stays, empty or not.
+TEST(RipperPageVerify, AStoppedRipLogsWhereItsTracksGoAndLeavesNoEmptyFolderItMade)
+{
+    RipperPageFixture f({{400}, {400}, {400}}, kNoLookups, [](const DiscImage &image) {
+        AddCueText(image.cue, {QStringLiteral("PERFORMER \"Quintet\""), QStringLiteral("TITLE \"Evening\"")},
+                   {QStringLiteral("TITLE \"One\"\r\n    PERFORMER \"Ann\""),
+                    QStringLiteral("TITLE \"Two\"\r\n    PERFORMER \"Bob\""),
+                    QStringLiteral("TITLE \"Three\"\r\n    PERFORMER \"Cy\"")});
+    });
+    f.chooseWave();
+    int cancelIn = 0;
+    QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &) {
+        if (panel == 1 && cancelIn > 0 && f.page->PanelText(0) == QStringLiteral("Ripping Track%1").arg(cancelIn)) {
+            cancelIn = 0;
+            QTimer::singleShot(0, f.page->SpeedButton8, &QToolButton::click);
+        }
+    });
+    const auto folders = [](const QString &path) { return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const auto entries = [](const QString &path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    // Stopped in the first track: the album's folder holds the log alone.
+    const QStringList before = folders(f.data(QString()));
+    f.tick({0, 1});
+    cancelIn = 1;
+    f.page->SpeedButton7->click();
+    ASSERT_TRUE(f.page->RipCancelled());
+    const QString album = f.data(QStringLiteral("Quintet - Evening"));
+    EXPECT_EQ(f.page->RunLogFile(), album + QStringLiteral("/Evening.log"));
+    EXPECT_EQ(entries(album), QStringList{QStringLiteral("Evening.log")});
+    EXPECT_EQ(folders(f.data(QString())), before + QStringList{QStringLiteral("Quintet - Evening")});
+
+    // A folder per artist: the log goes to the one that holds them all; the
+    // folder of the track stopped goes, the one that was there stays.
+    f.page->PatternEdit->setText(QStringLiteral("%album%/%artist%/%track%"));
+    Q_EMIT f.page->PatternEdit->textEdited(f.page->PatternEdit->text());
+    const QString evening = f.data(QStringLiteral("Evening"));
+    ASSERT_TRUE(QDir().mkpath(evening + QStringLiteral("/Cy")));
+    f.page->DeselectAll2Click();
+    f.tick({0, 1, 2});
+    cancelIn = 2;
+    f.page->SpeedButton7->click();
+    ASSERT_TRUE(f.page->RipCancelled());
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.page->RunLogFile(), evening + QStringLiteral("/Evening.log"));
+    EXPECT_EQ(entries(evening), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy"), QStringLiteral("Evening.log")}));
+    EXPECT_EQ(entries(evening + QStringLiteral("/Ann")).size(), 1);
+    EXPECT_TRUE(entries(evening + QStringLiteral("/Cy")).isEmpty());
 }

@@ -374,10 +374,15 @@ void TCDRipperPage::Button1Click()
     // it and stays.
     QStringList folders;
     for (int r = 0; r < count; ++r) {
-        if (listbox1->topLevelItem(r)->checkState(ColTrack) == Qt::Checked && isAudioRow(r))
-            folders.append(QFileInfo(listbox1->topLevelItem(r)->text(ColDestination)).absolutePath());
+        const QString folder = QFileInfo(listbox1->topLevelItem(r)->text(ColDestination)).absolutePath();
+        if (listbox1->topLevelItem(r)->checkState(ColTrack) == Qt::Checked && isAudioRow(r) && !folders.contains(folder))
+            folders.append(folder);
     }
     m_runLog.append(RemoveLeftoverParts(folders));
+    // The folders this rip makes for its tracks; those that get no file go
+    // again at the end.
+    m_trackFolders = folders;
+    m_newFolders = MissingFolders(folders);
     beginVerifiedRun();
 
     QStringList failures;
@@ -426,6 +431,7 @@ void TCDRipperPage::Button1Click()
     finishVerifiedRun();
     if (!alive)
         return;
+    RemoveEmptyFolders(m_newFolders);
     setRunning(false);
     if (!failures.isEmpty() && !m_unattended)
         ShowMessageBox(QStringLiteral("These tracks could not be ripped:\n\n") + failures.join(QLatin1Char('\n')),

@@ -271,6 +271,10 @@ private:
     QStringList m_runLog;
     QString m_runLogFile;
     QString m_runSummary; // the log's summary line
+    // The folders the run's ticked tracks go to, and those of them (with
+    // their parents) that were not there when it began.
+    QStringList m_trackFolders;
+    QStringList m_newFolders;
     QList<TRipLogTrack> m_logTracks;
     qsizetype m_announced = 0; // of m_logTracks, told by TrackEnded
     TRipLogHeader m_logHeader;

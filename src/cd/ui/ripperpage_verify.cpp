@@ -6,6 +6,7 @@
 #include "cd/cdrip.h"
 #include "platform/accurateriplookup.h"
 #include "platform/cdparanoia.h"
+#include "settings/utilfuncs.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -229,21 +230,21 @@ void TCDRipperPage::finishVerifiedRun()
     announceTracks(true);
     if (!alive)
         return;
-    QString folder;
-    for (const TRipLogTrack &t : std::as_const(m_logTracks)) {
-        // Beside the files: the first one's folder (a naming pattern may
-        // make one per disc).
-        if (folder.isEmpty() && t.read && !t.file.isEmpty())
-            folder = QFileInfo(t.file).absolutePath();
-    }
     m_logHeader.notes = m_runLog;
     m_runLog = RipLogLines(m_logHeader, m_logTracks);
     m_runSummary = RipSummaryLine(m_logTracks);
+    // Where the tracks go, whether or not one got there: the folder the
+    // naming pattern gives them (the one holding them all, when it gives
+    // several).
+    QString folder = CommonFolder(m_trackFolders);
     if (folder.isEmpty())
         folder = DestinationEdit->text().trimmed().isEmpty() ? m_settings.destination : DestinationEdit->text().trimmed();
     QString error;
     const QString album = m_disc.album.isEmpty() ? QStringLiteral("Audio CD") : m_disc.album;
-    m_runLogFile = WriteRipLog(folder, album, m_runLog, &error);
+    if (!MakeFolder(folder, &error))
+        error = QStringLiteral("The rip log cannot be saved: %1.").arg(error);
+    else
+        m_runLogFile = WriteRipLog(folder, album, m_runLog, &error);
     if (m_runLogFile.isEmpty())
         m_runLog.append(error);
     else
