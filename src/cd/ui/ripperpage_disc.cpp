@@ -18,13 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
 
 // What an entry of the drive list stands for.
-enum DriveEntry { kOpenImage = -2, kRecentImage = -1 };
+enum DriveEntry { kNoDrive = -3, kOpenImage = -2, kRecentImage = -1 };
 constexpr int kPathRole = Qt::UserRole + 1;
 
 QString ImageEntryText(const QString &path)
@@ -215,10 +216,19 @@ void TCDRipperPage::fillDriveList()
         DriveList->setItemData(DriveList->count() - 1, image, Qt::ToolTipRole);
     }
     DriveList->addItem(QStringLiteral("Open disc image..."), kOpenImage);
-    const int active = DriveList->findData(m_cdrip->CDRomNum());
-    DriveList->setCurrentIndex(active >= 0 && m_library && m_library->CR_GetNumCDROM() > 0 ? active : -1);
-    if (DriveList->currentIndex() < 0)
-        DriveList->setPlaceholderText(QStringLiteral("No drive"));
+    int active = DriveList->findData(m_cdrip->CDRomNum());
+    if (active < 0 || !m_library || m_library->CR_GetNumCDROM() == 0) {
+        // Nothing to rip from: the list says so in an entry of its own (not
+        // in the greyed hint text an empty choice shows, which reads as a
+        // list that cannot be used) and still offers the images.
+        DriveList->insertItem(0, QStringLiteral("No drive"), kNoDrive);
+        if (auto *model = qobject_cast<QStandardItemModel *>(DriveList->model()))
+            model->item(0)->setFlags(model->item(0)->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        active = 0;
+    }
+    DriveList->setCurrentIndex(active);
+    // Only a running rip locks the list.
+    DriveList->setEnabled(!m_running);
     m_filling = filling;
 }
 
@@ -228,6 +238,8 @@ void TCDRipperPage::driveChosen(int index)
         return;
     const int entry = DriveList->itemData(index).toInt();
     const QString path = DriveList->itemData(index, kPathRole).toString();
+    if (entry == kNoDrive)
+        return;
     if (entry == kOpenImage) {
         OpenDiscImageDialog();
         fillDriveList();

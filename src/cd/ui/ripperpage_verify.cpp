@@ -196,7 +196,8 @@ void TCDRipperPage::announceTracks(bool runOver)
         if (t.read && t.verification.checksummed && m_accurateRipWanted && m_accurateRipFound)
             t.verdict = VerifyAccurateRip(m_pressings, m_accurateRipId, t.audioNumber, t.verification.accurateRipV1,
                                           t.verification.accurateRipV2);
-        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1))
+        // A track kept, or not reached, keeps what its row showed.
+        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1); item && t.read)
             item->setText(ColVerified, VerificationText(t));
         ++m_announced;
         Q_EMIT TrackEnded(t);
