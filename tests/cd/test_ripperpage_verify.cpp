@@ -2,6 +2,7 @@
 // from a local stand-in of the service (accurate, mismatch, not in the
 // database, offline), test and copy, and the log saved beside the files
 // with every figure of the rip.
+#include "app/elidedlabel.h"
 #include "cd/accuraterip.h"
 #include "cd/ripchecksums.h"
 #include "support/accurateripfiles.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -285,4 +287,24 @@ TEST(RipperPageVerify, AStoppedRipLogsWhereItsTracksGoAndLeavesNoEmptyFolderItMa
     EXPECT_EQ(entries(evening), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy"), QStringLiteral("Evening.log")}));
     EXPECT_EQ(entries(evening + QStringLiteral("/Ann")).size(), 1);
     EXPECT_TRUE(entries(evening + QStringLiteral("/Cy")).isEmpty());
+}
+
+// The line beside "Settings..." sums up what the dialog holds: the chosen
+// format's settings and how the disc is read; the whole line is its tool
+// tip where it is cut.
+TEST(RipperPageVerify, TheSettingsLineFollowsTheSettings)
+{
+    RipperPageFixture f({{75}, {75}});
+    f.page->SetRipFormat(TRipFormat::Flac);
+    f.page->FlacLevelEdit->setValue(8);
+    f.page->ParanoiaBox->setChecked(true);
+    f.page->TestCopyBox->setChecked(true);
+    f.page->OffsetEdit->setValue(6);
+    EXPECT_EQ(f.page->SettingsSummary->toolTip(), QStringLiteral("level 8 · paranoia · test & copy · read offset +6"));
+
+    f.page->SetRipFormat(TRipFormat::Wave);
+    f.page->ParanoiaBox->setChecked(false);
+    f.page->TestCopyBox->setChecked(false);
+    f.page->OffsetEdit->setValue(-3);
+    EXPECT_EQ(f.page->SettingsSummary->toolTip(), QStringLiteral("paranoia off · read offset -3"));
 }

@@ -40,7 +40,9 @@ void TCDRipperPage::buildDiscControls()
     DriveList = new QComboBox(this);
     DriveList->setObjectName(QStringLiteral("DriveList"));
     DriveList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    DriveList->setMinimumContentsLength(20);
+    // Narrow, so that the row keeps "Look up names" (and the releases) in
+    // the narrowest window; it grows with the window.
+    DriveList->setMinimumContentsLength(10);
     DriveList->setToolTip(QStringLiteral("The drive or disc image to rip from"));
     LookupButton = new QToolButton(this);
     LookupButton->setText(QStringLiteral("Look up names"));
@@ -52,7 +54,7 @@ void TCDRipperPage::buildDiscControls()
     GenreEdit = new QLineEdit(this);
     ReleaseList = new QComboBox(this);
     ReleaseList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ReleaseList->setMinimumContentsLength(20);
+    ReleaseList->setMinimumContentsLength(10);
     ReleaseList->setToolTip(QStringLiteral("The releases MusicBrainz knows of this disc"));
     ReleaseList->hide();
     DestinationEdit = new QLineEdit(m_settings.destination, this);
@@ -61,6 +63,7 @@ void TCDRipperPage::buildDiscControls()
     BrowseButton->setText(QStringLiteral("..."));
     BrowseButton->setToolTip(QStringLiteral("Choose the folder"));
     PatternEdit = new QLineEdit(m_settings.namingPattern, this);
+    PatternEdit->setObjectName(QStringLiteral("PatternEdit"));
     PatternEdit->setToolTip(QStringLiteral("File names of the tracks. Fields: %track% %title% %artist% %album% "
                                            "%albumartist% %year% %genre%; \"/\" makes folders. Tracks without a "
                                            "title are named TrackN."));
@@ -100,9 +103,7 @@ void TCDRipperPage::buildDiscControls()
     destinationRow->addWidget(DestinationEdit, 1);
     destinationRow->addWidget(BrowseButton);
     grid->addLayout(destinationRow, 3, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 4, 0);
-    grid->addWidget(PatternEdit, 4, 1, 1, 3);
-    buildVerifyControls(grid, 5); // and row 6
+    buildVerifyControls(grid, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     static_cast<QBoxLayout *>(layout())->addLayout(grid);
