@@ -4,11 +4,10 @@
 // settings dialog fits the screen.
 #include "cd/ui/ripperpage.h"
 #include "support/ripperpagelook.h"
+#include "support/scaledscreen.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -18,21 +17,7 @@ namespace {
 
 // The offscreen platform with one 1280 x 1024 screen, scaled by 2, set before
 // the application object reads the environment.
-const QString g_screenFile = [] {
-    const QString file =
-        QDir::temp().filePath(QStringLiteral("kestrix-ripper-scale-%1.json").arg(QCoreApplication::applicationPid()));
-    QFile json(file);
-    if (json.open(QIODevice::WriteOnly))
-        json.write(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
-    qputenv("QT_SCALE_FACTOR", "2");
-    return file;
-}();
-
-struct RemoveScreenFile {
-    ~RemoveScreenFile() { QFile::remove(g_screenFile); }
-} g_removeScreenFile;
+[[maybe_unused]] const bool g_screen = (UseOffscreenScreenAtScaleTwo({1280, 1024}), true);
 
 } // namespace
 
