@@ -2,6 +2,7 @@
 // tracks (CD-Text, else MusicBrainz, edited in place), and where the tracks go.
 #include "cd/ui/ripperpage.h"
 
+#include "app/formutils.h"
 #include "app/logcategories.h"
 #include "cd/cdrip.h"
 #include "platform/cdparanoia.h"
@@ -71,11 +72,7 @@ void TCDRipperPage::buildDiscControls()
     EncodingLabel->setObjectName(QStringLiteral("EncodingLabel"));
     EncodingLabel->setWordWrap(true);
 
-    auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString &text, QWidget *buddy) { return BuddyLabel(text, buddy, this); };
     auto *grid = new QGridLayout;
     grid->setContentsMargins(6, 0, 6, 0);
     grid->setHorizontalSpacing(6);

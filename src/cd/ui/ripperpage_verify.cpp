@@ -62,17 +62,12 @@ void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
     // Room for the default pattern and a little more.
     PatternEdit->setMinimumWidth(
         PatternEdit->fontMetrics().horizontalAdvance(QLatin1String(kDefaultNamingPattern) + QStringLiteral(" - %year%")));
-    auto *fields = new QLabel(QStringLiteral("Fields: %track% %title% %artist% %album% %albumartist% %year% %genre%; "
-                                             "\"/\" makes folders. Tracks without a title are named TrackN."),
-                              SettingsDialog);
+    // What the fields are, as the edit's tool tip says.
+    auto *fields = new QLabel(PatternEdit->toolTip(), SettingsDialog);
     fields->setWordWrap(true);
     EncodingLabel->setParent(SettingsDialog);
 
-    auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, SettingsDialog);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString &text, QWidget *buddy) { return BuddyLabel(text, buddy, SettingsDialog); };
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(8);
     form->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 0, 0);
