@@ -308,6 +308,13 @@ TEST(CDPlayback, TheLineUnderTheListShowsTheTrackAndItsTimesAndJumps)
     EXPECT_TRUE(strip->LabelTime->text().endsWith(QStringLiteral(" / 0:08"))) << strip->LabelTime->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->LabelTime->text() == QStringLiteral("0:01 / 0:08"); }, 5000))
         << strip->LabelTime->text().toStdString();
+    // With KESTRIX_SCREENSHOT_DIR set, a picture of the page while the track plays.
+    if (const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        page->resize(719, 420);
+        page->show();
+        QTest::qWait(100);
+        EXPECT_TRUE(page->grab().save(shots + QStringLiteral("/cd-playing.png")));
+    }
 
     // The strip's pause is the page's: the button there offers to resume.
     strip->ButtonPause->click();
