@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
@@ -94,4 +95,11 @@ QColor ColorFromRef(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 1
 qint32 ColorToRef(const QColor &color)
 {
     return qint32(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // Scales a window laid out for `designDpi` to the screen's logical dpi:
@@ -31,6 +32,10 @@ void FitOnScreen(QWidget *window);
 // is room, as designed, and scrolls where the window is too small for it.
 // The tab's own background shows through.
 QWidget *ScrollingPage(QWidget *page);
+
+// A label of `parent` whose mnemonic (the letter after "&") moves the focus
+// to `buddy`.
+QLabel *BuddyLabel(const QString &text, QWidget *buddy, QWidget *parent);
 
 // Windows colour value 0x00BBGGRR to QColor and back.
 QColor ColorFromRef(qint32 colorRef);

@@ -1,6 +1,7 @@
 #include "app/nowplayingstrip.h"
 
 #include "app/artwork.h"
+#include "app/elidedlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,29 +43,6 @@ protected:
     }
 };
 
-// A label that shortens its text in the middle to the room it gets, so that
-// a long file name keeps its start and its extension.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, contentsRect().width()))); }
-    QString m_full;
-};
-
 QToolButton *stripButton(QWidget *parent, const char *name, const QString &text, ToolGlyph glyph)
 {
     auto *button = new QToolButton(parent);
@@ -85,7 +63,7 @@ TNowPlayingStrip::TNowPlayingStrip(QWidget *parent)
     setObjectName(S("NowPlayingStrip"));
     setFrameShape(QFrame::StyledPanel);
 
-    LabelTitle = new ElidedLabel(this);
+    LabelTitle = new TElidedLabel(Qt::ElideMiddle, this);
     LabelTitle->setObjectName(S("LabelNowPlaying"));
     // The name gives way to the controls, shortened in the middle.
     LabelTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -217,5 +195,5 @@ void TNowPlayingStrip::seekToSlider()
 void TNowPlayingStrip::showTitle(const QString &text)
 {
     m_titleText = text;
-    static_cast<ElidedLabel *>(LabelTitle)->setFullText(text);
+    static_cast<TElidedLabel *>(LabelTitle)->SetFullText(text);
 }

@@ -9,7 +9,9 @@
 #include <QLocale>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +142,48 @@ bool MakeFolder(const QString &path, QString *why)
         }
     }
     return true;
+}
+
+QStringList MissingFolders(const QStringList &folders)
+{
+    QStringList missing;
+    for (const QString &folder : folders) {
+        QString path = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+        // A link, even one that leads nowhere, is there.
+        for (QFileInfo info(path); !info.exists() && !info.isSymLink() && !path.isEmpty() && path != u'/';
+             info = QFileInfo(path)) {
+            if (!missing.contains(path))
+                missing.append(path);
+            path = info.path();
+        }
+    }
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const QString &a, const QString &b) { return a.count(u'/') > b.count(u'/'); });
+    return missing;
+}
+
+void RemoveEmptyFolders(const QStringList &folders)
+{
+    // rmdir() takes only an empty folder, and never follows a link: that is
+    // the whole check, with no moment between looking and removing.
+    for (const QString &folder : folders)
+        ::rmdir(QFile::encodeName(folder).constData());
+}
+
+QString CommonFolder(const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return {};
+    QStringList common = QDir::cleanPath(QDir::current().absoluteFilePath(folders.first())).split(u'/');
+    for (const QString &folder : folders) {
+        const QStringList parts = QDir::cleanPath(QDir::current().absoluteFilePath(folder)).split(u'/');
+        qsizetype same = 0;
+        while (same < common.size() && same < parts.size() && common.at(same) == parts.at(same))
+            ++same;
+        common.resize(same);
+    }
+    const QString path = common.join(u'/');
+    return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
 bool DeleteFileIfEmpty(const QString &path)

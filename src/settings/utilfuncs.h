@@ -34,6 +34,17 @@ QString DecodeHexEscapes(const QString &text);
 // "\"/a/b\" is a file").
 bool MakeFolder(const QString &path, QString *why);
 
+// Of `folders` and their parents, those that are not there, each once and
+// the deepest first: what making them all would make.
+QStringList MissingFolders(const QStringList &folders);
+// Removes each of `folders` that is an empty folder, in the order given, so
+// that a parent emptied by its child's going goes after it. Anything with
+// a file in it, and anything that is not a folder, stays.
+void RemoveEmptyFolders(const QStringList &folders);
+// The deepest folder that holds every one of `folders` (one of them, when it
+// holds the others); empty for none.
+QString CommonFolder(const QStringList &folders);
+
 // Deletes the file when it exists with size 0; returns whether it was deleted.
 bool DeleteFileIfEmpty(const QString &path);
 

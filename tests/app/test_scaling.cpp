@@ -8,11 +8,10 @@
 #include "app/sidebar.h"
 #include "settings/mp3settings.h"
 #include "support/programdir.h"
+#include "support/scaledscreen.h"
 #include "support/scriptedquestions.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -25,21 +24,7 @@ namespace {
 
 // The offscreen platform with one 1280 x 800 screen, scaled by 2, set before
 // the application object reads the environment.
-const QString g_screenFile = [] {
-    const QString file =
-        QDir::temp().filePath(QStringLiteral("kestrix-scaling-%1.json").arg(QCoreApplication::applicationPid()));
-    QFile json(file);
-    if (json.open(QIODevice::WriteOnly))
-        json.write(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1280, "height": 800,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
-    qputenv("QT_SCALE_FACTOR", "2");
-    return file;
-}();
-
-struct RemoveScreenFile {
-    ~RemoveScreenFile() { QFile::remove(g_screenFile); }
-} g_removeScreenFile;
+[[maybe_unused]] const bool g_screen = (UseOffscreenScreenAtScaleTwo({1280, 800}), true);
 
 QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 

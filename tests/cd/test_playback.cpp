@@ -3,6 +3,7 @@
 #include "app/playbackcontroller.h"
 #include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
+#include "app/nowplayingstrip.h"
 #include "batch/ui/filelistmodel.h"
 #include "cd/cdrip.h"
 #include "cd/ui/mediaplayers.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QSlider>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -281,6 +284,74 @@ TEST(CDPlayback, TrackEndsWithANoticeAndALateNoticeResetsItsOwnRow)
     f.page->SpeedButton6->click();
     QTest::qWait(20);
     EXPECT_EQ(f.status(2), QStringLiteral("Not done"));
+}
+
+// While a track plays and no rip runs, the line under the list shows it
+// with its position and length, as the converter page's strip shows a file:
+// its pause and stop are the page's own, a jump keeps the play going, and
+// the rip's progress takes the line back when the play is over.
+TEST(CDPlayback, TheLineUnderTheListShowsTheTrackAndItsTimesAndJumps)
+{
+    REQUIRE_SOUND();
+    CDFixture f({{150}, {600}, {150}});
+    TCDRipperPage *page = f.page.get();
+    TNowPlayingStrip *strip = page->NowPlayingStrip;
+    EXPECT_TRUE(page->GroupBox15->isVisibleTo(page));
+    EXPECT_FALSE(strip->isVisibleTo(page));
+    QSignalSpy notices(&f.player, &TCDPlayer::Notify);
+    f.select(1);
+    page->SpeedButton4->click();
+    EXPECT_TRUE(strip->isVisibleTo(page));
+    EXPECT_FALSE(page->GroupBox15->isVisibleTo(page));
+    EXPECT_EQ(strip->TitleText(), QStringLiteral("Playing: Track 2"));
+    // Track 2 is 600 sectors: 8 seconds.
+    EXPECT_TRUE(strip->LabelTime->text().endsWith(QStringLiteral(" / 0:08"))) << strip->LabelTime->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->LabelTime->text() == QStringLiteral("0:01 / 0:08"); }, 5000))
+        << strip->LabelTime->text().toStdString();
+    // With KESTRIX_SCREENSHOT_DIR set, a picture of the page while the track plays.
+    if (const QString shots = qEnvironmentVariable("KESTRIX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        page->resize(719, 420);
+        page->show();
+        QTest::qWait(100);
+        EXPECT_TRUE(page->grab().save(shots + QStringLiteral("/cd-playing.png")));
+    }
+
+    // The strip's pause is the page's: the button there offers to resume.
+    strip->ButtonPause->click();
+    EXPECT_EQ(f.player.Mode(), mpPaused);
+    EXPECT_EQ(page->SpeedButton5->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(strip->TitleText(), QStringLiteral("Paused: Track 2"));
+    const qint64 held = f.player.PositionMs();
+    Wait(400);
+    EXPECT_EQ(f.player.PositionMs(), held);
+    strip->ButtonPause->click();
+    EXPECT_EQ(f.player.Mode(), mpPlaying);
+    EXPECT_EQ(page->SpeedButton5->text(), QStringLiteral("Pause"));
+
+    // A jump to 0:07 goes on from there: the track ends a second later, with
+    // the one notice of its play, and the line shows the progress again.
+    strip->SliderPosition->setSliderPosition(7000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.player.PositionMs() >= 7000; }, 3000)) << f.player.PositionMs();
+    EXPECT_TRUE(strip->LabelTime->text().startsWith(QStringLiteral("0:07")));
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 8000));
+    EXPECT_LT(ending.elapsed(), 4500) << "the second before the jump was played, not the six after it";
+    EXPECT_TRUE(notices[0][1].toBool());
+    EXPECT_EQ(f.status(1), QStringLiteral("Not done"));
+    EXPECT_TRUE(page->GroupBox15->isVisibleTo(page));
+
+    // The strip's stop is the page's too; a titled track is named by it.
+    page->listbox1->topLevelItem(0)->setText(TCDRipperPage::ColTitle, QStringLiteral("Intro"));
+    f.select(0);
+    page->SpeedButton4->click();
+    EXPECT_EQ(strip->TitleText(), QStringLiteral("Playing: Track 1 – Intro"));
+    strip->ButtonStop->click();
+    EXPECT_FALSE(f.player.IsOpen());
+    EXPECT_EQ(f.panel0.last(), QString());
+    EXPECT_TRUE(page->GroupBox15->isVisibleTo(page));
+    QTest::qWait(50);
+    EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
 }
 
 // How long the recording sounds, from its first loud 10 ms to its last.

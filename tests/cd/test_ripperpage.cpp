@@ -180,6 +180,17 @@ TEST(RipperPage, AsksBeforeReplacingAnExistingFile)
     EXPECT_EQ(f.status(0), QStringLiteral("Not done"));
     EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track2.wav")))) == f.image.trackBytes(2));
     EXPECT_TRUE(WavData(ReadAll(f.data(QStringLiteral("Track3.wav")))) == f.image.trackBytes(3));
+
+    // Ripped again and kept this time: the row still shows how its rip went.
+    const QString verified = f.row(1)->text(TCDRipperPage::ColVerified);
+    EXPECT_EQ(verified, QStringLiteral("Not checked"));
+    f.questions.answerMessageBox(IDNO);
+    f.page->DeselectAll2Click();
+    f.tick({1});
+    f.page->SpeedButton7->click();
+    ASSERT_EQ(f.questions.messageBoxes.size(), 3);
+    EXPECT_EQ(f.row(1)->text(TCDRipperPage::ColVerified), verified);
+    EXPECT_EQ(f.status(1), QStringLiteral("Done"));
 }
 
 TEST(RipperPage, AFailedTrackIsMarkedAndTheRunGoesOn)

@@ -392,3 +392,38 @@ TEST(RipperPageNames, TheDriveListOpensImagesAndRemembersThem)
     EXPECT_EQ(next.DriveList->currentText(), QStringLiteral("Image: disc.cue"));
     EXPECT_GE(next.DriveList->findText(QStringLiteral("Image: second.cue")), 0);
 }
+
+// With no drive and no image, the list says so in an entry of its own (not
+// the hint an empty choice shows, in the colour of disabled text), and can
+// still be opened to open an image.
+TEST(RipperPageNames, WithoutADriveOrAnImageTheListStillOpensImages)
+{
+    ProgramDir program;
+    program.write(QStringLiteral("kestrix.ini"), kNoLookups);
+    ScriptedQuestions questions;
+    TCdParanoiaLibrary lib;
+    if (lib.CR_GetNumCDROM() > 0)
+        GTEST_SKIP() << "this machine has a CD drive";
+    TCDRIP rip(lib);
+    TCDRipperPage page(&rip);
+    page.SetDriveLibrary(&lib);
+    page.DiscChanged();
+    EXPECT_TRUE(page.DriveList->isEnabled());
+    EXPECT_EQ(page.DriveList->currentText(), QStringLiteral("No drive"));
+    EXPECT_GE(page.DriveList->currentIndex(), 0);
+    // Choosing it again does nothing.
+    Q_EMIT page.DriveList->activated(page.DriveList->currentIndex());
+    EXPECT_TRUE(questions.fileDialogs.isEmpty());
+
+    QTemporaryDir images;
+    const DiscImage image = DiscImage::write(images.path(), QStringLiteral("disc"), {{75}, {75}});
+    questions.answerFiles({image.cue});
+    const int open = page.DriveList->findText(QStringLiteral("Open disc image..."));
+    ASSERT_GE(open, 0);
+    page.DriveList->setCurrentIndex(open);
+    Q_EMIT page.DriveList->activated(open);
+    ASSERT_EQ(questions.fileDialogs.size(), 1);
+    EXPECT_EQ(page.listbox1->topLevelItemCount(), 2);
+    EXPECT_EQ(page.DriveList->currentText(), QStringLiteral("Image: disc.cue"));
+    EXPECT_EQ(page.DriveList->findText(QStringLiteral("No drive")), -1);
+}

@@ -2,6 +2,7 @@
 // from a local stand-in of the service (accurate, mismatch, not in the
 // database, offline), test and copy, and the log saved beside the files
 // with every figure of the rip.
+#include "app/elidedlabel.h"
 #include "cd/accuraterip.h"
 #include "cd/ripchecksums.h"
 #include "support/accurateripfiles.h"
@@ -13,11 +14,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
 namespace {
 
@@ -244,4 +248,77 @@ TEST(RipperPageVerify, CancelGivesUpTheCheckOfASilentServerAndKeepsTheTracks)
     EXPECT_TRUE(f.page->RunLog().contains(QStringLiteral("AccurateRip: not checked: the check was cancelled")))
         << f.page->RunLog().join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(f.data(QStringLiteral("Track1.wav"))));
+}
+
+// A stopped rip writes its log where its tracks go, even when none got
+// there, and removes the folders it made that got no file; a folder that
+// was there before stays, empty or not.
+TEST(RipperPageVerify, AStoppedRipLogsWhereItsTracksGoAndLeavesNoEmptyFolderItMade)
+{
+    RipperPageFixture f({{400}, {400}, {400}}, kNoLookups, [](const DiscImage &image) {
+        AddCueText(image.cue, {QStringLiteral("PERFORMER \"Quintet\""), QStringLiteral("TITLE \"Evening\"")},
+                   {QStringLiteral("TITLE \"One\"\r\n    PERFORMER \"Ann\""),
+                    QStringLiteral("TITLE \"Two\"\r\n    PERFORMER \"Bob\""),
+                    QStringLiteral("TITLE \"Three\"\r\n    PERFORMER \"Cy\"")});
+    });
+    f.chooseWave();
+    int cancelIn = 0;
+    QObject::connect(f.page.get(), &TCDRipperPage::StatusPanelChanged, f.page.get(), [&](int panel, const QString &) {
+        if (panel == 1 && cancelIn > 0 && f.page->PanelText(0) == QStringLiteral("Ripping Track%1").arg(cancelIn)) {
+            cancelIn = 0;
+            QTimer::singleShot(0, f.page->SpeedButton8, &QToolButton::click);
+        }
+    });
+    const auto folders = [](const QString &path) { return QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const auto entries = [](const QString &path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    // Stopped in the first track: the album's folder holds the log alone.
+    const QStringList before = folders(f.data(QString()));
+    f.tick({0, 1});
+    cancelIn = 1;
+    f.page->SpeedButton7->click();
+    ASSERT_TRUE(f.page->RipCancelled());
+    const QString album = f.data(QStringLiteral("Quintet - Evening"));
+    EXPECT_EQ(f.page->RunLogFile(), album + QStringLiteral("/Evening.log"));
+    EXPECT_EQ(entries(album), QStringList{QStringLiteral("Evening.log")});
+    EXPECT_EQ(folders(f.data(QString())), before + QStringList{QStringLiteral("Quintet - Evening")});
+
+    // A folder per artist: the log goes to the one that holds them all; the
+    // folder of the track stopped goes, the one that was there stays.
+    f.page->PatternEdit->setText(QStringLiteral("%album%/%artist%/%track%"));
+    Q_EMIT f.page->PatternEdit->textEdited(f.page->PatternEdit->text());
+    const QString evening = f.data(QStringLiteral("Evening"));
+    ASSERT_TRUE(QDir().mkpath(evening + QStringLiteral("/Cy")));
+    f.page->DeselectAll2Click();
+    f.tick({0, 1, 2});
+    cancelIn = 2;
+    f.page->SpeedButton7->click();
+    ASSERT_TRUE(f.page->RipCancelled());
+    EXPECT_EQ(f.status(0), QStringLiteral("Done"));
+    EXPECT_EQ(f.page->RunLogFile(), evening + QStringLiteral("/Evening.log"));
+    EXPECT_EQ(entries(evening), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy"), QStringLiteral("Evening.log")}));
+    EXPECT_EQ(entries(evening + QStringLiteral("/Ann")).size(), 1);
+    EXPECT_TRUE(entries(evening + QStringLiteral("/Cy")).isEmpty());
+}
+
+// The line beside "Settings..." sums up what the dialog holds: the chosen
+// format's settings and how the disc is read; the whole line is its tool
+// tip where it is cut.
+TEST(RipperPageVerify, TheSettingsLineFollowsTheSettings)
+{
+    RipperPageFixture f({{75}, {75}});
+    f.page->SetRipFormat(TRipFormat::Flac);
+    f.page->FlacLevelEdit->setValue(8);
+    f.page->ParanoiaBox->setChecked(true);
+    f.page->TestCopyBox->setChecked(true);
+    f.page->OffsetEdit->setValue(6);
+    EXPECT_EQ(f.page->SettingsSummary->toolTip(), QStringLiteral("level 8 · paranoia · test & copy · read offset +6"));
+
+    f.page->SetRipFormat(TRipFormat::Wave);
+    f.page->ParanoiaBox->setChecked(false);
+    f.page->TestCopyBox->setChecked(false);
+    f.page->OffsetEdit->setValue(-3);
+    EXPECT_EQ(f.page->SettingsSummary->toolTip(), QStringLiteral("paranoia off · read offset -3"));
 }

@@ -229,7 +229,9 @@ struct TCDPlayer::Session {
     std::unique_ptr<IPcmSink> sink;
     bool started = false; // the sink has been started
     bool paused = false;
-    qint64 totalBytes = 0;
+    int32_t first = 0; // the play's sectors [first, end)
+    int32_t end = 0;
+    int32_t from = 0;  // where this session began reading (later than first after a seek)
 
     ~Session()
     {
@@ -289,10 +291,19 @@ int TCDPlayer::Play(int startTrack, int endTrack)
         QMetaObject::invokeMethod(this, [this, play] { Q_EMIT Notify(play, false); }, Qt::QueuedConnection);
         return play;
     }
+    startSession(play, first, first, end, false);
+    return play;
+}
+
+void TCDPlayer::startSession(int play, int32_t first, int32_t from, int32_t end, bool paused)
+{
     auto session = std::make_unique<Session>();
     session->play = play;
-    session->totalBytes = qint64(end - first) * TCdAudioReader::kSectorBytes;
-    session->thread = std::thread(ReadSectors, m_reader->disc.get(), session->queue, first, end);
+    session->first = first;
+    session->from = from;
+    session->end = end;
+    session->paused = paused;
+    session->thread = std::thread(ReadSectors, m_reader->disc.get(), session->queue, from, end);
     // A second in hand: the sink is fed from the user-interface thread,
     // which a busy machine can hold up for a while. Pausing and stopping
     // act on the stream itself and do not wait for the buffer.
@@ -302,7 +313,6 @@ int TCDPlayer::Play(int startTrack, int endTrack)
     m_session = std::move(session);
     m_poll->start();
     poll();
-    return play;
 }
 
 void TCDPlayer::poll()
@@ -387,4 +397,37 @@ TMPModes TCDPlayer::Mode() const
 qint64 TCDPlayer::PlayedMs() const
 {
     return m_session && m_session->started ? m_session->sink->ProcessedUSecs() / 1000 : 0;
+}
+
+namespace {
+qint64 SectorsToMs(qint64 sectors) { return sectors * 1000 / 75; }
+} // namespace
+
+qint64 TCDPlayer::PositionMs() const
+{
+    if (!m_session)
+        return 0;
+    return qMin(SectorsToMs(m_session->from - m_session->first) + PlayedMs(), LengthMs());
+}
+
+qint64 TCDPlayer::LengthMs() const
+{
+    return m_session ? SectorsToMs(m_session->end - m_session->first) : 0;
+}
+
+void TCDPlayer::SeekTo(qint64 ms)
+{
+    if (!m_session || !m_reader)
+        return;
+    const int32_t first = m_session->first;
+    const int32_t end = m_session->end;
+    // A whole sector, and at least one sector before the end, so that the
+    // play still ends the way every play ends.
+    const qint64 sector = first + qBound<qint64>(0, ms, LengthMs()) * 75 / 1000;
+    const auto from = static_cast<int32_t>(qMin<qint64>(sector, end - 1)); // within [first, end)
+    const int play = m_session->play;
+    const bool paused = m_session->paused;
+    // The old session's reader thread ends before the new one reads the disc.
+    m_session.reset();
+    startSession(play, first, from, end, paused);
 }

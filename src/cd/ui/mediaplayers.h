@@ -84,6 +84,13 @@ public:
     TMPModes Mode() const;
     // Sound played of the current play, in milliseconds.
     qint64 PlayedMs() const;
+    // Where the current play is within its tracks, and how long they are,
+    // in milliseconds (0 when nothing plays).
+    qint64 PositionMs() const;
+    qint64 LengthMs() const;
+    // Goes on from `ms` into the current play's tracks, paused if it was;
+    // the play keeps its number and sends no Notify for the jump.
+    void SeekTo(qint64 ms);
 
 Q_SIGNALS:
     // `successful` is true when the play reached its end.
@@ -91,6 +98,9 @@ Q_SIGNALS:
 
 private:
     struct Session;
+    // Starts reading and playing the sectors [from, end) of the play
+    // [first, end).
+    void startSession(int play, int32_t first, int32_t from, int32_t end, bool paused);
     void finish(bool successful);
     void poll();
 

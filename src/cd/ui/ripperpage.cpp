@@ -1,5 +1,6 @@
 #include "cd/ui/ripperpage.h"
 
+#include "app/nowplayingstrip.h"
 #include "cd/cdrip.h"
 #include "cd/ripencoding.h"
 #include "cd/ripreport.h"
@@ -35,6 +36,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QScopeGuard>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,6 +51,32 @@ const QString kFailed = QStringLiteral("Failed");
 const QString kPlaying = QStringLiteral("Playing");
 const QString kPause = QStringLiteral("Pause");
 const QString kResume = QStringLiteral("Resume");
+
+// The CD player as the page's "now playing" strip sees it. Its pause and
+// stop are the page's own commands, so that the Pause / Resume button, the
+// row and the status bar follow them as they follow the page's buttons.
+class CDNowPlaying : public INowPlaying {
+public:
+    explicit CDNowPlaying(TCDRipperPage *page) : m_page(page) {}
+    State PlayState() const override
+    {
+        const TCDPlayer *player = m_page->CDPlayer();
+        const TMPModes mode = player ? player->Mode() : mpNotReady;
+        return mode == mpPlaying ? State::Playing : mode == mpPaused ? State::Paused : State::Stopped;
+    }
+    qint64 PositionMs() const override { return m_page->CDPlayer() ? m_page->CDPlayer()->PositionMs() : 0; }
+    qint64 LengthMs() const override { return m_page->CDPlayer() ? m_page->CDPlayer()->LengthMs() : 0; }
+    void SeekTo(qint64 ms) override
+    {
+        if (m_page->CDPlayer())
+            m_page->CDPlayer()->SeekTo(ms);
+    }
+    void TogglePause() override { m_page->SpeedButton5Click(); }
+    void StopPlaying() override { m_page->SpeedButton6Click(); }
+
+private:
+    TCDRipperPage *m_page;
+};
 } // namespace
 
 TCDComponents CreateCDComponents(QObject *owner)
@@ -73,7 +102,6 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.4);
     bannerFont.setBold(true);
     m_banner->setFont(bannerFont);
-    m_banner->setMargin(2);
 
     SpeedButton7 = new QToolButton(this);
     SpeedButton7->setText(QStringLiteral("Rip"));
@@ -98,9 +126,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->hide();
 
-    // "Rip as:" once, then the three outputs: the row holds the rip and
-    // play buttons too and must fit the window's narrowest width.
-    auto *ripAs = new QLabel(QStringLiteral("Rip as:"), this);
+    // The three outputs follow "Rip as:" in the row of the settings.
     Checkbox2 = new QRadioButton(QStringLiteral("Wave"), this);
     Checkbox2->setToolTip(QStringLiteral("Rip as Wave"));
     Checkbox1 = new QRadioButton(QStringLiteral("MP3"), this);
@@ -132,7 +158,7 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
         listbox1->header()->resizeSection(c, widths[c]);
     listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *trackLayout = new QVBoxLayout(GroupBox13);
-    trackLayout->setContentsMargins(6, 4, 6, 6);
+    trackLayout->setContentsMargins(4, 2, 4, 4);
     trackLayout->addWidget(listbox1);
 
     SeSkinPopupMenu2 = new QMenu(this);
@@ -140,36 +166,44 @@ TCDRipperPage::TCDRipperPage(TCDRIP *cdrip, QWidget *parent)
     SeSkinPopupMenu2->addSeparator();
     DeselectAll2 = SeSkinPopupMenu2->addAction(QStringLiteral("Deselect All"));
 
-    GroupBox15 = new QGroupBox(QStringLiteral("Current Progress : "), this);
+    // The rip's progress takes one line under the list; while a track plays
+    // and no rip runs, what plays takes that line.
+    m_bottom = new QStackedWidget(this);
+    GroupBox15 = new QWidget(m_bottom);
     ProgressBar2 = new QProgressBar(GroupBox15);
     ProgressBar2->setRange(0, 100);
     ProgressBar2->setValue(0);
     ProgressBar2->setTextVisible(false);
-    auto *progressLayout = new QVBoxLayout(GroupBox15);
-    progressLayout->setContentsMargins(6, 4, 6, 6);
-    progressLayout->addWidget(ProgressBar2);
+    auto *progressLabel = new QLabel(QStringLiteral("Current Progress:"), GroupBox15);
+    auto *progressLayout = new QHBoxLayout(GroupBox15);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(progressLabel);
+    progressLayout->addWidget(ProgressBar2, 1);
+    NowPlayingStrip = new TNowPlayingStrip(m_bottom);
+    NowPlayingStrip->SliderPosition->setToolTip(QStringLiteral("Position: drag or click to go elsewhere in the track"));
+    m_bottom->addWidget(GroupBox15);
+    m_bottom->addWidget(NowPlayingStrip);
+    m_nowPlaying = std::make_unique<CDNowPlaying>(this);
 
+    // The banner heads the rip and play buttons: they fit beside it even
+    // where the window is narrowest.
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_banner);
+    buttons->addSpacing(12);
     buttons->addWidget(SpeedButton7);
     buttons->addWidget(SpeedButton8);
-    buttons->addSpacing(16);
+    buttons->addSpacing(12);
     buttons->addWidget(SpeedButton4);
     buttons->addWidget(SpeedButton5);
     buttons->addWidget(SpeedButton6);
-    buttons->addSpacing(16);
-    buttons->addWidget(ripAs);
-    buttons->addWidget(Checkbox2);
-    buttons->addWidget(Checkbox1);
-    buttons->addWidget(Checkbox3);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(2);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->addWidget(m_banner);
+    layout->setContentsMargins(6, 2, 6, 2);
     layout->addLayout(buttons);
     buildDiscControls();
     layout->addWidget(GroupBox13, 1);
-    layout->addWidget(GroupBox15);
+    layout->addWidget(m_bottom);
 
     connect(SpeedButton7, &QToolButton::clicked, this, &TCDRipperPage::Button1Click);
     connect(SpeedButton8, &QToolButton::clicked, this, &TCDRipperPage::Button2Click);
@@ -301,6 +335,7 @@ void TCDRipperPage::outputChosen()
     listbox1->clear();
     FillTrackList();
     saveSettings();
+    updateSettingsSummary();
 }
 
 void TCDRipperPage::setRunning(bool running)
@@ -313,6 +348,7 @@ void TCDRipperPage::setRunning(bool running)
                                                        DestinationEdit, BrowseButton, PatternEdit, ParanoiaBox, TestCopyBox,
                                                        OffsetEdit, SpeedButton7})
         w->setEnabled(!running);
+    showProgressOrPlay();
 }
 
 void TCDRipperPage::Button1Click()
@@ -375,10 +411,15 @@ void TCDRipperPage::Button1Click()
     // it and stays.
     QStringList folders;
     for (int r = 0; r < count; ++r) {
-        if (listbox1->topLevelItem(r)->checkState(ColTrack) == Qt::Checked && isAudioRow(r))
-            folders.append(QFileInfo(listbox1->topLevelItem(r)->text(ColDestination)).absolutePath());
+        const QString folder = QFileInfo(listbox1->topLevelItem(r)->text(ColDestination)).absolutePath();
+        if (listbox1->topLevelItem(r)->checkState(ColTrack) == Qt::Checked && isAudioRow(r) && !folders.contains(folder))
+            folders.append(folder);
     }
     m_runLog.append(RemoveLeftoverParts(folders));
+    // The folders this rip makes for its tracks; those that get no file go
+    // again at the end.
+    m_trackFolders = folders;
+    m_newFolders = MissingFolders(folders);
     beginVerifiedRun();
 
     QStringList failures;
@@ -429,6 +470,7 @@ void TCDRipperPage::Button1Click()
     finishVerifiedRun();
     if (!alive)
         return;
+    RemoveEmptyFolders(m_newFolders);
     setRunning(false);
     m_runFailuresShown = !failures.isEmpty() && !m_unattended;
     if (m_runFailuresShown)
@@ -575,13 +617,16 @@ void TCDRipperPage::RefreshEncoding()
 {
     TLameCoder *coder = m_cdrip->Coder();
     EncodingLabel->setVisible(coder != nullptr);
+    const auto summary = qScopeGuard([this] { updateSettingsSummary(); });
+    m_mp3Settings.clear();
     if (!coder)
         return;
     // The coder is set up again at the start of every rip; here it only
     // shows what that will give.
     coder->SetMode(RipOutputFormat(MP3Settings) == MONO44100 ? TLameMode::MONO : TLameMode::STEREO);
     ApplyMp3Settings(*coder, MP3Settings);
-    QString text = QStringLiteral("MP3 rips: ") + DescribeRipEncoding(*coder);
+    m_mp3Settings = DescribeRipEncoding(*coder);
+    QString text = QStringLiteral("MP3 rips: ") + m_mp3Settings;
     const QStringList unused = UnusedRipOptions(MP3Settings);
     if (!unused.isEmpty())
         text += QStringLiteral(" (not used for rips: %1)").arg(unused.join(QStringLiteral(", ")));
@@ -771,6 +816,16 @@ void TCDRipperPage::SpeedButton4Click()
     m_currentPlay = m_player->Play(track, track + 1);
     m_playRows.insert(m_currentPlay, track - 1);
     setPlayButtonsDown(SpeedButton4);
+    const QString title = m_disc.tracks.value(track - 1).title;
+    NowPlayingStrip->Follow(m_nowPlaying.get(), title.isEmpty() ? QStringLiteral("Track %1").arg(track)
+                                                                : QStringLiteral("Track %1 – %2").arg(track).arg(title));
+    showProgressOrPlay();
+}
+
+void TCDRipperPage::showProgressOrPlay()
+{
+    const bool playing = m_player && m_currentPlay != 0 && (m_player->Mode() == mpPlaying || m_player->Mode() == mpPaused);
+    m_bottom->setCurrentWidget(playing && !m_running ? static_cast<QWidget *>(NowPlayingStrip) : GroupBox15);
 }
 
 void TCDRipperPage::SpeedButton5Click()
@@ -787,6 +842,7 @@ void TCDRipperPage::SpeedButton5Click()
     } else {
         SpeedButton5->setChecked(false);
     }
+    NowPlayingStrip->Refresh();
 }
 
 void TCDRipperPage::SpeedButton6Click()
@@ -800,6 +856,8 @@ void TCDRipperPage::SpeedButton6Click()
         SetPanel(0, QString());
     }
     setPlayButtonsDown(nullptr);
+    NowPlayingStrip->Refresh();
+    showProgressOrPlay();
 }
 
 void TCDRipperPage::MediaPlayer2Notify(int play)
@@ -816,5 +874,7 @@ void TCDRipperPage::MediaPlayer2Notify(int play)
         SetPanel(0, QString());
         SpeedButton5->setText(kPause);
         setPlayButtonsDown(nullptr);
+        NowPlayingStrip->Refresh();
+        showProgressOrPlay();
     }
 }

@@ -9,12 +9,15 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 struct NameHolder;
 
 class QAction;
 class QCheckBox;
 class QSpinBox;
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,12 +25,16 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCDRIP;
 class TCDPlayer;
 class TCdParanoiaLibrary;
+class TElidedLabel;
+class TNowPlayingStrip;
+class INowPlaying;
 class TLameCoder;
 class TMusicBrainzLookup;
 class TAccurateRipLookup;
@@ -140,7 +147,7 @@ public:
     QRadioButton *Checkbox3;   // Rip as FLAC
     QGroupBox *GroupBox13;
     QTreeWidget *listbox1;
-    QGroupBox *GroupBox15;
+    QWidget *GroupBox15; // "Current Progress:" and its bar
     QProgressBar *ProgressBar2;
     QMenu *SeSkinPopupMenu2;
     QAction *SelectAll2;
@@ -161,6 +168,12 @@ public:
     QCheckBox *TestCopyBox;  // read every track twice
     QSpinBox *OffsetEdit;    // the drive's read offset in samples
     QSpinBox *FlacLevelEdit; // FLAC compression level, 0 to 8
+    // What is set once (the file names, how the disc is read, how the
+    // formats are made) lives in a dialog that "Settings..." opens; the
+    // line beside the button sums it up.
+    QToolButton *SettingsButton;
+    QDialog *SettingsDialog;
+    TElidedLabel *SettingsSummary;
     // The output chosen (the three buttons above) and choosing one.
     TRipFormat RipFormat() const;
     void SetRipFormat(TRipFormat format);
@@ -173,6 +186,9 @@ public:
     // the active drive and reacts to its notices.
     void SetCDPlayer(TCDPlayer *player);
     TCDPlayer *CDPlayer() const { return m_player; }
+    // The track that plays, its position and length; it takes the place of
+    // the rip's progress bar while a track plays and no rip runs.
+    TNowPlayingStrip *NowPlayingStrip;
     // ---- end of CD play controls ----
 
 public Q_SLOTS:
@@ -238,6 +254,10 @@ private:
     // settings take two rows of the grid: `row` for the reading, the next
     // for the formats (the MP3 settings line and the FLAC level).
     void buildVerifyControls(class QGridLayout *grid, int row);
+    // The line beside "Settings...": the format's settings and how the
+    // disc is read.
+    void updateSettingsSummary();
+    void openSettings();
     void beginVerifiedRun();
     enum class TrackEnd { Kept, Ripped, Stopped, Failed, NotAudio };
     // Adds the row's track to the log; `why` it was not ripped, when it was not.
@@ -280,6 +300,10 @@ private:
     QStringList m_runLog;
     QString m_runLogFile;
     QString m_runSummary; // the log's summary line
+    // The folders the run's ticked tracks go to, and those of them (with
+    // their parents) that were not there when it began.
+    QStringList m_trackFolders;
+    QStringList m_newFolders;
     QList<TRipLogTrack> m_logTracks;
     qsizetype m_announced = 0; // of m_logTracks, told by TrackEnded
     TRipLogHeader m_logHeader;
@@ -298,6 +322,11 @@ private:
     bool m_filling = false;
 
     void setPlayButtonsDown(QToolButton *down);
+    // The rip's progress, or what plays while no rip runs.
+    void showProgressOrPlay();
+    QStackedWidget *m_bottom;
+    std::unique_ptr<INowPlaying> m_nowPlaying;
+    QString m_mp3Settings; // what MP3 rips will use, for the summary
     TCDPlayer *m_player = nullptr;
     // The play now running and the row each play marked "Playing".
     int m_currentPlay = 0;

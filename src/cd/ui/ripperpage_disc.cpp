@@ -2,6 +2,7 @@
 // tracks (CD-Text, else MusicBrainz, edited in place), and where the tracks go.
 #include "cd/ui/ripperpage.h"
 
+#include "app/formutils.h"
 #include "app/logcategories.h"
 #include "cd/cdrip.h"
 #include "platform/cdparanoia.h"
@@ -18,13 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
 
 // What an entry of the drive list stands for.
-enum DriveEntry { kOpenImage = -2, kRecentImage = -1 };
+enum DriveEntry { kNoDrive = -3, kOpenImage = -2, kRecentImage = -1 };
 constexpr int kPathRole = Qt::UserRole + 1;
 
 QString ImageEntryText(const QString &path)
@@ -39,7 +41,9 @@ void TCDRipperPage::buildDiscControls()
     DriveList = new QComboBox(this);
     DriveList->setObjectName(QStringLiteral("DriveList"));
     DriveList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    DriveList->setMinimumContentsLength(20);
+    // Narrow, so that the row keeps "Look up names" (and the releases) in
+    // the narrowest window; it grows with the window.
+    DriveList->setMinimumContentsLength(10);
     DriveList->setToolTip(QStringLiteral("The drive or disc image to rip from"));
     LookupButton = new QToolButton(this);
     LookupButton->setText(QStringLiteral("Look up names"));
@@ -51,7 +55,7 @@ void TCDRipperPage::buildDiscControls()
     GenreEdit = new QLineEdit(this);
     ReleaseList = new QComboBox(this);
     ReleaseList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ReleaseList->setMinimumContentsLength(20);
+    ReleaseList->setMinimumContentsLength(10);
     ReleaseList->setToolTip(QStringLiteral("The releases MusicBrainz knows of this disc"));
     ReleaseList->hide();
     DestinationEdit = new QLineEdit(m_settings.destination, this);
@@ -60,6 +64,7 @@ void TCDRipperPage::buildDiscControls()
     BrowseButton->setText(QStringLiteral("..."));
     BrowseButton->setToolTip(QStringLiteral("Choose the folder"));
     PatternEdit = new QLineEdit(m_settings.namingPattern, this);
+    PatternEdit->setObjectName(QStringLiteral("PatternEdit"));
     PatternEdit->setToolTip(QStringLiteral("File names of the tracks. Fields: %track% %title% %artist% %album% "
                                            "%albumartist% %year% %genre%; \"/\" makes folders. Tracks without a "
                                            "title are named TrackN."));
@@ -67,11 +72,7 @@ void TCDRipperPage::buildDiscControls()
     EncodingLabel->setObjectName(QStringLiteral("EncodingLabel"));
     EncodingLabel->setWordWrap(true);
 
-    auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString &text, QWidget *buddy) { return BuddyLabel(text, buddy, this); };
     auto *grid = new QGridLayout;
     grid->setContentsMargins(6, 0, 6, 0);
     grid->setHorizontalSpacing(6);
@@ -99,9 +100,7 @@ void TCDRipperPage::buildDiscControls()
     destinationRow->addWidget(DestinationEdit, 1);
     destinationRow->addWidget(BrowseButton);
     grid->addLayout(destinationRow, 3, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 4, 0);
-    grid->addWidget(PatternEdit, 4, 1, 1, 3);
-    buildVerifyControls(grid, 5); // and row 6
+    buildVerifyControls(grid, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     static_cast<QBoxLayout *>(layout())->addLayout(grid);
@@ -215,10 +214,19 @@ void TCDRipperPage::fillDriveList()
         DriveList->setItemData(DriveList->count() - 1, image, Qt::ToolTipRole);
     }
     DriveList->addItem(QStringLiteral("Open disc image..."), kOpenImage);
-    const int active = DriveList->findData(m_cdrip->CDRomNum());
-    DriveList->setCurrentIndex(active >= 0 && m_library && m_library->CR_GetNumCDROM() > 0 ? active : -1);
-    if (DriveList->currentIndex() < 0)
-        DriveList->setPlaceholderText(QStringLiteral("No drive"));
+    int active = DriveList->findData(m_cdrip->CDRomNum());
+    if (active < 0 || !m_library || m_library->CR_GetNumCDROM() == 0) {
+        // Nothing to rip from: the list says so in an entry of its own (not
+        // in the greyed hint text an empty choice shows, which reads as a
+        // list that cannot be used) and still offers the images.
+        DriveList->insertItem(0, QStringLiteral("No drive"), kNoDrive);
+        if (auto *model = qobject_cast<QStandardItemModel *>(DriveList->model()))
+            model->item(0)->setFlags(model->item(0)->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        active = 0;
+    }
+    DriveList->setCurrentIndex(active);
+    // Only a running rip locks the list.
+    DriveList->setEnabled(!m_running);
     m_filling = filling;
 }
 
@@ -228,6 +236,8 @@ void TCDRipperPage::driveChosen(int index)
         return;
     const int entry = DriveList->itemData(index).toInt();
     const QString path = DriveList->itemData(index, kPathRole).toString();
+    if (entry == kNoDrive)
+        return;
     if (entry == kOpenImage) {
         OpenDiscImageDialog();
         fillDriveList();

@@ -3,14 +3,20 @@
 // read, the Verified column, and the run's log saved beside the files.
 #include "cd/ui/ripperpage.h"
 
+#include "app/elidedlabel.h"
+#include "app/formutils.h"
 #include "cd/cdrip.h"
+#include "cd/metadata/filenaming.h"
 #include "platform/accurateriplookup.h"
 #include "platform/cdparanoia.h"
+#include "settings/utilfuncs.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,53 +30,131 @@
 
 void TCDRipperPage::buildVerifyControls(QGridLayout *grid, int row)
 {
-    ParanoiaBox = new QCheckBox(QStringLiteral("&Paranoia"), this);
+    // The settings set once for many rips: a dialog of the page, so that
+    // the page keeps its room for the tracks.
+    SettingsDialog = new QDialog(this);
+    SettingsDialog->setObjectName(QStringLiteral("RipSettingsDialog"));
+    SettingsDialog->setWindowTitle(QStringLiteral("Rip Settings"));
+
+    ParanoiaBox = new QCheckBox(QStringLiteral("&Paranoia"), SettingsDialog);
     ParanoiaBox->setObjectName(QStringLiteral("ParanoiaBox"));
     ParanoiaBox->setToolTip(QStringLiteral("Check every read of the disc and read again where reads differ "
                                            "(slower; off reads each sector once)"));
     ParanoiaBox->setChecked(m_settings.paranoia);
-    TestCopyBox = new QCheckBox(QStringLiteral("&Test && copy"), this);
+    TestCopyBox = new QCheckBox(QStringLiteral("&Test && copy"), SettingsDialog);
     TestCopyBox->setObjectName(QStringLiteral("TestCopyBox"));
     TestCopyBox->setToolTip(QStringLiteral("Read every track twice and keep it only when both reads agree"));
     TestCopyBox->setChecked(m_settings.testAndCopy);
-    OffsetEdit = new QSpinBox(this);
+    OffsetEdit = new QSpinBox(SettingsDialog);
     OffsetEdit->setObjectName(QStringLiteral("OffsetEdit"));
     OffsetEdit->setRange(-TRipSettings::kMaxReadOffset, TRipSettings::kMaxReadOffset);
     OffsetEdit->setSuffix(QStringLiteral(" samples"));
     OffsetEdit->setValue(m_settings.readOffset);
     OffsetEdit->setToolTip(QStringLiteral("The drive's read offset correction (0 for disc images); "
                                           "AccurateRip matches need the right one"));
-    auto *label = new QLabel(QStringLiteral("Read o&ffset:"), this);
-    label->setBuddy(OffsetEdit);
-    FlacLevelEdit = new QSpinBox(this);
+    FlacLevelEdit = new QSpinBox(SettingsDialog);
     FlacLevelEdit->setObjectName(QStringLiteral("FlacLevelEdit"));
     FlacLevelEdit->setRange(0, TRipSettings::kMaxFlacLevel);
     FlacLevelEdit->setValue(m_settings.flacLevel);
     FlacLevelEdit->setToolTip(QStringLiteral("FLAC compression: 0 is the fastest, 8 makes the smallest files; "
                                              "every level keeps the sound exactly"));
-    auto *levelLabel = new QLabel(QStringLiteral("FLAC &level:"), this);
-    levelLabel->setBuddy(FlacLevelEdit);
-    auto *verifyRow = new QHBoxLayout;
-    verifyRow->addWidget(ParanoiaBox);
-    verifyRow->addSpacing(16);
-    verifyRow->addWidget(TestCopyBox);
-    verifyRow->addSpacing(16);
-    verifyRow->addWidget(label);
-    verifyRow->addWidget(OffsetEdit);
-    verifyRow->addStretch(1);
-    grid->addLayout(verifyRow, row, 1, 1, 3);
-    // The next row tells how the formats are made: the MP3 settings, then
-    // the FLAC level.
-    auto *formatRow = new QHBoxLayout;
-    formatRow->addWidget(EncodingLabel, 1);
-    formatRow->addSpacing(16);
-    formatRow->addWidget(levelLabel);
-    formatRow->addWidget(FlacLevelEdit);
-    grid->addLayout(formatRow, row + 1, 0, 1, 4);
+    PatternEdit->setParent(SettingsDialog);
+    // Room for the default pattern and a little more.
+    PatternEdit->setMinimumWidth(
+        PatternEdit->fontMetrics().horizontalAdvance(QLatin1String(kDefaultNamingPattern) + QStringLiteral(" - %year%")));
+    // What the fields are, as the edit's tool tip says.
+    auto *fields = new QLabel(PatternEdit->toolTip(), SettingsDialog);
+    fields->setWordWrap(true);
+    EncodingLabel->setParent(SettingsDialog);
+
+    auto label = [this](const QString &text, QWidget *buddy) { return BuddyLabel(text, buddy, SettingsDialog); };
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->addWidget(label(QStringLiteral("&File names:"), PatternEdit), 0, 0);
+    form->addWidget(PatternEdit, 0, 1, 1, 2);
+    form->addWidget(fields, 1, 1, 1, 2);
+    form->addWidget(new QLabel(QStringLiteral("Reading:"), SettingsDialog), 2, 0);
+    auto *reading = new QHBoxLayout;
+    reading->addWidget(ParanoiaBox);
+    reading->addSpacing(16);
+    reading->addWidget(TestCopyBox);
+    reading->addStretch(1);
+    form->addLayout(reading, 2, 1, 1, 2);
+    form->addWidget(label(QStringLiteral("Read o&ffset:"), OffsetEdit), 3, 0);
+    form->addWidget(OffsetEdit, 3, 1);
+    form->addWidget(EncodingLabel, 4, 0, 1, 3);
+    form->addWidget(label(QStringLiteral("FLAC &level:"), FlacLevelEdit), 5, 0);
+    form->addWidget(FlacLevelEdit, 5, 1);
+    form->setColumnStretch(2, 1);
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, SettingsDialog);
+    auto *dialogLayout = new QVBoxLayout(SettingsDialog);
+    dialogLayout->addLayout(form);
+    dialogLayout->addStretch(1);
+    dialogLayout->addWidget(close);
+    connect(close, &QDialogButtonBox::rejected, SettingsDialog, &QDialog::reject);
+    // Whatever was typed last counts when the dialog closes.
+    connect(SettingsDialog, &QDialog::finished, this, &TCDRipperPage::saveSettings);
+
+    // On the page: the output, what its settings are, and the button.
+    auto *ripAs = new QLabel(QStringLiteral("Rip as:"), this);
+    SettingsSummary = new TElidedLabel(Qt::ElideRight, this);
+    SettingsSummary->setObjectName(QStringLiteral("SettingsSummary"));
+    SettingsButton = new QToolButton(this);
+    SettingsButton->setObjectName(QStringLiteral("SettingsButton"));
+    SettingsButton->setText(QStringLiteral("Se&ttings..."));
+    SettingsButton->setToolTip(QStringLiteral("File names, paranoia, test & copy, read offset, FLAC level"));
+    auto *outputRow = new QHBoxLayout;
+    outputRow->addWidget(Checkbox2);
+    outputRow->addWidget(Checkbox1);
+    outputRow->addWidget(Checkbox3);
+    outputRow->addSpacing(8);
+    outputRow->addWidget(SettingsSummary, 1);
+    outputRow->addWidget(SettingsButton);
+    grid->addWidget(ripAs, row, 0);
+    grid->addLayout(outputRow, row, 1, 1, 3);
+
     for (QCheckBox *box : {ParanoiaBox, TestCopyBox})
         connect(box, &QCheckBox::toggled, this, &TCDRipperPage::saveSettings);
     connect(OffsetEdit, &QSpinBox::editingFinished, this, &TCDRipperPage::saveSettings);
     connect(FlacLevelEdit, &QSpinBox::valueChanged, this, &TCDRipperPage::saveSettings);
+    for (QCheckBox *box : {ParanoiaBox, TestCopyBox})
+        connect(box, &QCheckBox::toggled, this, &TCDRipperPage::updateSettingsSummary);
+    for (QSpinBox *box : {OffsetEdit, FlacLevelEdit})
+        connect(box, &QSpinBox::valueChanged, this, &TCDRipperPage::updateSettingsSummary);
+    connect(SettingsButton, &QToolButton::clicked, this, &TCDRipperPage::openSettings);
+}
+
+void TCDRipperPage::openSettings()
+{
+    SettingsDialog->adjustSize();
+    CenterOver(SettingsDialog, window());
+    FitOnScreen(SettingsDialog);
+    SettingsDialog->open();
+}
+
+void TCDRipperPage::updateSettingsSummary()
+{
+    QStringList parts;
+    switch (RipFormat()) {
+    case TRipFormat::Mp3:
+        parts << m_mp3Settings;
+        break;
+    case TRipFormat::Flac:
+        parts << QStringLiteral("level %1").arg(FlacLevelEdit->value());
+        break;
+    case TRipFormat::Wave:
+        break;
+    }
+    parts << (ParanoiaBox->isChecked() ? QStringLiteral("paranoia") : QStringLiteral("paranoia off"));
+    if (TestCopyBox->isChecked())
+        parts << QStringLiteral("test & copy");
+    if (OffsetEdit->value() != 0)
+        parts << QStringLiteral("read offset %1%2").arg(OffsetEdit->value() > 0 ? QStringLiteral("+") : QString()).arg(OffsetEdit->value());
+    parts.removeAll(QString());
+    const QString summary = parts.join(QStringLiteral(" · "));
+    SettingsSummary->SetFullText(summary);
+    // All of it, where the line is cut.
+    SettingsSummary->setToolTip(summary);
 }
 
 void TCDRipperPage::beginVerifiedRun()
@@ -195,7 +279,8 @@ void TCDRipperPage::announceTracks(bool runOver)
         if (t.read && t.verification.checksummed && m_accurateRipWanted && m_accurateRipFound)
             t.verdict = VerifyAccurateRip(m_pressings, m_accurateRipId, t.audioNumber, t.verification.accurateRipV1,
                                           t.verification.accurateRipV2);
-        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1))
+        // A track kept, or not reached, keeps what its row showed.
+        if (QTreeWidgetItem *item = listbox1->topLevelItem(t.number - 1); item && t.read)
             item->setText(ColVerified, VerificationText(t));
         ++m_announced;
         Q_EMIT TrackEnded(t);
@@ -229,21 +314,21 @@ void TCDRipperPage::finishVerifiedRun()
     announceTracks(true);
     if (!alive)
         return;
-    QString folder;
-    for (const TRipLogTrack &t : std::as_const(m_logTracks)) {
-        // Beside the files: the first one's folder (a naming pattern may
-        // make one per disc).
-        if (folder.isEmpty() && t.read && !t.file.isEmpty())
-            folder = QFileInfo(t.file).absolutePath();
-    }
     m_logHeader.notes = m_runLog;
     m_runLog = RipLogLines(m_logHeader, m_logTracks);
     m_runSummary = RipSummaryLine(m_logTracks);
+    // Where the tracks go, whether or not one got there: the folder the
+    // naming pattern gives them (the one holding them all, when it gives
+    // several).
+    QString folder = CommonFolder(m_trackFolders);
     if (folder.isEmpty())
         folder = DestinationEdit->text().trimmed().isEmpty() ? m_settings.destination : DestinationEdit->text().trimmed();
     QString error;
     const QString album = m_disc.album.isEmpty() ? QStringLiteral("Audio CD") : m_disc.album;
-    m_runLogFile = WriteRipLog(folder, album, m_runLog, &error);
+    if (!MakeFolder(folder, &error))
+        error = QStringLiteral("The rip log cannot be saved: %1.").arg(error);
+    else
+        m_runLogFile = WriteRipLog(folder, album, m_runLog, &error);
     if (m_runLogFile.isEmpty())
         m_runLog.append(error);
     else
