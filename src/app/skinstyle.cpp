@@ -475,7 +475,9 @@ int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
     case PM_SplitterWidth:
         return 3;
     case PM_HeaderMargin:
-        return 6;
+        // Little room beside a column's caption, so that a list of many
+        // columns still shows them all; the height is made up below.
+        return 3;
     case PM_ToolBarSeparatorExtent:
         return 9;
     case PM_ToolBarFrameWidth:
@@ -502,7 +504,7 @@ QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption *option
             result.rheight() += 4;
         return result;
     case CT_HeaderSection:
-        return result + QSize(0, 4);
+        return result + QSize(0, 10);
     case CT_PushButton:
         if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
             button && !button->text.isEmpty())
