@@ -6,6 +6,7 @@
 #include "app/headlessquestions.h"
 #include "app/playbackcontroller.h"
 #include "app/sidebar.h"
+#include "app/statusfield.h"
 #include "batch/batchdriver.h"
 #include "batch/ui/progresswindow.h"
 #include "batch/infofile.h"
@@ -288,6 +289,10 @@ void TFormMain::createMenus()
     QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File",
                                   "Add Folder...", "Remove", "Clear List", "", "Play Audio File", "Pause / Resume",
                                   "Stop", "", "Convert Wav to MP3 (Encode)", "Convert Mp3 to Wav (Decode)"});
+    // A command of a page's menu shows its page, where its list and its
+    // messages are; this runs before the command itself.
+    for (QAction *item : converter->actions())
+        connect(item, &QAction::triggered, this, [this] { ShowPage(0); });
     QMenu *cd = addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
     // The tool bar can be hidden from its own menu; this one brings it back.
     QMenu *view = bar->addMenu(S("View"));
@@ -490,26 +495,34 @@ void TFormMain::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(S("StatusBar"));
     bar->setSizeGripEnabled(true);
-    for (int i = 0; i < 2; ++i) {
-        m_statusPanels[i] = new QLabel(bar);
-        m_statusPanels[i]->setFrameShape(QFrame::Panel);
-        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
-        m_statusPanels[i]->setIndent(3);
-    }
-    m_statusPanels[0]->setFixedWidth(200);
+    // The first field is 200 wide as designed and takes the room its message
+    // needs; the second has the rest.
+    m_statusPanels[0] = new TStatusField(200, bar);
+    m_statusPanels[1] = new TStatusField(60, bar);
     bar->addWidget(m_statusPanels[0]);
     bar->addWidget(m_statusPanels[1], 1);
+    // Each page has its own messages: the bar shows those of the page shown.
+    connect(SeSkinPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page >= 0 && page < 2)
+            for (int panel = 0; panel < 2; ++panel)
+                m_statusPanels[panel]->setMessage(m_pageStatus[page][panel]);
+    });
 }
 
-void TFormMain::SetStatusText(int panel, const QString &text)
+void TFormMain::SetStatusText(int panel, const QString &text) { setPageStatus(0, panel, text); }
+
+void TFormMain::setPageStatus(int page, int panel, const QString &text)
 {
-    if (panel >= 0 && panel < 2)
-        m_statusPanels[panel]->setText(text);
+    if (page < 0 || page > 1 || panel < 0 || panel > 1)
+        return;
+    m_pageStatus[page][panel] = text;
+    if (SeSkinPageControl1->currentIndex() == page)
+        m_statusPanels[panel]->setMessage(text);
 }
 
 QString TFormMain::StatusText(int panel) const
 {
-    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->text() : QString();
+    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->message() : QString();
 }
 
 void TFormMain::createPopupMenus()
@@ -716,7 +729,8 @@ void TFormMain::createCDPage()
     TabSheetCD->layout()->addWidget(m_cdRipperPage);
     m_cdRipperPage->SetCDPlayer(m_playback->cdPlayer());
 
-    connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
+    connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this,
+            [this](int panel, const QString &text) { setPageStatus(1, panel, text); });
     connect(m_cdRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
         // The rip's log is the log of the last run, as an encode's is.
         if (!m_cdRipperPage->RunLog().isEmpty()) {

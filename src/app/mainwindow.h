@@ -13,7 +13,7 @@
 
 class QAction;
 class QActionGroup;
-class QLabel;
+class TStatusField;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -53,9 +53,14 @@ public:
     // The skin file start-up hands to the skin engine.
     QString SkinFile;
 
-    // Status bar panels: 0 (200 wide) and 1 (stretching).
+    // Status bar fields: 0 (200 wide, wider for a longer message) and 1
+    // (stretching). SetStatusText sets the converter page's message in field
+    // `panel`; each page has its own, and the bar shows those of the page
+    // shown.
     void SetStatusText(int panel, const QString &text);
+    // The whole message the field shows.
     QString StatusText(int panel) const;
+    TStatusField *statusField(int panel) const { return panel == 0 || panel == 1 ? m_statusPanels[panel] : nullptr; }
 
     void LoadUISettings();
     // Loads the remembered list (TFileListController::LoadFileList).
@@ -126,6 +131,7 @@ private:
     void createPages();
     void createToolBar();
     void createStatusBar();
+    void setPageStatus(int page, int panel, const QString &text);
     void createPopupMenus();
     void createShortcuts();
     void applySideBarBackground();
@@ -135,7 +141,9 @@ private:
 
     StartOptions m_options;
     bool m_terminateRequested = false;
-    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    TStatusField *m_statusPanels[2] = {nullptr, nullptr};
+    // The messages of each page (0 the converter, 1 the CD ripper) by field.
+    QString m_pageStatus[2][2];
     QActionGroup *m_layoutGroup = nullptr;
 
     // Controls.
