@@ -679,8 +679,7 @@ void TFormMain::WMShowAndLoad()
     const IniReadScope settingsReads;
     if (!isVisible()) {
         show();
-        // Now that the window manager has framed it, the frame counts too.
-        QTimer::singleShot(kFrameDelay, this, [this] { FitOnScreen(this); });
+        fitOnScreenOnceFramed();
     }
     // The CD page is built once the window is on the screen.
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
@@ -690,6 +689,15 @@ void TFormMain::WMShowAndLoad()
         Q_EMIT shownAndLoaded();
         // What the command line asks to run starts once start-up is over.
         QMetaObject::invokeMethod(this, &TFormMain::runFromCommandLine, Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::fitOnScreenOnceFramed()
+{
+    // Once the window manager has framed it, the frame counts too.
+    QTimer::singleShot(kFrameDelay, this, [this] {
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            FitOnScreen(this);
     });
 }
 

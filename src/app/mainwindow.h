@@ -132,6 +132,9 @@ private:
     void createToolBar();
     void createStatusBar();
     void setPageStatus(int page, int panel, const QString &text);
+    // Keeps the window, with the frame the window manager gives it, on the
+    // screen: resized to fit and moved onto it.
+    void fitOnScreenOnceFramed();
     void createPopupMenus();
     void createShortcuts();
     void applySideBarBackground();
