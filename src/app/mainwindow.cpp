@@ -421,6 +421,7 @@ void TFormMain::createToolBar()
     ToolBar->setMinimumHeight(40);
     ToolBar->setIconSize(QSize(24, 24));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->installEventFilter(this);
     ToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ToolBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuToolbar->popup(ToolBar->mapToGlobal(pos)); });
@@ -638,15 +639,35 @@ void TFormMain::applyToolbarSettings()
 void TFormMain::setToolbarLayout(int layout)
 {
     switch (layout) {
-    case 1: ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly); break;
-    case 2: ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly); break;
-    default: ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon); break;
+    case 1: m_toolbarStyle = Qt::ToolButtonIconOnly; break;
+    case 2: m_toolbarStyle = Qt::ToolButtonTextOnly; break;
+    default: m_toolbarStyle = Qt::ToolButtonTextUnderIcon; break;
     }
+    fitToolBar();
     try {
         WriteIniInteger(S("Toolbar"), S("Layout"), layout);
     } catch (const KError &error) {
         showError(error);
     }
+}
+
+void TFormMain::fitToolBar()
+{
+    if (m_fittingToolBar)
+        return;
+    m_fittingToolBar = true;
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int glyphsWidth = ToolBar->sizeHint().width();
+    ToolBar->setToolButtonStyle(m_toolbarStyle);
+    // Captions the page has no room for give way: no button hides behind
+    // the bar's overflow arrow, and the tool tips still name them. (A bar
+    // not on the screen has no width of its own yet; it is fitted when shown.)
+    if (ToolBar->isVisible() && ToolBar->sizeHint().width() > ToolBar->width())
+        ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The page is never narrower than the glyphs alone need (a change of
+    // layout clears the bar's minimum size).
+    ToolBar->setMinimumWidth(glyphsWidth);
+    m_fittingToolBar = false;
 }
 
 void TFormMain::toolbarVisibilityChanged()
@@ -902,6 +923,10 @@ void TFormMain::TerminationSignal(int count)
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ToolBar
+        && (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::FontChange))
+        fitToolBar();
     if (watched == menuBar() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && !menuBar()->actionAt(mouse->position().toPoint()))

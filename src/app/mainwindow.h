@@ -132,6 +132,9 @@ private:
     void createToolBar();
     void createStatusBar();
     void setPageStatus(int page, int panel, const QString &text);
+    // Shows the tool bar's buttons in the chosen layout where the page has
+    // the room for it, with their glyphs alone where it has not.
+    void fitToolBar();
     // Keeps the window, with the frame the window manager gives it, on the
     // screen: resized to fit and moved onto it.
     void fitOnScreenOnceFramed();
@@ -148,6 +151,9 @@ private:
     // The messages of each page (0 the converter, 1 the CD ripper) by field.
     QString m_pageStatus[2][2];
     QActionGroup *m_layoutGroup = nullptr;
+    // The tool bar's layout the user chose (View > Display).
+    Qt::ToolButtonStyle m_toolbarStyle = Qt::ToolButtonIconOnly;
+    bool m_fittingToolBar = false;
 
     // Controls.
     TSideBar *dxSideBar1 = nullptr;
