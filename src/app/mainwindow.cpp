@@ -47,6 +47,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -662,8 +664,19 @@ void TFormMain::fitToolBar()
     // Captions the page has no room for give way: no button hides behind
     // the bar's overflow arrow, and the tool tips still name them. (A bar
     // not on the screen has no width of its own yet; it is fitted when shown.)
-    if (ToolBar->isVisible() && ToolBar->sizeHint().width() > ToolBar->width())
-        ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (ToolBar->isVisible()) {
+        // Laid out now in its width: what does not fit is hidden, what
+        // nearly fits is squeezed and its caption cut.
+        ToolBar->layout()->activate();
+        const QList<QAction *> actions = ToolBar->actions();
+        const bool allShown = std::all_of(actions.begin(), actions.end(), [this](QAction *action) {
+            const QWidget *button = ToolBar->widgetForAction(action);
+            return action->isSeparator() || !button
+                   || (button->isVisible() && button->width() >= button->sizeHint().width());
+        });
+        if (!allShown)
+            ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     // The page is never narrower than the glyphs alone need (a change of
     // layout clears the bar's minimum size).
     ToolBar->setMinimumWidth(glyphsWidth);

@@ -88,6 +88,8 @@ TEST(ScaleTwo, TheToolBarShowsEveryButton)
                 continue;
             EXPECT_TRUE(button->isVisible()) << when << ": " << action->toolTip().toStdString();
             EXPECT_TRUE(bar->rect().contains(button->geometry())) << when << ": " << action->toolTip().toStdString();
+            // Not squeezed, its caption cut.
+            EXPECT_GE(button->width(), button->sizeHint().width()) << when << ": " << action->toolTip().toStdString();
         }
     };
     for (QAction *layout : {w.ActionToolbarBoth, w.ActionToolbarCaptions, w.ActionToolbarIcons}) {
