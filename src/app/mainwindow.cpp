@@ -56,7 +56,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 // How long after the window is shown the CD page is built: time enough for
 // the first frame to reach the screen.
 constexpr std::chrono::milliseconds kCDPageDelay{100};
-// How long a window manager takes to frame a new window.
+// How long a window manager takes to frame a new window, at the least.
 constexpr std::chrono::milliseconds kFrameDelay{250};
 
 // Reports an error the way the application's standard error display does,
@@ -726,11 +726,17 @@ void TFormMain::WMShowAndLoad()
     });
 }
 
-void TFormMain::fitOnScreenOnceFramed()
+void TFormMain::fitOnScreenOnceFramed(int triesLeft)
 {
-    // Once the window manager has framed it, the frame counts too.
-    QTimer::singleShot(kFrameDelay, this, [this] {
-        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    // Once the window manager has framed it, the frame counts too. A busy
+    // machine's window manager may take a while; a desktop without frames
+    // gets the fit all the same when the tries run out.
+    QTimer::singleShot(kFrameDelay, this, [this, triesLeft] {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+            return;
+        if (frameGeometry() == geometry() && triesLeft > 0)
+            fitOnScreenOnceFramed(triesLeft - 1);
+        else
             FitOnScreen(this);
     });
 }

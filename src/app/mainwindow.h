@@ -137,7 +137,7 @@ private:
     void fitToolBar();
     // Keeps the window, with the frame the window manager gives it, on the
     // screen: resized to fit and moved onto it.
-    void fitOnScreenOnceFramed();
+    void fitOnScreenOnceFramed(int triesLeft = 12);
     void createPopupMenus();
     void createShortcuts();
     void applySideBarBackground();

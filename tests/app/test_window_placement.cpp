@@ -1,7 +1,8 @@
 // The main window as the window manager places it, on a real display with a
 // scale factor of 2: a window that was maximised when the program ended
 // starts maximised, and once restored it lies on the screen with its title
-// bar, where the user can take hold of it.
+// bar, where the user can take hold of it; so does a window started where it
+// last stood.
 #include "support/programcopy.h"
 #include "support/waitfor.h"
 #include "support/xdisplay.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -30,20 +33,23 @@ QString mainWindow(const XDisplayWithWindowManager &display)
 // Where the window's inside lies on the screen, in the screen's pixels.
 QRect insideOf(const XDisplayWithWindowManager &display, const QString &window)
 {
-    QString shell;
-    if (!display.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
-                      &shell))
+    QString info;
+    if (!display.tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, &info))
         return {};
     auto value = [&](const char *name) {
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(name)), QRegularExpression::MultilineOption)
-                .match(shell);
+            QRegularExpression(QStringLiteral("^\\s*%1:\\s*(-?\\d+)$").arg(QLatin1String(name)),
+                               QRegularExpression::MultilineOption)
+                .match(info);
         return m.hasMatch() ? m.captured(1).toInt() : -100000;
     };
-    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
 }
 
-TEST(WindowPlacement, ARestoredWindowLiesOnTheScreenWithItsTitleBar)
+// The program at scale 2 on a 1280 x 1024 screen, started with `form` as
+// its stored placement; its main window once it shows, checked with
+// `check`, which may act on it.
+void startAndCheck(const QByteArray &form, const std::function<void(const XDisplayWithWindowManager &, const QString &)> &check)
 {
     const XDisplayWithWindowManager display(QStringLiteral("1280x1024"));
     ASSERT_TRUE(display.ready()) << display.error().toStdString();
@@ -52,8 +58,7 @@ TEST(WindowPlacement, ARestoredWindowLiesOnTheScreenWithItsTitleBar)
     {
         QFile ini(tmp.filePath("app/kestrix.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Form]\r\nx=0\r\ny=0\r\nwidth=640\r\nheight=512\r\nmaximized=1\r\n"
-                  "[MusicBrainz]\r\nLook Up=0\r\n");
+        ini.write("[Form]\r\n" + form + "[MusicBrainz]\r\nLook Up=0\r\n");
     }
     QProcess program;
     QProcessEnvironment env = display.environment(programEnvironment(tmp.filePath("home")));
@@ -61,29 +66,52 @@ TEST(WindowPlacement, ARestoredWindowLiesOnTheScreenWithItsTitleBar)
     program.setProcessEnvironment(env);
     program.start(exe, {});
     QString window;
-    ASSERT_TRUE(waitUntil([&] { return !(window = mainWindow(display)).isEmpty(); }, 20000)) << "no window";
-    const QRect screen(0, 0, 1280, 1024);
-    ASSERT_TRUE(waitUntil([&] { return insideOf(display, window).width() >= 1270; }, 5000))
-        << "not maximised: " << insideOf(display, window).width();
-
-    ASSERT_TRUE(display.tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), window,
-                                                         QStringLiteral("-b"),
-                                                         QStringLiteral("remove,maximized_vert,maximized_horz")}));
-    // The title bar (openbox's is more than 10 pixels high) above the inside,
-    // on the screen.
-    const auto placed = [&] {
-        const QRect inside = insideOf(display, window);
-        return inside.width() < 1270 && inside.top() >= 10 && screen.contains(inside);
-    };
-    EXPECT_TRUE(waitUntil(placed, 5000)) << "restored to " << insideOf(display, window).y() << ", "
-                                         << insideOf(display, window).x() << " of size "
-                                         << insideOf(display, window).width() << "x"
-                                         << insideOf(display, window).height();
-
+    EXPECT_TRUE(waitUntil([&] { return !(window = mainWindow(display)).isEmpty(); }, 20000)) << "no window";
+    if (!window.isEmpty())
+        check(display, window);
     program.terminate();
     if (!program.waitForFinished(10000))
         program.kill();
     program.waitForFinished();
+}
+
+// The title bar (openbox's is more than 10 pixels high) above the inside,
+// all on the screen.
+bool placedOnScreen(const XDisplayWithWindowManager &display, const QString &window)
+{
+    const QRect inside = insideOf(display, window);
+    return inside.width() < 1270 && inside.top() >= 10 && QRect(0, 0, 1280, 1024).contains(inside);
+}
+
+std::string where(const XDisplayWithWindowManager &display, const QString &window)
+{
+    const QRect inside = insideOf(display, window);
+    return QStringLiteral("%1x%2 at %3, %4").arg(inside.width()).arg(inside.height()).arg(inside.x()).arg(inside.y()).toStdString();
+}
+
+TEST(WindowPlacement, AWindowStartsOnTheScreenWithItsTitleBar)
+{
+    // Where the window stood when the program last ended.
+    startAndCheck("x=1\r\ny=10\r\nwidth=638\r\nheight=478\r\nmaximized=0\r\n",
+                  [](const XDisplayWithWindowManager &display, const QString &window) {
+                      EXPECT_TRUE(waitUntil([&] { return placedOnScreen(display, window); }, 5000))
+                          << where(display, window);
+                  });
+}
+
+TEST(WindowPlacement, ARestoredWindowLiesOnTheScreenWithItsTitleBar)
+{
+    startAndCheck("x=0\r\ny=0\r\nwidth=640\r\nheight=512\r\nmaximized=1\r\n",
+                  [](const XDisplayWithWindowManager &display, const QString &window) {
+                      ASSERT_TRUE(waitUntil([&] { return insideOf(display, window).width() >= 1270; }, 5000))
+                          << "not maximised: " << where(display, window);
+                      ASSERT_TRUE(display.tool(QStringLiteral("wmctrl"),
+                                               {QStringLiteral("-i"), QStringLiteral("-r"), window,
+                                                QStringLiteral("-b"),
+                                                QStringLiteral("remove,maximized_vert,maximized_horz")}));
+                      EXPECT_TRUE(waitUntil([&] { return placedOnScreen(display, window); }, 5000))
+                          << where(display, window);
+                  });
 }
 
 } // namespace
