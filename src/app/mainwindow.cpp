@@ -711,10 +711,8 @@ void TFormMain::ActionListUpdate()
 void TFormMain::WMShowAndLoad()
 {
     const IniReadScope settingsReads;
-    if (!isVisible()) {
+    if (!isVisible())
         show();
-        fitOnScreenOnceFramed();
-    }
     // The CD page is built once the window is on the screen.
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();

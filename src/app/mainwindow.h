@@ -215,6 +215,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Each time the window is shown it is put on the screen, with its frame.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createShell();

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -116,6 +117,14 @@ void TFormMain::changeEvent(QEvent *event)
         && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
         fitOnScreenOnceFramed();
     m_shell->WindowStateChanged(change->oldState() & Qt::WindowMinimized, windowState() & Qt::WindowMinimized);
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Shown by the program, not merely un-minimised by the desktop.
+    if (!event->spontaneous())
+        fitOnScreenOnceFramed();
 }
 
 // ---- side bar and menu commands ----
