@@ -671,8 +671,12 @@ void TFormMain::fitToolBar()
         const QList<QAction *> actions = ToolBar->actions();
         const bool allShown = std::all_of(actions.begin(), actions.end(), [this](QAction *action) {
             const QWidget *button = ToolBar->widgetForAction(action);
+            // A caption is cut where the button is narrower than it with
+            // a little room either side.
             return action->isSeparator() || !button
-                   || (button->isVisible() && button->width() >= button->sizeHint().width());
+                   || (button->isVisible()
+                       && (ToolBar->toolButtonStyle() == Qt::ToolButtonIconOnly
+                           || button->width() >= button->fontMetrics().horizontalAdvance(action->iconText()) + 4));
         });
         if (!allShown)
             ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);

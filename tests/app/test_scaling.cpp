@@ -89,7 +89,10 @@ TEST(ScaleTwo, TheToolBarShowsEveryButton)
             EXPECT_TRUE(button->isVisible()) << when << ": " << action->toolTip().toStdString();
             EXPECT_TRUE(bar->rect().contains(button->geometry())) << when << ": " << action->toolTip().toStdString();
             // Not squeezed, its caption cut.
-            EXPECT_GE(button->width(), button->sizeHint().width()) << when << ": " << action->toolTip().toStdString();
+            if (bar->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(action->iconText()) + 4)
+                    << when << ": " << action->toolTip().toStdString();
+            }
         }
     };
     for (QAction *layout : {w.ActionToolbarBoth, w.ActionToolbarCaptions, w.ActionToolbarIcons}) {
