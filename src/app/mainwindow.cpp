@@ -6,6 +6,7 @@
 #include "app/headlessquestions.h"
 #include "app/playbackcontroller.h"
 #include "app/sidebar.h"
+#include "app/statusfield.h"
 #include "batch/batchdriver.h"
 #include "batch/ui/progresswindow.h"
 #include "batch/infofile.h"
@@ -48,6 +49,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -55,7 +58,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 // How long after the window is shown the CD page is built: time enough for
 // the first frame to reach the screen.
 constexpr std::chrono::milliseconds kCDPageDelay{100};
-// How long a window manager takes to frame a new window.
+// How long a window manager takes to frame a new window, at the least.
 constexpr std::chrono::milliseconds kFrameDelay{250};
 
 // Reports an error the way the application's standard error display does,
@@ -298,6 +301,10 @@ void TFormMain::createMenus()
     QMenu *converter = addMenu("Wav MP3 Converter", {"New Task", "Open Task", "Save Task", "", "Add File",
                                   "Add Folder...", "Remove", "Clear List", "", "Play Audio File", "Pause / Resume",
                                   "Stop", "", "Convert Wav to MP3 (Encode)", "Convert Mp3 to Wav (Decode)"});
+    // A command of a page's menu shows its page, where its list and its
+    // messages are; this runs before the command itself.
+    for (QAction *item : converter->actions())
+        connect(item, &QAction::triggered, this, [this] { ShowPage(0); });
     QMenu *cd = addMenu("CD Ripper", {"Play CD", "Pause / Resume", "Stop", "Rip Tracks", "Cancel"});
     // The tool bar can be hidden from its own menu; this one brings it back.
     QMenu *view = bar->addMenu(S("View"));
@@ -426,6 +433,7 @@ void TFormMain::createToolBar()
     ToolBar->setMinimumHeight(40);
     ToolBar->setIconSize(QSize(24, 24));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->installEventFilter(this);
     ToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ToolBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuToolbar->popup(ToolBar->mapToGlobal(pos)); });
@@ -500,26 +508,34 @@ void TFormMain::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(S("StatusBar"));
     bar->setSizeGripEnabled(true);
-    for (int i = 0; i < 2; ++i) {
-        m_statusPanels[i] = new QLabel(bar);
-        m_statusPanels[i]->setFrameShape(QFrame::Panel);
-        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
-        m_statusPanels[i]->setIndent(3);
-    }
-    m_statusPanels[0]->setFixedWidth(200);
+    // The first field is 200 wide as designed and takes the room its message
+    // needs; the second has the rest.
+    m_statusPanels[0] = new TStatusField(200, bar);
+    m_statusPanels[1] = new TStatusField(60, bar);
     bar->addWidget(m_statusPanels[0]);
     bar->addWidget(m_statusPanels[1], 1);
+    // Each page has its own messages: the bar shows those of the page shown.
+    connect(SeSkinPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page >= 0 && page < 2)
+            for (int panel = 0; panel < 2; ++panel)
+                m_statusPanels[panel]->setMessage(m_pageStatus[page][panel]);
+    });
 }
 
-void TFormMain::SetStatusText(int panel, const QString &text)
+void TFormMain::SetStatusText(int panel, const QString &text) { setPageStatus(0, panel, text); }
+
+void TFormMain::setPageStatus(int page, int panel, const QString &text)
 {
-    if (panel >= 0 && panel < 2)
-        m_statusPanels[panel]->setText(text);
+    if (page < 0 || page > 1 || panel < 0 || panel > 1)
+        return;
+    m_pageStatus[page][panel] = text;
+    if (SeSkinPageControl1->currentIndex() == page)
+        m_statusPanels[panel]->setMessage(text);
 }
 
 QString TFormMain::StatusText(int panel) const
 {
-    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->text() : QString();
+    return panel >= 0 && panel < 2 ? m_statusPanels[panel]->message() : QString();
 }
 
 void TFormMain::createPopupMenus()
@@ -635,15 +651,50 @@ void TFormMain::applyToolbarSettings()
 void TFormMain::setToolbarLayout(int layout)
 {
     switch (layout) {
-    case 1: ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly); break;
-    case 2: ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly); break;
-    default: ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon); break;
+    case 1: m_toolbarStyle = Qt::ToolButtonIconOnly; break;
+    case 2: m_toolbarStyle = Qt::ToolButtonTextOnly; break;
+    default: m_toolbarStyle = Qt::ToolButtonTextUnderIcon; break;
     }
+    fitToolBar();
     try {
         WriteIniInteger(S("Toolbar"), S("Layout"), layout);
     } catch (const KError &error) {
         showError(error);
     }
+}
+
+void TFormMain::fitToolBar()
+{
+    if (m_fittingToolBar)
+        return;
+    m_fittingToolBar = true;
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int glyphsWidth = ToolBar->sizeHint().width();
+    ToolBar->setToolButtonStyle(m_toolbarStyle);
+    // Captions the page has no room for give way: no button hides behind
+    // the bar's overflow arrow, and the tool tips still name them. (A bar
+    // not on the screen has no width of its own yet; it is fitted when shown.)
+    if (ToolBar->isVisible()) {
+        // Laid out now in its width: what does not fit is hidden, what
+        // nearly fits is squeezed and its caption cut.
+        ToolBar->layout()->activate();
+        const QList<QAction *> actions = ToolBar->actions();
+        const bool allShown = std::all_of(actions.begin(), actions.end(), [this](QAction *action) {
+            const QWidget *button = ToolBar->widgetForAction(action);
+            // A caption is cut where the button is narrower than it with
+            // a little room either side.
+            return action->isSeparator() || !button
+                   || (button->isVisible()
+                       && (ToolBar->toolButtonStyle() == Qt::ToolButtonIconOnly
+                           || button->width() >= button->fontMetrics().horizontalAdvance(action->iconText()) + 4));
+        });
+        if (!allShown)
+            ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    // The page is never narrower than the glyphs alone need (a change of
+    // layout clears the bar's minimum size).
+    ToolBar->setMinimumWidth(glyphsWidth);
+    m_fittingToolBar = false;
 }
 
 void TFormMain::toolbarVisibilityChanged()
@@ -674,11 +725,8 @@ void TFormMain::ActionListUpdate()
 void TFormMain::WMShowAndLoad()
 {
     const IniReadScope settingsReads;
-    if (!isVisible()) {
+    if (!isVisible())
         show();
-        // Now that the window manager has framed it, the frame counts too.
-        QTimer::singleShot(kFrameDelay, this, [this] { FitOnScreen(this); });
-    }
     // The CD page is built once the window is on the screen.
     QTimer::singleShot(kCDPageDelay, this, &TFormMain::CDRipperPage);
     LoadFileList();
@@ -687,6 +735,21 @@ void TFormMain::WMShowAndLoad()
         Q_EMIT shownAndLoaded();
         // What the command line asks to run starts once start-up is over.
         QMetaObject::invokeMethod(this, &TFormMain::runFromCommandLine, Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::fitOnScreenOnceFramed(int triesLeft)
+{
+    // Once the window manager has framed it, the frame counts too. A busy
+    // machine's window manager may take a while; a desktop without frames
+    // gets the fit all the same when the tries run out.
+    QTimer::singleShot(kFrameDelay, this, [this, triesLeft] {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+            return;
+        if (frameGeometry() == geometry() && triesLeft > 0)
+            fitOnScreenOnceFramed(triesLeft - 1);
+        else
+            FitOnScreen(this);
     });
 }
 
@@ -726,7 +789,8 @@ void TFormMain::createCDPage()
     TabSheetCD->layout()->addWidget(m_cdRipperPage);
     m_cdRipperPage->SetCDPlayer(m_playback->cdPlayer());
 
-    connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this, &TFormMain::SetStatusText);
+    connect(m_cdRipperPage, &TCDRipperPage::StatusPanelChanged, this,
+            [this](int panel, const QString &text) { setPageStatus(1, panel, text); });
     connect(m_cdRipperPage, &TCDRipperPage::RipRunFinished, this, [this] {
         // The rip's log is the log of the last run, as an encode's is.
         if (!m_cdRipperPage->RunLog().isEmpty()) {
@@ -901,6 +965,10 @@ void TFormMain::TerminationSignal(int signal, int count)
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ToolBar
+        && (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::FontChange))
+        fitToolBar();
     if (watched == menuBar() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && !menuBar()->actionAt(mouse->position().toPoint()))

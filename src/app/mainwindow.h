@@ -13,7 +13,7 @@
 
 class QAction;
 class QActionGroup;
-class QLabel;
+class TStatusField;
 class QMenu;
 class QSplitter;
 class QTimer;
@@ -53,9 +53,14 @@ public:
     // The skin file start-up hands to the skin engine.
     QString SkinFile;
 
-    // Status bar panels: 0 (200 wide) and 1 (stretching).
+    // Status bar fields: 0 (200 wide, wider for a longer message) and 1
+    // (stretching). SetStatusText sets the converter page's message in field
+    // `panel`; each page has its own, and the bar shows those of the page
+    // shown.
     void SetStatusText(int panel, const QString &text);
+    // The whole message the field shows.
     QString StatusText(int panel) const;
+    TStatusField *statusField(int panel) const { return panel == 0 || panel == 1 ? m_statusPanels[panel] : nullptr; }
 
     void LoadUISettings();
     // Loads the remembered list (TFileListController::LoadFileList).
@@ -126,6 +131,13 @@ private:
     void createPages();
     void createToolBar();
     void createStatusBar();
+    void setPageStatus(int page, int panel, const QString &text);
+    // Shows the tool bar's buttons in the chosen layout where the page has
+    // the room for it, with their glyphs alone where it has not.
+    void fitToolBar();
+    // Keeps the window, with the frame the window manager gives it, on the
+    // screen: resized to fit and moved onto it.
+    void fitOnScreenOnceFramed(int triesLeft = 12);
     void createPopupMenus();
     void createShortcuts();
     void applySideBarBackground();
@@ -135,8 +147,13 @@ private:
 
     StartOptions m_options;
     bool m_terminateRequested = false;
-    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    TStatusField *m_statusPanels[2] = {nullptr, nullptr};
+    // The messages of each page (0 the converter, 1 the CD ripper) by field.
+    QString m_pageStatus[2][2];
     QActionGroup *m_layoutGroup = nullptr;
+    // The tool bar's layout the user chose (View > Display).
+    Qt::ToolButtonStyle m_toolbarStyle = Qt::ToolButtonIconOnly;
+    bool m_fittingToolBar = false;
 
     // Controls.
     TSideBar *dxSideBar1 = nullptr;
@@ -198,6 +215,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Each time the window is shown it is put on the screen, with its frame.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createShell();

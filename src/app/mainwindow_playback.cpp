@@ -47,7 +47,8 @@ void TFormMain::createPlayers()
                        popupItem(QStringLiteral("Stop"))})
         connect(a, &QAction::triggered, players, &TPlaybackController::StopCommand);
 
-    // The CD page's commands (the page is built by the first of them if need be).
+    // The CD page's commands, shown on their page (built by the first of them
+    // if need be).
     const std::pair<const char *, void (TCDRipperPage::*)()> cdCommands[] = {
         {"Rip Tracks", &TCDRipperPage::Button1Click},   {"Cancel", &TCDRipperPage::Button2Click},
         {"Play CD", &TCDRipperPage::SpeedButton4Click}, {"Pause / Resume", &TCDRipperPage::SpeedButton5Click},
@@ -55,7 +56,10 @@ void TFormMain::createPlayers()
     };
     for (const auto &[caption, command] : cdCommands)
         connect(menuItem(QStringLiteral("CD Ripper"), QString::fromUtf8(caption)), &QAction::triggered, this,
-                [this, command] { (CDRipperPage()->*command)(); });
+                [this, command] {
+                    ShowPage(1);
+                    (CDRipperPage()->*command)();
+                });
 }
 
 void TFormMain::PlayCommand()

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -109,7 +110,21 @@ void TFormMain::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange || !m_shell)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    // A window maximised since it was first shown comes back where the
+    // window manager last had it, which need not be on the screen (its
+    // title bar above the top): once framed again, it is put on the screen.
+    if ((change->oldState() & Qt::WindowMaximized)
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        fitOnScreenOnceFramed();
     m_shell->WindowStateChanged(change->oldState() & Qt::WindowMinimized, windowState() & Qt::WindowMinimized);
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Shown by the program, not merely un-minimised by the desktop.
+    if (!event->spontaneous())
+        fitOnScreenOnceFramed();
 }
 
 // ---- side bar and menu commands ----

@@ -162,6 +162,14 @@ void TSkinStyle::drawIndicator(const QStyleOption *option, QPainter *painter, bo
     painter->restore();
 }
 
+QColor TSkinStyle::fieldEdge(const QPalette &palette) const
+{
+    // The skin's border where it stands out from the window and the field's
+    // inside; otherwise moved towards the text colour until it does.
+    return ColorWithContrast(m_look.border, palette.color(QPalette::WindowText),
+                             {palette.color(QPalette::Window), palette.color(QPalette::Base)});
+}
+
 QBrush TSkinStyle::buttonFill(const QStyleOption *option) const
 {
     return verticalGradient(option->rect, m_look.buttonTop, option->palette.color(QPalette::Button));
@@ -325,6 +333,13 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
             return;
         }
         break;
+    case PE_FrameLineEdit: {
+        // Fusion's edge is a shade of the window, too faint on a dark one.
+        const bool focus = (option->state & State_HasFocus) && (option->state & State_Enabled);
+        drawRounded(painter, lineRect(option->rect), 2, Qt::NoBrush,
+                    focus ? option->palette.color(QPalette::Highlight) : fieldEdge(option->palette));
+        return;
+    }
     case PE_PanelTipLabel:
         drawFramed(painter, option->rect, option->palette.toolTipBase(), m_look.border);
         return;
@@ -413,6 +428,18 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption *option,
 void TSkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                     const QWidget *widget) const
 {
+    if (control == CC_ComboBox || control == CC_SpinBox) {
+        TProgramStyle::drawComplexControl(control, option, painter, widget);
+        // The field's edge over Fusion's, which is too faint on a dark window.
+        const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+        const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+        if ((combo && combo->frame) || (spin && spin->frame)) {
+            const bool focus = (option->state & State_HasFocus) && (option->state & State_Enabled);
+            drawRounded(painter, lineRect(option->rect), 2, Qt::NoBrush,
+                        focus ? option->palette.color(QPalette::Highlight) : fieldEdge(option->palette));
+        }
+        return;
+    }
     const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
     if (control != CC_GroupBox || !box) {
         TProgramStyle::drawComplexControl(control, option, painter, widget);
@@ -475,7 +502,9 @@ int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, cons
     case PM_SplitterWidth:
         return 3;
     case PM_HeaderMargin:
-        return 6;
+        // Little room beside a column's caption, so that a list of many
+        // columns still shows them all; the height is made up below.
+        return 3;
     case PM_ToolBarSeparatorExtent:
         return 9;
     case PM_ToolBarFrameWidth:
@@ -502,7 +531,7 @@ QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption *option
             result.rheight() += 4;
         return result;
     case CT_HeaderSection:
-        return result + QSize(0, 4);
+        return result + QSize(0, 10);
     case CT_PushButton:
         if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
             button && !button->text.isEmpty())

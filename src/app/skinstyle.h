@@ -52,6 +52,9 @@ private:
     // Check boxes (`round` false) and radio buttons, everywhere: in dialogs,
     // lists, group box titles and menus.
     void drawIndicator(const QStyleOption *option, QPainter *painter, bool round) const;
+    // The edge of text fields, combo boxes and spin boxes: 3:1 at least
+    // against the window and against the field.
+    QColor fieldEdge(const QPalette &palette) const;
     // A raised button's face: from ButtonTop down to the palette's Button.
     QBrush buttonFill(const QStyleOption *option) const;
     void fillMenuBar(QPainter *painter, const QRect &rect, const QWidget *widget) const;

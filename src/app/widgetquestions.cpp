@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -111,12 +112,28 @@ int WidgetQuestions::customMessage(const CustomMessageRequest &request)
 
 QString ToQtFileFilter(const QString &filter)
 {
+    // Many names show their patterns already, in their own notation
+    // ("AIFF-Files (*.aif, *.aiff)"). The dialog takes a filter's patterns
+    // from its last brackets, so those are replaced by the real ones rather
+    // than followed by them a second time.
+    static const QRegularExpression shownPatterns(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        out << parts[i] + QStringLiteral(" (") + patterns + u')';
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns)
+            pattern = pattern.trimmed();
+        patterns.removeAll(QString());
+        if (patterns.isEmpty())
+            continue;
+        const QString joined = patterns.join(u' ');
+        QString name = parts[i].trimmed();
+        name.remove(shownPatterns);
+        // A name that is nothing but its patterns ("*.clt") is shown once.
+        if (name.isEmpty() || name.split(u';', Qt::SkipEmptyParts).join(u' ') == joined)
+            out << joined;
+        else
+            out << name + QStringLiteral(" (") + joined + u')';
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -22,6 +22,8 @@ private:
 };
 
 // "Name|*.a;*.b|All|*.*" as a Qt file dialog filter ("Name (*.a *.b);;All (*.*)").
+// Patterns a name already shows in brackets ("Logs (*.log)") are not added
+// a second time; a name that is only its patterns ("*.clt") is shown once.
 QString ToQtFileFilter(const QString &filter);
 
 // Shows the hourglass through Qt's override cursor while BeginBusyCursor nests.

@@ -1,6 +1,7 @@
 // Every shipped skin keeps its controls findable: the text and the
 // indicators of check boxes, radio buttons, tool buttons, column headers,
-// tabs, status panels and disabled controls stand at least 3:1 against what
+// tabs, status panels and disabled controls, and the edges of text fields,
+// combo boxes and spin boxes, stand at least 3:1 against what
 // they are drawn on (WCAG's non-text contrast). Measured on the pixels of the
 // real windows as the skin draws them, not on the skin file's colour values.
 #include "app/colorcontrast.h"
@@ -15,13 +16,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -271,6 +275,44 @@ TEST_P(Contrast, DialogCheckBoxesRadioButtonsToolButtonsAndDisabledText)
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_GE(inkContrast(vbr, inWindow(tabs, tabs->tabRect(i).adjusted(6, 7, -8, -4))), Needed)
             << skin() << ": dialog tab " << i;
+}
+
+// The edges of text fields, combo boxes and spin boxes on every page of the
+// LAME options: the strongest pixel of the left edge's middle third against
+// the window beside it, enabled or greyed by the rules.
+TEST_P(Contrast, FieldEdges)
+{
+    TFormLameOptions d(nullptr);
+    d.FillFromSettings();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    int fields = 0;
+    for (int page = 0; page < d.PageControl->count(); ++page) {
+        d.PageControl->setCurrentIndex(page);
+        // A field with the focus shows the highlight: the edges as they are without.
+        d.PageControl->tabBar()->setFocus();
+        const QImage shot = shotOf(&d);
+        QList<QWidget *> found;
+        for (QComboBox *box : d.PageControl->currentWidget()->findChildren<QComboBox *>())
+            found << box;
+        for (QAbstractSpinBox *box : d.PageControl->currentWidget()->findChildren<QAbstractSpinBox *>())
+            found << box;
+        for (QLineEdit *edit : d.PageControl->currentWidget()->findChildren<QLineEdit *>())
+            // The editors inside combo boxes and spin boxes have no edges of their own.
+            if (!qobject_cast<QComboBox *>(edit->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                found << edit;
+        for (QWidget *field : found) {
+            if (!field->isVisible())
+                continue;
+            ++fields;
+            const QRect edge = inWindow(field, QRect(0, field->height() / 3, 2, field->height() / 3));
+            EXPECT_GE(boxContrast(shot, edge), Needed)
+                << skin() << ": the edge of " << field->metaObject()->className() << " "
+                << field->objectName().toStdString() << (field->isEnabled() ? "" : " (disabled)") << " on page "
+                << page;
+        }
+    }
+    EXPECT_GT(fields, 5);
 }
 
 // A list whose rows' drawing options the test can ask for.

@@ -1,5 +1,6 @@
 #include "app/filelistcontroller.h"
 #include "app/mainwindow.h"
+#include "app/skinengine.h"
 #include "batch/filelist.h"
 #include "batch/ui/filelistmodel.h"
 #include "settings/apppaths.h"
@@ -21,11 +22,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -579,6 +584,69 @@ TEST_F(FileListWindow, RowsAreDraggedToANewPlaceAndDoubleClickOpensTheFile)
     QDesktopServices::unsetUrlHandler(S("file"));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(c));
+}
+
+// At the designed size the seven columns share the list's width: every
+// caption shows whole, the times and sizes show whole, and nothing scrolls
+// sideways, with rows or without, with long dates and short ones, plain and
+// skinned. The last column shows what its header says.
+TEST_F(FileListWindow, EveryColumnFitsTheListAtTheDesignedSize)
+{
+    program.copyFromBuild(S("Skins"));
+    const auto plain = qScopeGuard([] {
+        QLocale::setDefault(QLocale::c());
+        SkinEngine().setSkinFile(QString());
+    });
+    const struct {
+        QLocale locale;
+        const char *skin;
+    } cases[] = {{QLocale::c(), "None"},
+                 {QLocale(QLocale::English, QLocale::UnitedStates), "None"},
+                 {QLocale::c(), "Devoir"}};
+    for (const auto &[locale, skin] : cases) {
+        SCOPED_TRACE(locale.name().toStdString() + " " + skin);
+        QLocale::setDefault(locale);
+        IniFile(AppPaths::sondrikIniFile()).writeString(S("General"), S("Skin"), S(skin));
+        window.reset();
+        start();
+        if (QByteArray(skin) != "None") {
+            ASSERT_EQ(SkinEngine().skin().name, S(skin));
+        }
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_EQ(window->size(), QSize(719, 489));
+        TFileListView *view = window->fileListView();
+        const QHeaderView *header = view->header();
+        const auto fits = [&](const char *when) {
+            settle();
+            const int room = view->viewport()->width();
+            EXPECT_LE(header->length(), room) << when;
+            EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << when;
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < TFileListModel::ColumnCount; ++c) {
+                const QString caption = header->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+                    << when << ", column " << c;
+                EXPECT_GE(header->sectionViewportPosition(c), 0) << when << ", column " << c;
+                EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), room)
+                    << when << ", column " << c;
+            }
+        };
+        fits("empty");
+
+        window->fileList().AddFiles({media("A long name of a live recording, second set.wav", 1234567),
+                                     media("b.wav")});
+        fits("with rows");
+        const QAbstractItemView *cells = view;
+        for (int c : {TFileListModel::ColSizeBytes, TFileListModel::ColTime, TFileListModel::ColSize})
+            EXPECT_GE(header->sectionSize(c), cells->sizeHintForColumn(c)) << "the cells of column " << c;
+
+        const int last = header->logicalIndex(header->count() - 1);
+        const TFileListModel *model = window->fileList().model();
+        EXPECT_EQ(model->headerData(last, Qt::Horizontal, Qt::DisplayRole).toString(), S("File Size"));
+        EXPECT_EQ(model->data(model->index(0, last), Qt::DisplayRole).toString(),
+                  locale.formattedDataSize(1234567, 1, QLocale::DataSizeSIFormat));
+    }
 }
 
 #include "test_filelist_window.moc"

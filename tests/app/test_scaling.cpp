@@ -1,6 +1,6 @@
 // At a scale factor of 2 a 1280 x 800 screen is 640 x 400 for the program:
 // the main window is made to fit it, and at its smallest it still shows
-// every side bar item whole.
+// every side bar item and every tool bar button whole.
 #include "app/formabout.h"
 #include "app/mainwindow.h"
 #include "app/nowplayingstrip.h"
@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,6 +53,45 @@ TEST(ScaleTwo, TheMainWindowFitsTheScreen)
     EXPECT_LE(w.height(), screenArea().height() - 30);
     EXPECT_LE(w.minimumSizeHint().width(), screenArea().width());
     EXPECT_LE(w.minimumSizeHint().height(), screenArea().height() - 30);
+}
+
+// Every button of the tool bar shows, in each of its layouts, in the window
+// as it opens and at its smallest: none hides behind the overflow arrow.
+TEST(ScaleTwo, TheToolBarShowsEveryButton)
+{
+    ProgramDir dir;
+    ScriptedQuestions questions;
+    TFormMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto expectAllShown = [&](const char *when) {
+        QApplication::processEvents();
+        const QToolBar *bar = w.toolBar();
+        for (QAction *action : bar->actions()) {
+            const QWidget *button = bar->widgetForAction(action);
+            if (action->isSeparator() || !button)
+                continue;
+            EXPECT_TRUE(button->isVisible()) << when << ": " << action->toolTip().toStdString();
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << when << ": " << action->toolTip().toStdString();
+            // Not squeezed, its caption cut.
+            if (bar->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(action->iconText()) + 4)
+                    << when << ": " << action->toolTip().toStdString();
+            }
+        }
+    };
+    for (QAction *layout : {w.ActionToolbarBoth, w.ActionToolbarCaptions, w.ActionToolbarIcons}) {
+        layout->trigger();
+        w.resize(640, 370);
+        expectAllShown(layout->text().toStdString().c_str());
+        w.resize(w.minimumSize().expandedTo(w.minimumSizeHint()));
+        expectAllShown((layout->text() + QStringLiteral(" at the smallest")).toStdString().c_str());
+    }
+    // The captions the user chose come back where there is room for them.
+    w.ActionToolbarBoth->trigger();
+    w.resize(1200, 370);
+    QApplication::processEvents();
+    EXPECT_EQ(w.toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 }
 
 TEST(ScaleTwo, AtItsSmallestTheSideBarShowsEveryItemWhole)

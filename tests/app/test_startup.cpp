@@ -184,6 +184,8 @@ TEST(StartUp, ToolbarSettings)
         dir.write("kestrix.ini", QByteArray("[Toolbar]\n") + c.stored);
         ScriptedQuestions questions;
         TFormMain w;
+        // Room for the captions, which give way in a narrower window.
+        w.resize(1000, 489);
         w.show();
         EXPECT_TRUE((w.*c.ticked)->isChecked()) << c.stored;
         EXPECT_EQ(w.toolBar()->isVisible(), c.visible) << c.stored;
@@ -198,6 +200,7 @@ TEST(StartUp, ToolbarActionsAreStored)
     ProgramDir dir;
     ScriptedQuestions questions;
     TFormMain w;
+    w.resize(1000, 489);
     w.show();
     w.ActionToolbarCaptionsExecute();
     EXPECT_TRUE(w.ActionToolbarCaptions->isChecked());

@@ -56,8 +56,13 @@ TEST_F(FileListModelTest, ColumnTextsFollowTheLocale)
     EXPECT_EQ(TFileListModel::dateText(when.toUTC()), S("09.03.24 14:05"));
     QLocale::setDefault(saved);
 
-    EXPECT_EQ(TFileListModel::typeText(S("x.wav")), S("WAV file"));
-    EXPECT_EQ(TFileListModel::typeText(S("my.song.aiff")), S("AIFF file"));
+    // "File Size" holds the size in units, "File Size (Byte)" the bytes.
+    const struct {
+        qint64 size;
+        const char *text;
+    } sizes[] = {{-1, ""}, {0, "0 bytes"}, {999, "999 bytes"}, {1234567, "1.2 MB"}, {4'700'000'000, "4.7 GB"}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(TFileListModel::unitSizeText(c.size), S(c.text)) << c.size;
     EXPECT_EQ(TFileListModel::headerLabels(),
               QStringList({S("File Name"), S("File Location"), S("File Size (Byte)"), S("Time"), S("File Size"),
                            S("Duration"), S("Status")}));
@@ -109,7 +114,7 @@ TEST_F(FileListModelTest, HoldsBulkAdditionsBackUntilTheUpdateEnds)
     EXPECT_EQ(model.list().paths(), QStringList({path("m/2.wav"), path("m/3.wav")}));
     EXPECT_EQ(model.data(model.index(0, TFileListModel::ColName), Qt::DisplayRole).toString(), S("2.wav"));
     EXPECT_EQ(model.data(model.index(0, TFileListModel::ColLocation), Qt::DisplayRole).toString(), path("m/"));
-    EXPECT_EQ(model.data(model.index(0, TFileListModel::ColType), Qt::DisplayRole).toString(), S("WAV file"));
+    EXPECT_EQ(model.data(model.index(0, TFileListModel::ColSize), Qt::DisplayRole).toString(), S("4 bytes"));
     EXPECT_EQ(deleted, 1);
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);

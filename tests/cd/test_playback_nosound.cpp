@@ -52,6 +52,7 @@ TEST(PlaybackWithoutSound, PlayShowsOnlyAStatusMessageAndCloseStillWorks)
 
     // A CD track: only the status bar says anything; no row turns "Playing".
     ASSERT_TRUE(w.CDRipperPage()->OpenDiscImage(CDRipLibrary(), image.cue));
+    w.ShowPage(1);
     w.CDRipperPage()->SpeedButton4->click();
     EXPECT_EQ(w.StatusText(0), QStringLiteral("No sound output device"));
     EXPECT_EQ(w.CDRipperPage()->listbox1->topLevelItem(0)->text(TCDRipperPage::ColStatus), QStringLiteral("Not done"));
@@ -60,6 +61,7 @@ TEST(PlaybackWithoutSound, PlayShowsOnlyAStatusMessageAndCloseStillWorks)
     EXPECT_EQ(w.CDRipperPage()->SpeedButton5->text(), QStringLiteral("Pause"));
 
     // A file: the same.
+    w.ShowPage(0);
     w.fileList().AddFile(wav, false);
     w.fileListView()->setCurrentIndex(w.fileList().model()->index(0, 0));
     w.SetStatusText(0, QString());

@@ -40,6 +40,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -370,6 +371,38 @@ TEST_F(LameOptionsDialog, VbrAndAbrEnabling)
             EXPECT_TRUE(d.CheckBoxVBR->isEnabled());
         }
     }
+}
+
+// The VBR quality is typed as well as stepped: a digit takes the place of
+// the one shown, wherever the cursor stands; anything else is refused.
+TEST_F(LameOptionsDialog, VbrQualityTakesTypedDigits)
+{
+    MP3Settings.VbrEnabled = true;
+    MP3Settings.VbrQuality = 4;
+    TFormLameOptions d(nullptr);
+    open(d);
+    d.PageControl->setCurrentWidget(d.TabSheetVBR);
+    QSpinBox *quality = d.SpinEditVBRQuality;
+    quality->setFocus(Qt::TabFocusReason);
+    processEvents();
+    ASSERT_TRUE(quality->hasFocus());
+
+    QTest::keyClicks(quality, S("7"));
+    EXPECT_EQ(quality->value(), 7);
+    QTest::keyClick(quality, Qt::Key_End);
+    QTest::keyClicks(quality, S("2"));
+    EXPECT_EQ(quality->value(), 2);
+    QTest::keyClick(quality, Qt::Key_Home);
+    QTest::keyClicks(quality, S("0"));
+    EXPECT_EQ(quality->value(), 0);
+    QTest::keyClicks(quality, S("x-"));
+    EXPECT_EQ(quality->text(), S("0"));
+    QTest::keyClick(quality, Qt::Key_Up);
+    EXPECT_EQ(quality->value(), 1);
+    QTest::keyClicks(quality, S("9"));
+
+    d.ReadToSettings();
+    EXPECT_EQ(MP3Settings.VbrQuality, 9);
 }
 
 TEST_F(LameOptionsDialog, FilterAndOutputFolderEnabling)

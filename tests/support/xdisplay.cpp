@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-XDisplayWithWindowManager::XDisplayWithWindowManager()
+XDisplayWithWindowManager::XDisplayWithWindowManager(const QString &size)
 {
     for (const char *program : {"Xvfb", "openbox", "wmctrl", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
@@ -27,7 +27,7 @@ XDisplayWithWindowManager::XDisplayWithWindowManager()
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                            size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp")});
     // Up once it answers a client (its socket comes a moment earlier).
     if (!m_server.waitForStarted()

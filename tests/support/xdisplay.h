@@ -10,7 +10,8 @@
 // manager, answered with keys. Both end with the object.
 class XDisplayWithWindowManager {
 public:
-    XDisplayWithWindowManager();
+    // One screen of `size` ("1280x800").
+    explicit XDisplayWithWindowManager(const QString &size = QStringLiteral("1280x800"));
     ~XDisplayWithWindowManager();
     XDisplayWithWindowManager(const XDisplayWithWindowManager &) = delete;
     XDisplayWithWindowManager &operator=(const XDisplayWithWindowManager &) = delete;

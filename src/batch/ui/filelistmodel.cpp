@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMimeData>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -33,8 +34,6 @@ QStringList TFileListModel::headerLabels()
             QStringLiteral("Time"), QStringLiteral("File Size"), QStringLiteral("Duration"), QStringLiteral("Status")};
 }
 
-QList<int> TFileListModel::columnWidths() { return {120, 160, 83, 90, 100, 64, 150}; }
-
 QString TFileListModel::sizeText(qint64 size)
 {
     // Whole bytes with the locale's digit grouping.
@@ -51,10 +50,12 @@ QString TFileListModel::dateText(const QDateTime &date)
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 
-QString TFileListModel::typeText(const QString &fileName)
+QString TFileListModel::unitSizeText(qint64 size)
 {
-    const QString ext = ExtractFileExt(fileName);
-    return ext.mid(1).toUpper() + QStringLiteral(" file");
+    if (size < 0)
+        return {};
+    // Decimal units, as the desktop's file managers count them.
+    return QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
 }
 
 QString TFileListModel::durationText(qint64 milliseconds)
@@ -92,7 +93,7 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
         case ColLocation: return file.FilePath;
         case ColSizeBytes: return sizeText(file.FileSize);
         case ColTime: return dateText(file.FileDate);
-        case ColType: return typeText(file.FileName);
+        case ColSize: return unitSizeText(file.FileSize);
         case ColDuration: return durationText(duration(index.row()));
         case ColStatus: return statusText(status(index.row()));
         default: return {};
@@ -390,48 +391,127 @@ void TFileListView::setFileModel(TFileListModel *model)
     // without scrolling.
     header()->moveSection(header()->visualIndex(TFileListModel::ColDuration), 1);
     header()->moveSection(header()->visualIndex(TFileListModel::ColStatus), 2);
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
-        // The user's own width of the name stands until the window is resized.
-        if (column != TFileListModel::ColName && !m_fitting)
-            fitNameColumn();
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (m_fitting)
+            return;
+        // A width the user gives a column stands, and the others share the
+        // rest; the user's own width of the name stands until the width is
+        // shared again (the window is resized).
+        if (column != TFileListModel::ColName) {
+            m_userWidths.insert(column, size);
+            fitColumns();
+        }
     });
     fitColumns();
+}
+
+int TFileListView::cellWidth(const QStringList &texts) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    int widest = 0;
+    for (const QString &text : texts) {
+        option.text = text;
+        widest = std::max(widest, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+    }
+    return widest;
+}
+
+int TFileListView::headerTextWidth(int column) const
+{
+    // The caption as the header draws it: inside the section's margins,
+    // with a pixel each side for the section's edge.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    const QString caption = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return header()->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2;
+}
+
+int TFileListView::contentWidth(int column) const
+{
+    const int chars = fontMetrics().averageCharWidth();
+    switch (column) {
+    case TFileListModel::ColName: return chars * 24;
+    case TFileListModel::ColLocation: return chars * 26;
+    case TFileListModel::ColSizeBytes: return cellWidth({TFileListModel::sizeText(9'999'999'999)});
+    case TFileListModel::ColTime: {
+        // The widest of the locale's dates and times: two-digit days, months
+        // and hours, in the morning and in the evening.
+        const QDate day(2000, 12, 28);
+        return cellWidth({TFileListModel::dateText(QDateTime(day, QTime(10, 58))),
+                          TFileListModel::dateText(QDateTime(day, QTime(23, 58)))});
+    }
+    case TFileListModel::ColSize:
+        return cellWidth({TFileListModel::unitSizeText(999'900'000), TFileListModel::unitSizeText(999)});
+    case TFileListModel::ColDuration: return cellWidth({TFileListModel::durationText(35'999'000)});
+    case TFileListModel::ColStatus: return cellWidth({TFileListModel::statusText({FileRunStatus::Converting, 100, {}})});
+    default: return 0;
+    }
+}
+
+int TFileListView::wantedWidth(int column) const
+{
+    return std::max(header()->sectionSizeHint(column), contentWidth(column));
+}
+
+int TFileListView::floorWidth(int column) const
+{
+    switch (column) {
+    case TFileListModel::ColName: return minimumNameWidth();
+    // Their texts are long anyway: the tool tip shows the whole.
+    case TFileListModel::ColLocation:
+    case TFileListModel::ColStatus: return headerTextWidth(column);
+    // A time or a size cut short is a wrong one.
+    default: return std::max(headerTextWidth(column), contentWidth(column));
+    }
+}
+
+int TFileListView::minimumNameWidth() const
+{
+    return std::max(headerTextWidth(TFileListModel::ColName), fontMetrics().averageCharWidth() * 12);
 }
 
 void TFileListView::fitColumns()
 {
     if (!m_model)
         return;
+    QList<int> widths(TFileListModel::ColumnCount, 0);
+    int spare = viewport()->width();
+    for (int c = 0; c < TFileListModel::ColumnCount; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        widths[c] = m_userWidths.value(c, wantedWidth(c));
+        spare -= widths[c];
+    }
+    // Short of room: the name gives way first, then the location, then the
+    // status, then the others' spare margins; a column the user sized keeps
+    // its width.
+    for (int c : {TFileListModel::ColName, TFileListModel::ColLocation, TFileListModel::ColStatus,
+                  TFileListModel::ColSizeBytes, TFileListModel::ColSize, TFileListModel::ColDuration,
+                  TFileListModel::ColTime}) {
+        if (spare >= 0)
+            break;
+        if (isColumnHidden(c) || m_userWidths.contains(c))
+            continue;
+        const int give = std::min(-spare, widths[c] - floorWidth(c));
+        if (give > 0) {
+            widths[c] -= give;
+            spare += give;
+        }
+    }
+    if (spare > 0 && !isColumnHidden(TFileListModel::ColName))
+        widths[TFileListModel::ColName] += spare;
     m_fitting = true;
-    const QList<int> widths = TFileListModel::columnWidths();
-    for (int c = 0; c < widths.size(); ++c)
-        setColumnWidth(c, std::max(widths[c], header()->sectionSizeHint(c)));
-    m_fitting = false;
-    fitNameColumn();
-}
-
-int TFileListView::minimumNameWidth() const
-{
-    return std::max(header()->sectionSizeHint(TFileListModel::ColName), fontMetrics().averageCharWidth() * 24);
-}
-
-void TFileListView::fitNameColumn()
-{
-    if (!m_model)
-        return;
-    int others = 0;
     for (int c = 0; c < TFileListModel::ColumnCount; ++c)
-        if (c != TFileListModel::ColName && !isColumnHidden(c))
-            others += header()->sectionSize(c);
-    m_fitting = true;
-    setColumnWidth(TFileListModel::ColName, std::max(minimumNameWidth(), viewport()->width() - others));
+        if (!isColumnHidden(c))
+            setColumnWidth(c, widths[c]);
     m_fitting = false;
 }
 
 void TFileListView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);
-    fitNameColumn();
+    fitColumns();
 }
 
 void TFileListView::changeEvent(QEvent *event)

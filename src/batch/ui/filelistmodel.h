@@ -22,7 +22,8 @@ class TDurationReader;
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColName, ColLocation, ColSizeBytes, ColTime, ColType, ColDuration, ColStatus, ColumnCount };
+    // ColSize is the "File Size" column: the size in kB, MB or GB.
+    enum Column { ColName, ColLocation, ColSizeBytes, ColTime, ColSize, ColDuration, ColStatus, ColumnCount };
 
     explicit TFileListModel(QObject *parent = nullptr);
     ~TFileListModel() override;
@@ -44,12 +45,12 @@ public:
                          const QModelIndex &parent) const override;
 
     static QStringList headerLabels();
-    static QList<int> columnWidths();
     // Cell texts: size with the locale's thousands separators; the locale's
-    // short date and short time; "WAV file" for a name ending in ".wav".
+    // short date and short time; the size in units ("1.2 MB", empty when
+    // not known).
     static QString sizeText(qint64 size);
     static QString dateText(const QDateTime &date);
-    static QString typeText(const QString &fileName);
+    static QString unitSizeText(qint64 size);
     // "h:mm:ss", rounded to the second; empty when not known (negative).
     static QString durationText(qint64 milliseconds);
     // "Waiting", "Converting 42%", "Failed: why", "Skipped: why", "Stopped".
@@ -114,9 +115,14 @@ private:
 
 // The list control: whole rows, several at a time, and rows can be dragged
 // to a new place. Files dropped on it from elsewhere (a file manager) are
-// handed on through urlsDropped. Every column is as wide as its header's
-// text at least; the name takes the room the others leave, so it follows
-// the window's width, and the user may still widen any column.
+// handed on through urlsDropped.
+//
+// The columns share the list's width: each shows its header whole, a
+// column of times, sizes or lengths shows such a text whole, and the name
+// takes the room the others leave, so it follows the window's width. Where
+// the room is short the name gives way first, then the location, then the
+// status, each down to a floor; only then does the list scroll sideways. A
+// column the user has sized keeps that width.
 class TFileListView : public QTreeView {
     Q_OBJECT
 public:
@@ -129,11 +135,16 @@ public:
     QList<int> selectedRows() const;
     // What a drop of the selected rows does: moves them in front of `before`.
     void moveSelectionBefore(int before);
-    // Sets each column to its width (its design width, or its header's text
-    // if that is wider), then gives the name column the room left.
+    // Shares the width again, from the columns' own widths.
     void fitColumns();
     // The name column's narrowest width when it follows the window.
     int minimumNameWidth() const;
+    // What a column asks for, and the narrowest it gets: its caption whole,
+    // and for a time, a size or a length that text whole.
+    int wantedWidth(int column) const;
+    int floorWidth(int column) const;
+    // The room the header's caption takes as the header draws it.
+    int headerTextWidth(int column) const;
 
 Q_SIGNALS:
     void urlsDropped(const QList<QUrl> &urls);
@@ -147,8 +158,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void fitNameColumn();
+    // The width a cell needs to show each of `texts` whole.
+    int cellWidth(const QStringList &texts) const;
+    // The width a column's texts ask for.
+    int contentWidth(int column) const;
 
     TFileListModel *m_model = nullptr;
     bool m_fitting = false;
+    // Widths the user gave columns by dragging their edges.
+    QHash<int, int> m_userWidths;
 };

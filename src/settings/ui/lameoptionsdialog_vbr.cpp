@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -47,13 +46,7 @@ QWidget *TFormLameOptions::createVBRPage()
 
     GroupBoxVBRQuality = new QGroupBox(S("&Quality"), page);
     GroupBoxVBRQuality->setObjectName(S("GroupBoxVBRQuality"));
-    SpinEditVBRQuality = new QSpinBox(GroupBoxVBRQuality);
-    SpinEditVBRQuality->setObjectName(S("SpinEditVBRQuality"));
-    SpinEditVBRQuality->setRange(0, 9);
-    SpinEditVBRQuality->setSingleStep(1);
-    // Changed with the arrows only.
-    if (auto *text = SpinEditVBRQuality->findChild<QLineEdit *>())
-        text->setReadOnly(true);
+    SpinEditVBRQuality = digitSpinBox(GroupBoxVBRQuality, "SpinEditVBRQuality", 0, 9);
     SpinEditVBRQuality->setToolTip(Hint("default=4\r\n0=highest quality"));
     auto *qualityLayout = new QVBoxLayout(GroupBoxVBRQuality);
     qualityLayout->addWidget(SpinEditVBRQuality);

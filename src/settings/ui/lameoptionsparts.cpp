@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 
@@ -75,6 +77,35 @@ QSlider *bitrateSlider(QWidget *parent, const char *name)
     s->setTickPosition(QSlider::TicksBelow);
     s->setTickInterval(1);
     return s;
+}
+
+namespace {
+
+// A typed digit takes the place of the value wherever the cursor stands: a
+// box one digit wide has no room to insert it beside the one it shows.
+class DigitSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed.front().isDigit())
+            lineEdit()->selectAll();
+        QSpinBox::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+QSpinBox *digitSpinBox(QWidget *parent, const char *name, int minimum, int maximum)
+{
+    auto *box = new DigitSpinBox(parent);
+    box->setObjectName(S(name));
+    box->setRange(minimum, maximum);
+    box->setSingleStep(1);
+    return box;
 }
 
 QString sliderLabel(const QSlider *slider)

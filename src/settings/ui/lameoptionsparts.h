@@ -10,6 +10,7 @@ class QComboBox;
 class QIcon;
 class QLineEdit;
 class QSlider;
+class QSpinBox;
 class QToolButton;
 class QWidget;
 
@@ -33,6 +34,9 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const char *caption, cons
 // A slider over the bitrate table's positions.
 QSlider *bitrateSlider(QWidget *parent, const char *name);
 QString sliderLabel(const QSlider *slider);
+// A spin box of one digit (0 to 9 at most): typing a digit sets it, the
+// arrows step it.
+QSpinBox *digitSpinBox(QWidget *parent, const char *name, int minimum, int maximum);
 // A box for a filter frequency or width in kHz (checked on leaving it).
 QLineEdit *filterEdit(QWidget *parent, const char *name, const char *hint = nullptr);
 
