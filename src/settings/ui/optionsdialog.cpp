@@ -31,8 +31,9 @@ TFormOptions::TFormOptions(QWidget *owner)
     auto *root = new QVBoxLayout(this);
 
     PageControl = new QTabWidget(this);
-    TabSheetGeneral = new QWidget(PageControl);
-    PageControl->addTab(TabSheetGeneral, QStringLiteral("General"));
+    // On a short screen the page scrolls rather than pushing OK off it.
+    TabSheetGeneral = new QWidget;
+    PageControl->addTab(ScrollingPage(TabSheetGeneral), QStringLiteral("General"));
     auto *page = new QVBoxLayout(TabSheetGeneral);
 
     GroupBoxLame = new QGroupBox(QStringLiteral("LAME"), TabSheetGeneral);
