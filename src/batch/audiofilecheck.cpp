@@ -106,6 +106,7 @@ AudioInputInfo inspectWav(QFile &file, bool strictRiff)
             if ((info.error = formatProblem(info)).size())
                 return info;
             haveFormat = true;
+            info.soundChunks = {{pos, std::min<qint64>(8 + qint64(len) + (len & 1), size - pos)}};
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
                 info.error = QStringLiteral("its sound data comes before its format");
@@ -124,6 +125,10 @@ AudioInputInfo inspectWav(QFile &file, bool strictRiff)
             info.frames = len / frameBytes;
             if (info.frames <= 0)
                 info.error = QStringLiteral("it holds no sound data");
+            info.soundChunks.append({pos, std::min<qint64>(8 + qint64(len) + (len & 1), size - pos)});
+            info.otherBytes = size - 12;
+            for (const auto &kept : std::as_const(info.soundChunks))
+                info.otherBytes -= kept.bytes;
             return info;
         }
         pos += 8 + qint64(len) + (len & 1);
@@ -178,6 +183,9 @@ AudioInputInfo inspectAiff(QFile &file)
                 return info;
             }
             haveComm = true;
+            info.soundChunks.append({pos, std::min<qint64>(8 + qint64(len) + (len & 1), size - pos)});
+        } else if (std::memcmp(chunk, "FVER", 4) == 0) {
+            info.soundChunks.append({pos, std::min<qint64>(8 + qint64(len) + (len & 1), size - pos)});
         } else if (std::memcmp(chunk, "SSND", 4) == 0 && soundStart < 0) {
             char offset[4] = {};
             if (len < 8 || file.read(offset, 4) != 4) {
@@ -187,6 +195,7 @@ AudioInputInfo inspectAiff(QFile &file)
             soundStart = pos + 16 + be32(offset);
             soundBytes = qint64(len) - 8 - be32(offset);
             soundEnd = pos + 8 + len + (len & 1);
+            info.soundChunks.append({pos, std::min<qint64>(soundEnd, size) - pos});
         }
         pos += 8 + qint64(len) + (len & 1);
     }
@@ -208,6 +217,9 @@ AudioInputInfo inspectAiff(QFile &file)
     if (soundBytes > held || declared != soundBytes / frameBytes * frameBytes
         || !chunksFillFile(file, soundEnd, size, Order::Big))
         info.error = lengthMismatch(declared, held, frameBytes, info.sampleRate);
+    info.otherBytes = size - 12;
+    for (const auto &kept : std::as_const(info.soundChunks))
+        info.otherBytes -= kept.bytes;
     return info;
 }
 
@@ -240,6 +252,55 @@ AudioInputInfo CheckInputFile(const QString &path)
     if (ext == QLatin1String("aif") || ext == QLatin1String("aiff"))
         return inspectAiff(file);
     return info;
+}
+
+// Measured with the encoder: 4 KiB of metadata before the sound still
+// converts, 16 KiB no longer does.
+constexpr qint64 kMetadataTheEncoderReads = 4096;
+
+bool NeedsPlainCopy(const AudioInputInfo &info)
+{
+    return info.ok() && !info.soundChunks.isEmpty() && info.otherBytes > kMetadataTheEncoderReads;
+}
+
+QString WritePlainCopy(const QString &source, const AudioInputInfo &info, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read: %1").arg(in.errorString());
+    char head[12];
+    if (in.read(head, 12) != 12)
+        return QStringLiteral("it cannot be read: %1").arg(in.errorString());
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    qint64 body = 4;
+    for (const auto &kept : info.soundChunks)
+        body += kept.bytes;
+    if (body > 0xFFFFFFFFLL)
+        return QStringLiteral("its sound is too long for a plain copy");
+    const quint32 size32 = quint32(body);
+    if (riff)
+        qToLittleEndian(size32, head + 4);
+    else
+        qToBigEndian(size32, head + 4);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(head, 12) != 12)
+        return QStringLiteral("a plain copy of it cannot be written: %1").arg(out.errorString());
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (const auto &kept : info.soundChunks) {
+        if (!in.seek(kept.pos))
+            return QStringLiteral("it cannot be read: %1").arg(in.errorString());
+        for (qint64 left = kept.bytes; left > 0;) {
+            const qint64 got = in.read(piece.data(), std::min<qint64>(left, piece.size()));
+            if (got <= 0)
+                return QStringLiteral("it cannot be read: %1").arg(in.errorString());
+            if (out.write(piece.constData(), got) != got)
+                return QStringLiteral("a plain copy of it cannot be written: %1").arg(out.errorString());
+            left -= got;
+        }
+    }
+    if (!out.flush())
+        return QStringLiteral("a plain copy of it cannot be written: %1").arg(out.errorString());
+    return {};
 }
 
 AudioInputInfo CheckWavOutput(const QString &path)

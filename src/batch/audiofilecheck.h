@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +25,15 @@ struct AudioInputInfo {
     // converted (an .mp3 that holds no clean MP3 stream): such a source is
     // never deleted, whatever its output holds.
     QString unmeasured;
+    // A WAV's or AIFF's chunks the sound needs (format, sound; an AIFC's
+    // version), as offset and size with their headers, and how many bytes
+    // the file holds besides them (tags, notes, markers, padding).
+    struct ChunkSpan {
+        qint64 pos = 0;
+        qint64 bytes = 0;
+    };
+    QList<ChunkSpan> soundChunks;
+    qint64 otherBytes = 0;
     bool ok() const { return error.isEmpty(); }
     bool measured() const { return ok() && unmeasured.isEmpty(); }
 };
@@ -36,6 +46,16 @@ struct AudioInputInfo {
 // holds is learnt from its frames (ScanMp3File). Any other extension is only
 // checked like an mp3.
 AudioInputInfo CheckInputFile(const QString &path);
+
+// The encoder reads a WAV or AIFF through a library that takes the chunks
+// before the sound into a buffer of a few KiB; with more metadata than that it
+// loses the sound and encodes the file's bytes as raw samples. Such a source
+// is given to it as a plain copy that holds only the chunks the sound needs.
+bool NeedsPlainCopy(const AudioInputInfo &info);
+
+// Writes that plain copy of the checked WAV or AIFF `source` to `target`;
+// empty on success, else why not.
+QString WritePlainCopy(const QString &source, const AudioInputInfo &info, const QString &target);
 
 // A WAV written by the decoder is complete when its RIFF and data chunk sizes
 // agree with the file's size; then `frames` is what it holds. `error` says

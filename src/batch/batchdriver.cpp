@@ -162,6 +162,18 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
         problem = QStringLiteral("its output folder cannot be made: %1").arg(why);
     if (problem.isEmpty())
         f.temporary = CreateTemporaryBeside(f.output, f.temporaryHold, &problem);
+    QString encoderInput = f.input;
+    if (problem.isEmpty() && !decode && NeedsPlainCopy(f.source)) {
+        f.plainCopy = CreateTemporaryBeside(f.output, f.plainCopyHold, &problem);
+        if (problem.isEmpty())
+            problem = WritePlainCopy(f.input, f.source, f.plainCopy);
+        if (problem.isEmpty()) {
+            encoderInput = f.plainCopy;
+            f.log(QStringLiteral("The encoder reads a copy of \"%1\" without its %2 bytes of tags and notes.")
+                      .arg(f.input)
+                      .arg(f.source.otherBytes));
+        }
+    }
     if (!problem.isEmpty()) {
         f.startProblem = problem;
         f.startError = QStringLiteral("\"%1\" cannot be converted: %2.").arg(f.input, problem);
@@ -170,7 +182,7 @@ void TBatchDriver::startFile(Job &job, const BatchFile &top)
     if (f.startError.isEmpty()) {
         const QString options = decode ? QStringLiteral(" --decode") : m_settings.encodeOptions;
         const EncoderCommand command =
-            BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, f.input, f.temporary);
+            BuildEncoderCommand(GlobalVars.Encoder, AppPaths::appDir(), options, encoderInput, f.temporary);
         // The log names the output the command makes, not the hidden file
         // it writes first, so that the line can be run again as it stands.
         f.log(QStringLiteral("Command: ")

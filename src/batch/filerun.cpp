@@ -1,5 +1,7 @@
 #include "batch/filerun.h"
 
+#include <QFile>
+
 namespace {
 
 // A file's log keeps this many lines whole, then only the last ones.
@@ -7,6 +9,12 @@ constexpr qsizetype kLogHead = 200;
 constexpr qsizetype kLogTail = 50;
 
 } // namespace
+
+TFileRun::~TFileRun()
+{
+    if (!plainCopy.isEmpty())
+        QFile::remove(plainCopy);
+}
 
 void TFileRun::log(const QString &line)
 {

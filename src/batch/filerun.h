@@ -28,6 +28,7 @@ struct FileRunStatus {
 class TFileRun {
 public:
     TFileRun() = default;
+    ~TFileRun();
     TFileRun(const TFileRun &) = delete;
     TFileRun &operator=(const TFileRun &) = delete;
 
@@ -38,6 +39,8 @@ public:
     NameHolder plannedOutput; // what `output` held when the run planned it
     QString temporary;    // where the encoder writes; empty once committed or removed
     PartFileHold temporaryHold; // keeps clean-ups away from `temporary` until it is committed or removed
+    QString plainCopy;    // what the encoder reads instead of a source it cannot (NeedsPlainCopy); goes with the file
+    PartFileHold plainCopyHold;
     qint64 bytes = 0;     // the source's size as the list gives it, for the run's progress
     int ordinal = 0;      // 1 for the run's first file, 2 for the next started, ...
     AudioInputInfo source;  // what the source really holds

@@ -201,7 +201,7 @@ struct ChunkBlock {
 QList<QByteArray> namesWithLineBreaks(const TFileRun &run)
 {
     QList<QByteArray> names;
-    for (const QString *path : {&run.input, &run.temporary, &run.output}) {
+    for (const QString *path : {&run.input, &run.plainCopy, &run.temporary, &run.output}) {
         if (path->contains(u'\n') || path->contains(u'\r'))
             names.append(QFile::encodeName(*path));
     }

@@ -703,3 +703,63 @@ TEST_F(BatchEngine, AnUnmeasuredSourceConvertsAndIsKept)
     EXPECT_TRUE(GlobalVars.LogLines.join(u'\n').contains(S("was kept: it is a WAV or AIFF file")));
     EXPECT_EQ(driver->run()->filesDone, 1);
 }
+
+// Tags and notes before the sound are no sound: a WAV with 10,000 INFO
+// entries and an AIFF with a 1 MB annotation convert to MP3s that hold
+// exactly their sound, and their sources go as any other's.
+TEST_F(BatchEngine, MetadataBeforeTheSoundIsNotEncoded)
+{
+    MP3Settings.DeleteSource = true;
+    const QByteArray plain = ReadAll(tone(S("plain.wav"), 1.0));
+    const qsizetype fmtAt = plain.indexOf("fmt "), dataAt = plain.indexOf("data");
+    ASSERT_TRUE(fmtAt > 0 && dataAt > fmtAt);
+    const QByteArray fmt = plain.mid(fmtAt, 24);
+    const QByteArray pcm = plain.mid(dataAt + 8);
+    ASSERT_EQ(pcm.size(), 44100 * 4);
+    auto le = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
+    auto be = [](quint32 v) { QByteArray b(4, '\0'); qToBigEndian(v, b.data()); return b; };
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString p = media.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return p;
+    };
+
+    QByteArray entries;
+    for (int i = 0; i < 10000; ++i)
+        entries += "ICMT" + le(2) + QByteArray("x\0", 2);
+    const QByteArray infoList = "LIST" + le(quint32(entries.size() + 4)) + "INFO" + entries;
+    const QByteArray wavBody = "WAVE" + fmt + infoList + "data" + le(quint32(pcm.size())) + pcm;
+    const QString wav = write(S("notes.wav"), "RIFF" + le(quint32(wavBody.size())) + wavBody);
+
+    QByteArray bigEndian = pcm;
+    for (qsizetype i = 0; i + 1 < bigEndian.size(); i += 2)
+        std::swap(bigEndian[i], bigEndian[i + 1]);
+    // 44100 Hz as an 80-bit extended float.
+    const QByteArray rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
+    const QByteArray comm = "COMM" + be(18) + QByteArray("\0\x02", 2) + be(44100) + QByteArray("\0\x10", 2) + rate;
+    const QByteArray anno = "ANNO" + be(1 << 20) + QByteArray(1 << 20, 'n');
+    const QByteArray ssnd = "SSND" + be(quint32(bigEndian.size() + 8)) + be(0) + be(0) + bigEndian;
+    const QByteArray aiffBody = "AIFF" + comm + anno + ssnd;
+    const QString aiff = write(S("annotated.aiff"), "FORM" + be(quint32(aiffBody.size())) + aiffBody);
+
+    for (const QString &source : {wav, aiff}) {
+        const AudioInputInfo info = CheckInputFile(source);
+        ASSERT_TRUE(info.ok()) << info.error.toStdString();
+        EXPECT_EQ(info.frames, 44100);
+        EXPECT_TRUE(NeedsPlainCopy(info)) << source.toStdString();
+    }
+    EXPECT_FALSE(NeedsPlainCopy(CheckInputFile(media.filePath(S("plain.wav")))));
+
+    list({wav, aiff});
+    run(2);
+    for (const TBatchRun::Failure &f : driver->run()->failures())
+        ADD_FAILURE() << f.path.toStdString() << ": " << f.reason.toStdString();
+    for (const QString &source : {wav, aiff}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(source)) << "its output holds its sound, so it goes";
+        const AudioInputInfo out = ScanMp3File(QString(source).replace(QRegularExpression(S("\\.aiff?$|\\.wav$")), S(".mp3")));
+        EXPECT_EQ(out.frames, 44100);
+    }
+    EXPECT_EQ(leftovers(), QStringList());
+}
