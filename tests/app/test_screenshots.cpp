@@ -96,7 +96,12 @@ public:
             shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         }
         const QString file = QDir(m_folder).filePath(S("%1-x%2.png").arg(name, m_scale));
-        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+        EXPECT_TRUE(shot.save(file)) << file.toStdString() << " frame " << window->frameGeometry().x() << ","
+                                     << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+                                     << window->frameGeometry().height() << " geometry " << window->geometry().x() << ","
+                                     << window->geometry().y() << " " << window->width() << "x" << window->height()
+                                     << " screen " << window->screen()->geometry().width() << "x"
+                                     << window->screen()->geometry().height();
     }
 
 private:
