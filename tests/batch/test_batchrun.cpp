@@ -141,25 +141,31 @@ protected:
         }
     }
     // A stand-in encoder that runs the real one, except for inputs whose
-    // names say how they are to end.
-    void useEndingEncoder()
+    // names match one of `cases` (the branches of a bash case statement on
+    // the input; $in and $out name the input and the output).
+    void useEncoderScript(const char *cases)
     {
         const QString p = tools.filePath(S("lame"));
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/bash\n"
-                "args=(\"$@\"); in=\"${args[-2]}\"; out=\"${args[-1]}\"\n"
-                "case \"$in\" in\n"
-                "  *exit255*) echo 'Could not find it.' >&2; exit 255;;\n"
-                "  *signal*) kill -9 $$;;\n"
-                "  *unexpected*) echo 'Something the encoder never says' >&2; exec /usr/bin/lame \"$@\";;\n"
-                "  *cut*) /usr/bin/lame \"$@\" 2>&1 | head -c 700 >&2; exit 0;;\n"
-                "  *empty*) /usr/bin/lame \"$@\" || exit; : > \"$out\";;\n"
-                "  *short*) /usr/bin/lame \"$@\" || exit; truncate -s 2000 \"$out\";;\n"
-                "  *) exec /usr/bin/lame \"$@\";;\n"
-                "esac\n");
+        f.write(QByteArray("#!/bin/bash\n"
+                           "args=(\"$@\"); in=\"${args[-2]}\"; out=\"${args[-1]}\"\n"
+                           "case \"$in\" in\n")
+                + cases
+                + "  *) exec /usr/bin/lame \"$@\";;\n"
+                  "esac\n");
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         GlobalVars.Encoder = p;
+    }
+    // One whose inputs' names say how they are to end.
+    void useEndingEncoder()
+    {
+        useEncoderScript("  *exit255*) echo 'Could not find it.' >&2; exit 255;;\n"
+                         "  *signal*) kill -9 $$;;\n"
+                         "  *unexpected*) echo 'Something the encoder never says' >&2; exec /usr/bin/lame \"$@\";;\n"
+                         "  *cut*) /usr/bin/lame \"$@\" 2>&1 | head -c 700 >&2; exit 0;;\n"
+                         "  *empty*) /usr/bin/lame \"$@\" || exit; : > \"$out\";;\n"
+                         "  *short*) /usr/bin/lame \"$@\" || exit; truncate -s 2000 \"$out\";;\n");
     }
     // Runs the list through a fresh driver with `jobs` encoders until the run is over.
     void run(int jobs, bool decode = false, const std::function<void(TBatchDriver &)> &during = {})
@@ -594,20 +600,8 @@ TEST_F(BatchEngine, SourcesAreDeletedOnlyForOutputsOfExactlyTheirLength)
 {
     MP3Settings.DeleteSource = true;
     // The real encoder, except that an output named "short" loses its last 529 samples.
-    const QString p = tools.filePath(S("lame"));
-    {
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/bash\n"
-                "args=(\"$@\"); in=\"${args[-2]}\"; out=\"${args[-1]}\"\n"
-                "case \"$in\" in\n"
-                "  *short*.wav) sox \"$in\" \"$in.cut.wav\" trim 0 -529s && /usr/bin/lame \"${@:1:$#-2}\" \"$in.cut.wav\" \"$out\"; r=$?; rm -f \"$in.cut.wav\"; exit $r;;\n"
-                "  *short*.mp3) /usr/bin/lame \"$@\" || exit; sox -t wav \"$out\" -t wav \"$out.cut\" trim 0 -529s && mv \"$out.cut\" \"$out\";;\n"
-                "  *) exec /usr/bin/lame \"$@\";;\n"
-                "esac\n");
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    GlobalVars.Encoder = p;
+    useEncoderScript("  *short*.wav) sox \"$in\" \"$in.cut.wav\" trim 0 -529s && /usr/bin/lame \"${@:1:$#-2}\" \"$in.cut.wav\" \"$out\"; r=$?; rm -f \"$in.cut.wav\"; exit $r;;\n"
+                     "  *short*.mp3) /usr/bin/lame \"$@\" || exit; sox -t wav \"$out\" -t wav \"$out.cut\" trim 0 -529s && mv \"$out.cut\" \"$out\";;\n");
     struct Case {
         int rate;
         const char *options; // for making the MP3 to decode
